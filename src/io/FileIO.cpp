@@ -1,0 +1,141 @@
+#include "io/FileIO.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string ErrorText(const char* what, const std::string& name, int err) {
+    return std::string(what) + " \"" + name + "\". " + std::strerror(err);
+}
+
+std::size_t LastSeparator(const std::string& path) { return path.find_last_of("/\\"); }
+
+} // namespace
+
+bool ReadWholeFile(const std::string& fileName, std::vector<std::uint8_t>& out) {
+    out.clear();
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw EFileError(ErrorText("Cannot open file", fileName, errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = errno ? errno : EISDIR;
+        ::close(fd);
+        throw EFileError(ErrorText("Cannot open file", fileName, err));
+    }
+    bool ok = true;
+    try {
+        out.resize(static_cast<std::size_t>(st.st_size));
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+        out.clear();
+        return false;
+    }
+    std::size_t got = 0;
+    while (got < out.size()) {
+        const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        if (n == 0) break; // file shrank while reading
+        got += static_cast<std::size_t>(n);
+    }
+    out.resize(got);
+    ::close(fd);
+    return ok;
+}
+
+std::string ExtractFileName(const std::string& path) {
+    const auto p = LastSeparator(path);
+    return p == std::string::npos ? path : path.substr(p + 1);
+}
+
+std::string ExtractFilePath(const std::string& path) {
+    const auto p = LastSeparator(path);
+    return p == std::string::npos ? std::string() : path.substr(0, p + 1);
+}
+
+std::string ExtractFileExt(const std::string& path) {
+    const std::string name = ExtractFileName(path);
+    const auto p = name.rfind('.');
+    return p == std::string::npos ? std::string() : name.substr(p);
+}
+
+std::string ChangeFileExt(const std::string& path, const std::string& ext) {
+    const std::string name = ExtractFileName(path);
+    const auto p = name.rfind('.');
+    const std::string folder = path.substr(0, path.size() - name.size());
+    return folder + (p == std::string::npos ? name : name.substr(0, p)) + ext;
+}
+
+TSafeFileWriter::TSafeFileWriter(const std::string& fileName) : Target_(fileName) {
+    std::string folder = ExtractFilePath(fileName);
+    Temp_ = folder + "." + ExtractFileName(fileName) + ".XXXXXX";
+    std::vector<char> tmpl(Temp_.begin(), Temp_.end());
+    tmpl.push_back('\0');
+    Fd_ = ::mkstemp(tmpl.data());
+    if (Fd_ < 0) throw EFileError(ErrorText("Cannot create file", fileName, errno));
+    Temp_.assign(tmpl.data());
+    // Keep the permissions an existing target had; new files get the usual rw-r--r-- less umask.
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) == 0) {
+        ::fchmod(Fd_, st.st_mode & 07777);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(Fd_, 0666 & ~mask);
+    }
+    Buffer_.reserve(1 << 16);
+}
+
+TSafeFileWriter::~TSafeFileWriter() {
+    if (Fd_ >= 0) {
+        ::close(Fd_);
+        ::unlink(Temp_.c_str());
+    }
+}
+
+bool TSafeFileWriter::Flush() {
+    std::size_t done = 0;
+    while (Ok_ && done < Buffer_.size()) {
+        const ssize_t n = ::write(Fd_, Buffer_.data() + done, Buffer_.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            Ok_ = false;
+        } else {
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    Buffer_.clear();
+    return Ok_;
+}
+
+bool TSafeFileWriter::Write(const void* data, std::uint64_t n) {
+    if (!Ok_ || Fd_ < 0) return false;
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    if (Buffer_.size() + n > (1u << 16) && !Flush()) return false;
+    if (n >= (1u << 16)) {
+        Buffer_.assign(p, p + n);
+        if (!Flush()) return false;
+    } else {
+        Buffer_.insert(Buffer_.end(), p, p + n);
+    }
+    Written_ += n;
+    return true;
+}
+
+bool TSafeFileWriter::Commit() {
+    if (Fd_ < 0) return false;
+    bool ok = Flush() && ::fsync(Fd_) == 0;
+    ok = (::close(Fd_) == 0) && ok;
+    Fd_ = -1;
+    if (ok) ok = ::rename(Temp_.c_str(), Target_.c_str()) == 0;
+    if (!ok) ::unlink(Temp_.c_str());
+    return ok;
+}
+

@@ -1,0 +1,51 @@
+// Whole-file reading and safe (replace-after-success) writing.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// A file could not be opened or created. Commands let it reach the application's error display.
+class EFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads the whole file. Throws EFileError when it cannot be opened; false on a read error.
+bool ReadWholeFile(const std::string& fileName, std::vector<std::uint8_t>& out);
+
+// Bare file name (without its folder); "/" and "\" both separate.
+std::string ExtractFileName(const std::string& path);
+// Folder part including the trailing separator; empty when there is none.
+std::string ExtractFilePath(const std::string& path);
+// Extension including the dot ("" when none).
+std::string ExtractFileExt(const std::string& path);
+std::string ChangeFileExt(const std::string& path, const std::string& ext);
+
+// Collects the bytes of a file and, on Commit, writes them to a temporary file in the target's folder
+// and renames it over the target. The previous file is untouched unless everything was written.
+class TSafeFileWriter {
+public:
+    // Throws EFileError when the temporary file cannot be created.
+    explicit TSafeFileWriter(const std::string& fileName);
+    ~TSafeFileWriter();
+    TSafeFileWriter(const TSafeFileWriter&) = delete;
+    TSafeFileWriter& operator=(const TSafeFileWriter&) = delete;
+
+    bool Write(const void* data, std::uint64_t n);
+    template <typename T> bool WriteValue(const T& v) { return Write(&v, sizeof(T)); }
+    std::uint64_t Position() const { return Written_; }
+    // Flushes, syncs and renames; false (and the target untouched) on any error.
+    bool Commit();
+
+private:
+    std::string Target_;
+    std::string Temp_;
+    int Fd_ = -1;
+    bool Ok_ = true;
+    std::uint64_t Written_ = 0;
+    std::vector<std::uint8_t> Buffer_;
+    bool Flush();
+};
+
