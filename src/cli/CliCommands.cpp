@@ -1,6 +1,15 @@
 #include "cli/CliCommands.h"
 
-const std::vector<TCliCommand>& CliCommands() {
-    static const std::vector<TCliCommand> commands = {};
+namespace {
+std::vector<TCliCommand>& Registry() {
+    static std::vector<TCliCommand> commands;
     return commands;
 }
+} // namespace
+
+bool RegisterCliCommand(const TCliCommand& command) {
+    Registry().push_back(command);
+    return true;
+}
+
+const std::vector<TCliCommand>& CliCommands() { return Registry(); }

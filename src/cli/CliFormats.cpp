@@ -2,12 +2,19 @@
 
 #include <cstdio>
 
-const std::vector<TCliFormat>& CliFormats() {
-    static const std::vector<TCliFormat> formats = {
-        CliFormatMD3(),
-    };
+namespace {
+std::vector<TCliFormat>& Registry() {
+    static std::vector<TCliFormat> formats;
     return formats;
 }
+} // namespace
+
+bool RegisterCliFormat(const TCliFormat& format) {
+    Registry().push_back(format);
+    return true;
+}
+
+const std::vector<TCliFormat>& CliFormats() { return Registry(); }
 
 std::string Num(double v) {
     char buf[32];

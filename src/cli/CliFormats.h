@@ -1,4 +1,5 @@
-// The file formats tarvel-cli knows. Each format supplies its own handlers; main.cpp dispatches.
+// The file formats tarvel-cli knows. Each format registers its handlers from its own file
+// (static const bool registered = RegisterCliFormat({...});); main.cpp dispatches.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,7 @@
 
 struct TCliFormat {
     const char* Name;
-    // True when this format handles the file (by its first bytes or its name).
+    // True when this format handles the file (by its first 16 bytes or its name).
     bool (*Detect)(const std::string& path, const std::vector<std::uint8_t>& head);
     // Prints the summary (text or JSON); returns the exit code.
     int (*Info)(const std::string& path, bool json);
@@ -15,11 +16,10 @@ struct TCliFormat {
     int (*Resave)(const std::string& in, const std::string& out);
 };
 
+bool RegisterCliFormat(const TCliFormat& format);
+// In registration order, which is unspecified between files: Detect functions must not overlap.
 const std::vector<TCliFormat>& CliFormats();
 
 // Shared by the handlers: "%.6g"-style number text with "." as decimal separator.
 std::string Num(double v);
 std::string Vec(float x, float y, float z);
-
-// Each format's handlers (one file per format).
-TCliFormat CliFormatMD3();

@@ -144,6 +144,6 @@ int ResaveMD3(const std::string& in, const std::string& out) {
     return 0;
 }
 
-} // namespace
+const bool registered = RegisterCliFormat({"MD3", DetectMD3, InfoMD3, ResaveMD3});
 
-TCliFormat CliFormatMD3() { return {"MD3", DetectMD3, InfoMD3, ResaveMD3}; }
+} // namespace

@@ -21,28 +21,30 @@ std::vector<std::string> AllMD3Fixtures() {
     return files;
 }
 
+bool SameMemory(const void* a, const void* b, std::size_t n) { return n == 0 || std::memcmp(a, b, n) == 0; }
+
 // Every field but the offsets (which the writer recomputes).
 void ExpectSameModel(const TMD3& a, const TMD3& b) {
     const THeaderFields& ha = a.Header;
     const THeaderFields& hb = b.Header;
-    EXPECT_EQ(0, std::memcmp(&ha, &hb, offsetof(THeaderFields, OfsFrames)));
+    EXPECT_TRUE(SameMemory(&ha, &hb, offsetof(THeaderFields, OfsFrames)));
     ASSERT_EQ(a.Header.Frames.size(), b.Header.Frames.size());
-    EXPECT_EQ(0, std::memcmp(a.Header.Frames.data(), b.Header.Frames.data(), a.Header.Frames.size() * 56));
+    EXPECT_TRUE(SameMemory(a.Header.Frames.data(), b.Header.Frames.data(), a.Header.Frames.size() * 56));
     ASSERT_EQ(a.Header.Tags.size(), b.Header.Tags.size());
-    EXPECT_EQ(0, std::memcmp(a.Header.Tags.data(), b.Header.Tags.data(), a.Header.Tags.size() * 112));
+    EXPECT_TRUE(SameMemory(a.Header.Tags.data(), b.Header.Tags.data(), a.Header.Tags.size() * 112));
     ASSERT_EQ(a.Header.Surfaces.size(), b.Header.Surfaces.size());
     for (std::size_t i = 0; i < a.Header.Surfaces.size(); ++i) {
         const TSurface& sa = a.Header.Surfaces[i];
         const TSurface& sb = b.Header.Surfaces[i];
         const TSurfaceFields& fa = sa;
         const TSurfaceFields& fb = sb;
-        EXPECT_EQ(0, std::memcmp(&fa, &fb, offsetof(TSurfaceFields, OfsTriangles)));
+        EXPECT_TRUE(SameMemory(&fa, &fb, offsetof(TSurfaceFields, OfsTriangles)));
         ASSERT_EQ(sa.Shaders.size(), sb.Shaders.size());
-        EXPECT_EQ(0, std::memcmp(sa.Shaders.data(), sb.Shaders.data(), sa.Shaders.size() * 68));
+        EXPECT_TRUE(SameMemory(sa.Shaders.data(), sb.Shaders.data(), sa.Shaders.size() * 68));
         ASSERT_EQ(sa.Triangles.size(), sb.Triangles.size());
-        EXPECT_EQ(0, std::memcmp(sa.Triangles.data(), sb.Triangles.data(), sa.Triangles.size() * 12));
+        EXPECT_TRUE(SameMemory(sa.Triangles.data(), sb.Triangles.data(), sa.Triangles.size() * 12));
         ASSERT_EQ(sa.Vertices.size(), sb.Vertices.size());
-        EXPECT_EQ(0, std::memcmp(sa.Vertices.data(), sb.Vertices.data(), sa.Vertices.size() * 8));
+        EXPECT_TRUE(SameMemory(sa.Vertices.data(), sb.Vertices.data(), sa.Vertices.size() * 8));
         ASSERT_EQ(sa.TexCoords.size(), sb.TexCoords.size());
         for (std::size_t v = 0; v < sa.TexCoords.size(); ++v) {
             EXPECT_EQ(sa.TexCoords[v].S, sb.TexCoords[v].S);
