@@ -1,0 +1,33 @@
+// Helpers for the fuzz targets: a private scratch folder and writing the input to a file there.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fuzzsupport {
+
+// A folder of this process below /tmp (or $TMPDIR), created once.
+inline const std::string& ScratchDir() {
+    static const std::string dir = [] {
+        const char* base = std::getenv("TMPDIR");
+        std::string d = std::string(base && *base ? base : "/tmp") + "/tarvel-fuzz-" + std::to_string(::getpid());
+        ::mkdir(d.c_str(), 0700);
+        return d + "/";
+    }();
+    return dir;
+}
+
+inline std::string WriteInput(const std::string& name, const std::uint8_t* data, std::size_t size) {
+    const std::string path = ScratchDir() + name;
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        if (size) std::fwrite(data, 1, size, f);
+        std::fclose(f);
+    }
+    return path;
+}
+
+} // namespace fuzzsupport
