@@ -1,0 +1,54 @@
+// tarvel-cli map2md3: converts the world brushes of a ".map" file into an MD3 model.
+#include <iostream>
+
+#include "cli/CliCommands.h"
+#include "mapimport/uMap.h"
+#include "models/uMD3.h"
+
+namespace {
+
+// The limit messages separate their lines with CR LF; a terminal wants LF.
+std::string TerminalText(std::string s) {
+    for (std::size_t p; (p = s.find("\r\n")) != std::string::npos;) s.erase(p, 1);
+    return s;
+}
+
+int Map2MD3(const std::vector<std::string>& args) {
+    if (args.size() != 2) {
+        std::cerr << "Usage: tarvel-cli map2md3 IN.map OUT.md3\n";
+        return 2;
+    }
+    const std::string& in = args[0];
+    const std::string& out = args[1];
+    TLevelMap map;
+    if (!map.LoadFromFile(in)) {
+        std::cerr << "tarvel-cli: no such map file: " << in << '\n';
+        return 1;
+    }
+    TMD3 md3;
+    TMapConvertResult result;
+    if (!map.ConvertToMD3(md3, &result)) {
+        std::cerr << "tarvel-cli: " << TerminalText(result.Message) << '\n';
+        return 1;
+    }
+    if (result.ClampedCoordinates > 0)
+        std::cerr << "tarvel-cli: warning: " << result.ClampedCoordinates
+                  << " vertex coordinates lie outside the MD3 range and were clamped\n";
+    if (!md3.SaveToFile(out)) {
+        std::cerr << "tarvel-cli: could not write " << out << '\n';
+        return 1;
+    }
+    std::int64_t verts = 0, tris = 0;
+    for (const TSurface& s : md3.Header.Surfaces) {
+        verts += s.NumVerts;
+        tris += s.NumTriangles;
+    }
+    std::cout << out << ": " << md3.Header.NumSurfaces << " surfaces, " << verts << " vertices, " << tris
+              << " triangles from " << map.FaceCount << " faces\n";
+    return 0;
+}
+
+const bool registered =
+    RegisterCliCommand({"map2md3", "map2md3 IN.map OUT.md3   convert a map's world brushes to an MD3", Map2MD3});
+
+} // namespace

@@ -1,0 +1,211 @@
+// The ".map" reader: lines, the first (world) entity, its brushes, face-line tokens and the texture table.
+#include "mapimport/uMap.h"
+
+#include <charconv>
+#include <filesystem>
+#include <system_error>
+
+#include "io/FileIO.h"
+#include "math/uCalc.h"
+#include "resources/TextureLoader.h"
+
+namespace {
+
+// Token positions (0-based) of the classic brush face layout:
+// ( x y z ) ( x y z ) ( x y z ) texture offsetX offsetY rotation scaleX scaleY [flags ...]
+constexpr std::size_t TokPoint1 = 1, TokPoint2 = 6, TokPoint3 = 11;
+constexpr std::size_t TokTexture = 15, TokOffsetX = 16, TokOffsetY = 17, TokRotation = 18, TokScaleX = 19,
+                      TokScaleY = 20;
+constexpr std::size_t MinFaceTokens = 15;
+constexpr std::int32_t AssumedTextureSize = 256;
+
+// Lines end at CR, LF or CR LF.
+std::vector<std::string> SplitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = text[i];
+        if (c != '\r' && c != '\n') continue;
+        lines.emplace_back(text.substr(start, i - start));
+        if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < n) lines.emplace_back(text.substr(start));
+    return lines;
+}
+
+float NumberOr(const std::vector<std::string>& tokens, std::size_t index, float fallback) {
+    float v = 0.0f;
+    if (index < tokens.size() && ReadMapNumber(tokens[index], v)) return v;
+    return fallback;
+}
+
+TVector PointAt(const std::vector<std::string>& tokens, std::size_t first) {
+    return {NumberOr(tokens, first, 0.0f), NumberOr(tokens, first + 1, 0.0f), NumberOr(tokens, first + 2, 0.0f)};
+}
+
+} // namespace
+
+std::vector<std::string> SplitMapTokens(std::string_view line) {
+    std::vector<std::string> tokens;
+    const std::size_t n = line.size();
+    std::size_t i = 0;
+    while (i < n) {
+        while (i < n && line[i] == ' ') ++i;
+        if (i >= n) break;
+        const std::size_t start = i;
+        char quote = 0;
+        for (; i < n; ++i) {
+            const char c = line[i];
+            if (quote) {
+                if (c == quote) quote = 0;
+            } else if (c == ' ') {
+                break;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            }
+        }
+        tokens.emplace_back(line.substr(start, i - start));
+    }
+    return tokens;
+}
+
+bool ReadMapNumber(std::string_view token, float& value) {
+    std::size_t p = 0;
+    if (!token.empty() && token[0] == '+') p = 1;
+    const std::string_view rest = token.substr(p);
+    if (rest.empty()) return false;
+    // Only decimal notation: a digit or a point after an optional sign (no "inf", "nan" or hexadecimal).
+    const std::size_t first = (rest[0] == '-') ? 1 : 0;
+    if (p == 1 && first == 1) return false; // "+-1"
+    if (first >= rest.size()) return false;
+    const char c = rest[first];
+    if (!(c >= '0' && c <= '9') && c != '.') return false;
+    float v = 0.0f;
+    const char* end = rest.data() + rest.size();
+    const auto [ptr, ec] = std::from_chars(rest.data(), end, v, std::chars_format::general);
+    if (ec != std::errc() || ptr != end) return false;
+    value = v;
+    return true;
+}
+
+void TLevelMap::Clear() {
+    Loaded = false;
+    VertexCount = 0;
+    FaceCount = 0;
+    TextureCount = 0;
+    Vertices.clear();
+    Faces.clear();
+    Textures.clear();
+}
+
+bool TLevelMap::LoadFromFile(const std::string& fileName) {
+    MapName = ChangeFileExt(ExtractFileName(fileName), "");
+    Clear();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(fileName, ec)) return false;
+    std::vector<std::uint8_t> bytes;
+    if (!ReadWholeFile(fileName, bytes)) return false;
+    LoadFromText(fileName, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return true;
+}
+
+void TLevelMap::LoadFromText(const std::string& fileName, std::string_view text) {
+    MapName = ChangeFileExt(ExtractFileName(fileName), "");
+    Clear();
+    std::vector<std::string> entity;
+    int depth = 0;
+    for (std::string& line : SplitLines(text)) {
+        if (line.empty() || line.find("//") != std::string::npos) continue;
+        const bool open = line == "{";
+        const bool close = line == "}";
+        entity.push_back(std::move(line));
+        if (open) {
+            ++depth;
+        } else if (close) {
+            --depth;
+            if (depth == 0) {
+                // Only the first top-level entity is read: the world entity must come first.
+                ParseEntity(entity);
+                break;
+            }
+        }
+    }
+    Loaded = true;
+}
+
+void TLevelMap::ParseEntity(const std::vector<std::string>& lines) {
+    bool world = false;
+    for (const std::string& line : lines)
+        if (line.find("\"classname\"") != std::string::npos && line.find("worldspawn") != std::string::npos) {
+            world = true;
+            break;
+        }
+    if (!world) return;
+
+    // Depth 1: key/value lines; depth 2: the face lines of a brush; deeper: patch contents (ignored).
+    std::vector<std::string> faceLines;
+    int depth = 0;
+    for (const std::string& line : lines) {
+        if (depth == 2 && line != "}") faceLines.push_back(line);
+        if (line == "{") {
+            ++depth;
+        } else if (line == "}") {
+            --depth;
+            if (depth < 2) AddBrush(faceLines);
+        }
+    }
+}
+
+void TLevelMap::AddBrush(std::vector<std::string>& faceLines) {
+    if (faceLines.empty()) return;
+    if (faceLines.size() > static_cast<std::size_t>(MapMaxBrushSides)) {
+        faceLines.clear();
+        return;
+    }
+    std::vector<TMapPlane> planes(faceLines.size());
+    for (std::size_t i = 0; i < faceLines.size(); ++i) {
+        const std::vector<std::string> tokens = SplitMapTokens(faceLines[i]);
+        if (tokens.size() < MinFaceTokens) continue;
+        TMapPlane& plane = planes[i];
+        plane.Point1 = PointAt(tokens, TokPoint1);
+        plane.Point2 = PointAt(tokens, TokPoint2);
+        plane.Point3 = PointAt(tokens, TokPoint3);
+        plane.Normal = PlaneNormal(plane.Point1, plane.Point2, plane.Point3);
+        plane.Distance = PlaneDistance(plane.Normal, plane.Point1);
+        plane.TextureName = TokTexture < tokens.size() ? tokens[TokTexture] : std::string();
+        plane.OffsetX = NumberOr(tokens, TokOffsetX, 0.0f);
+        plane.OffsetY = NumberOr(tokens, TokOffsetY, 0.0f);
+        plane.Rotation = NumberOr(tokens, TokRotation, 0.0f);
+        plane.ScaleX = NumberOr(tokens, TokScaleX, 1.0f);
+        plane.ScaleY = NumberOr(tokens, TokScaleY, 1.0f);
+        if (plane.ScaleX == 0.0f) plane.ScaleX = 1.0f;
+        if (plane.ScaleY == 0.0f) plane.ScaleY = 1.0f;
+        // The distance keeps its value: the stored plane is the file's plane mirrored in Y and reflected through
+        // the origin, which puts every map point (X, Y, Z) at (-X, Y, -Z) with the normal pointing out of the brush.
+        plane.Normal.Y = -plane.Normal.Y;
+        plane.OffsetY = -plane.OffsetY;
+        plane.Rotation = -plane.Rotation;
+        std::int32_t index = FindMapTexture(plane.TextureName);
+        if (index == -1) index = AddMapTexture(plane.TextureName, AssumedTextureSize, AssumedTextureSize);
+        plane.TextureIndex = index;
+    }
+    BuildPolygons(planes);
+    faceLines.clear();
+}
+
+std::int32_t TLevelMap::FindMapTexture(const std::string& name) {
+    if (!TextureLoader) return -1;
+    std::string located = name;
+    if (!TextureLoader->FindImageFile(located)) return -1;
+    for (std::size_t i = 0; i < Textures.size(); ++i)
+        if (Textures[i].Name == located) return static_cast<std::int32_t>(i);
+    return -1;
+}
+
+std::int32_t TLevelMap::AddMapTexture(const std::string& name, std::int32_t width, std::int32_t height) {
+    Textures.push_back({name, width, height});
+    TextureCount = static_cast<std::int32_t>(Textures.size());
+    return TextureCount - 1;
+}

@@ -1,0 +1,149 @@
+// Quake ".map" import: the reader of a level's world brushes, the polygon building of each brush, and the
+// conversion of all polygons into a single-frame MD3 model (one surface per texture).
+//
+// Converted space: a map point (X, Y, Z) lies at (-X, Y, -Z). Every texture is taken as 256 x 256 pixels.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "math/u3DTypes.h"
+
+class TMD3;
+class ITextureLoader;
+
+// One polygon corner.
+struct TMapVertex {
+    TVector Normal;   // the face plane's stored normal
+    float S = 0.0f;   // texture coordinates from ComputeTexCoords
+    float T = 0.0f;
+    TVector Position; // in converted space
+};
+
+// One polygon of a brush.
+struct TMapFace {
+    TVector Normal;
+    std::int32_t VertexCount = 0;
+    std::int32_t FirstVertex = 0; // index of the first corner in TLevelMap::Vertices
+    std::int32_t TextureIndex = -1;
+    std::string TextureName; // as written in the map (without "textures/")
+};
+
+struct TMapTexture {
+    std::string Name;
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+};
+
+// One face line of the brush being read. A line that could not be read leaves the plane empty: a zero normal and
+// distance, which meets no other plane and excludes no point.
+struct TMapPlane {
+    TVector Normal; // from the three points, then with Y negated
+    float Distance = 0.0f;
+    TVector Point1, Point2, Point3; // as written
+    std::string TextureName;
+    std::int32_t TextureIndex = -1;
+    TVector UAxis, VAxis;
+    float Rotation = 0.0f; // degrees, sign inverted
+    float OffsetX = 0.0f;
+    float OffsetY = 0.0f; // sign inverted
+    float ScaleX = 1.0f;
+    float ScaleY = 1.0f;
+};
+
+using TVectorList = std::vector<TVector>;
+using TIntArray = std::vector<std::int32_t>;
+
+// Limits of the conversion (MD3 and engine limits).
+inline constexpr int MapMaxSurfaces = 32;
+inline constexpr int MapMaxVerts = 4096;
+inline constexpr int MapMaxTriangles = 8192;
+// Brushes with more face lines than this are skipped: building a brush tests every triple of its planes against
+// every other plane, so an absurd side count would stall the reader. Real brushes stay far below it.
+inline constexpr int MapMaxBrushSides = 256;
+
+// How a conversion went, for the caller to show.
+struct TMapConvertResult {
+    // The limit message when the conversion was refused for a limit; empty otherwise.
+    std::string Message;
+    // Number of vertex coordinates that did not fit the MD3's 16-bit positions and were clamped.
+    std::int32_t ClampedCoordinates = 0;
+};
+
+// Status texts of the import command.
+inline constexpr const char* MapConvertedText = "MAP loaded and converted to MD3";
+// MapConvertedText, with a note when positions were clamped.
+std::string MapConvertStatusText(const TMapConvertResult& result);
+
+// Face-line tokens: separated by runs of spaces (tabs do not separate); a pair of single or double quotes keeps
+// the spaces between them inside one token, the quotes included.
+std::vector<std::string> SplitMapTokens(std::string_view line);
+// A number token read as a whole with "." as decimal separator; false when it is not entirely a number.
+bool ReadMapNumber(std::string_view token, float& value);
+
+// The corner lists of polygon building. HasPoint: a corner closer than 0.0001 in each of X, Y and Z exists.
+bool HasPoint(const TVectorList& points, const TVector& point);
+void AddPoint(TVectorList& points, const TVector& point);
+// Orders the corners of a convex polygon around their centre, in one pass; true when anything was swapped.
+bool SortWinding(TVectorList& points, const TVector& normal);
+// Fills the plane's UAxis and VAxis from its normal and rotation.
+void ComputeTextureAxes(TMapPlane& plane);
+
+// Position of value in the list, appended at the end when absent. A lookup table beside the list keeps large
+// surfaces from being searched linearly.
+class TUniqueIndexList {
+public:
+    std::int32_t AddUniqueIndex(std::int32_t value);
+    std::int32_t Count() const { return static_cast<std::int32_t>(Items_.size()); }
+    const TIntArray& Items() const { return Items_; }
+
+private:
+    TIntArray Items_;
+    std::unordered_map<std::int32_t, std::int32_t> Positions_;
+};
+
+class TLevelMap {
+public:
+    std::string MapName; // file name without folder and extension
+    std::int32_t VertexCount = 0;
+    std::vector<TMapVertex> Vertices; // all corners, face after face
+    std::int32_t FaceCount = 0;
+    std::vector<TMapFace> Faces;
+    std::int32_t TextureCount = 0;
+    std::vector<TMapTexture> Textures;
+    bool Loaded = false;
+
+    // The texture manager's file location, used by FindMapTexture; none: no name is located.
+    ITextureLoader* TextureLoader = nullptr;
+
+    // Sets MapName, empties the map, reads the file. False (and an empty map) when the file does not exist;
+    // true also when the file holds no world entity. Throws EFileError when the file exists but cannot be opened.
+    bool LoadFromFile(const std::string& fileName);
+    // Same reading from text already in memory; fileName gives MapName.
+    void LoadFromText(const std::string& fileName, std::string_view text);
+    void Clear();
+
+    // The lines of the first top-level entity (braces included); reads its brushes when it is the world entity.
+    void ParseEntity(const std::vector<std::string>& lines);
+    // Reads the face lines of one brush and appends its polygons; empties faceLines.
+    void AddBrush(std::vector<std::string>& faceLines);
+
+    // Index of the table entry for the located file of name, or -1.
+    std::int32_t FindMapTexture(const std::string& name);
+    std::int32_t AddMapTexture(const std::string& name, std::int32_t width, std::int32_t height);
+
+    // Texture coordinates of a point on a plane; (0, 0) when the texture entry is missing or has no name.
+    void ComputeTexCoords(const TMapPlane& plane, const TVector& point, std::int32_t textureIndex, float& s,
+                          float& t) const;
+
+    // Fills model (emptied first) with the map's polygons: one frame, one surface per texture. False without
+    // touching the model when no map is loaded; false with an emptied model and result->Message set when a limit
+    // is exceeded. Never shows anything.
+    bool ConvertToMD3(TMD3& model, TMapConvertResult* result = nullptr) const;
+
+private:
+    void BuildPolygons(std::vector<TMapPlane>& planes);
+};
