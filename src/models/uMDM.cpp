@@ -1,0 +1,309 @@
+#include "models/uMDM.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+#include "io/BinaryReader.h"
+#include "io/FileIO.h"
+#include "models/uMD3.h"
+
+std::string LimitQuestionText(const char* start, std::uint64_t count, std::uint64_t limit) {
+    return std::string(start) + std::to_string(count) + " > " + std::to_string(limit) + "\r\nContinue loading?..";
+}
+
+namespace {
+
+constexpr std::uint64_t HeaderSize = sizeof(TMDMHeader);
+constexpr std::uint64_t SurfaceBlockSize = sizeof(TMDMSurfaceFields);
+constexpr std::uint64_t VertexSize = sizeof(TMDMVertexFields);
+constexpr std::uint64_t WeightSize = sizeof(TMDMWeight);
+constexpr std::uint64_t TriangleSize = sizeof(TMDMTriangle);
+constexpr std::uint64_t TagBlockSize = sizeof(TMDMTagFields);
+
+// Asks a limit question when count exceeds limit; true when reading may go on.
+bool WithinLimit(const TLimitQuestion& ask, const char* start, std::uint64_t count, std::uint64_t limit) {
+    if (count <= limit) return true;
+    return !ask || ask(LimitQuestionText(start, count, limit));
+}
+
+// The bounds-checked reader plus a budget: the sections of a sound file do not overlap, so all of them together
+// take at most the file's size. A file whose offsets point many records at the same bytes is refused before it
+// can make the model many times larger than itself.
+class TSectionReader {
+public:
+    explicit TSectionReader(std::span<const std::uint8_t> data) : R(data), Budget_(data.size()) {}
+
+    TBinaryReader R;
+
+    bool SeekTo(std::uint64_t pos) {
+        return pos <= static_cast<std::uint64_t>(INT64_MAX) && R.Seek(static_cast<std::int64_t>(pos));
+    }
+    // True when count records of size bytes are there and fit the budget; takes them from the budget.
+    bool Take(std::uint64_t count, std::uint64_t size) {
+        if (!R.CanRead(count, size)) return false;
+        const std::uint64_t n = count * size;
+        if (n > Budget_) return false;
+        Budget_ -= n;
+        return true;
+    }
+    template <typename T> bool Read(T& v) { return Take(1, sizeof(T)) && R.Read(v); }
+    template <typename T> bool ReadArray(std::vector<T>& v, std::uint64_t count) {
+        return Take(count, sizeof(T)) && R.ReadArray(v, count);
+    }
+    // Could count records of size bytes still be in the file (ignoring where they are)?
+    bool Plausible(std::uint64_t count, std::uint64_t size) const { return count <= R.Size() / size; }
+
+private:
+    std::uint64_t Budget_;
+};
+
+// Tags one after another from the current position, each followed at once by its bone references.
+bool ReadTags(TSectionReader& in, std::uint32_t count, std::vector<TMDMTag>& tags) {
+    if (!in.Take(count, TagBlockSize)) return false;
+    tags.clear();
+    tags.resize(count);
+    for (TMDMTag& t : tags) {
+        TMDMTagFields& f = t;
+        if (!in.R.Read(f)) return false;
+        if (t.NumBoneRefs > 0 && !in.ReadArray(t.BoneRefs, t.NumBoneRefs)) return false;
+    }
+    return true;
+}
+
+bool ReadSurface(TSectionReader& in, std::uint64_t start, TMDMSurface& s, const TLimitQuestion& ask, bool& declined) {
+    TMDMSurfaceFields& f = s;
+    if (!in.SeekTo(start) || !in.Read(f)) return false;
+    // Counts that the file cannot hold are refused before anyone is asked about them.
+    if (!in.Plausible(s.NumVerts, VertexSize) || !in.Plausible(s.NumTriangles, TriangleSize)) return false;
+    if (!WithinLimit(ask, "MAX_VERTICES limit exceeded: ", s.NumVerts, TMDM::MaxVertices) ||
+        !WithinLimit(ask, "MAX_TRIANGLES limit exceeded: ", s.NumTriangles, TMDM::MaxTriangles)) {
+        declined = true;
+        return false;
+    }
+
+    if (s.NumVerts > 0) {
+        if (!in.SeekTo(start + s.OfsVerts) || !in.Take(s.NumVerts, VertexSize)) return false;
+        s.Vertices.resize(s.NumVerts);
+        for (TMDMVertex& v : s.Vertices) {
+            TMDMVertexFields& vf = v;
+            if (!in.R.Read(vf)) return false;
+            if (v.NumWeights > 0 && !in.ReadArray(v.Weights, v.NumWeights)) return false;
+        }
+    }
+    if (s.NumTriangles > 0) {
+        if (!in.SeekTo(start + s.OfsTriangles) || !in.ReadArray(s.Triangles, s.NumTriangles)) return false;
+        for (const TMDMTriangle& t : s.Triangles)
+            for (std::uint32_t i : t.Indexes)
+                if (i >= s.NumVerts) return false;
+    }
+    if (s.NumVerts > 0 && (!in.SeekTo(start + s.OfsCollapseMap) || !in.ReadArray(s.CollapseMap, s.NumVerts)))
+        return false;
+    if (s.NumBoneRefs > 0 && (!in.SeekTo(start + s.OfsBoneRefs) || !in.ReadArray(s.BoneRefs, s.NumBoneRefs)))
+        return false;
+    return true;
+}
+
+} // namespace
+
+bool TMDM::IsMDM() const { return std::memcmp(Header.Ident, "MDMW", 4) == 0; }
+
+void TMDM::Clear() {
+    Surfaces.clear();
+    Surfaces.shrink_to_fit();
+    Tags.clear();
+    Tags.shrink_to_fit();
+    Header.NumSurfaces = 0;
+    Header.NumTags = 0;
+}
+
+bool TMDM::LoadFromFile(const std::string& fileName, const TLimitQuestion& ask) {
+    Clear();
+    std::vector<std::uint8_t> data;
+    const bool read = ReadWholeFile(fileName, data); // throws when the file cannot be opened
+    return read && LoadFromMemory(data, ask);
+}
+
+bool TMDM::LoadFromMemory(std::span<const std::uint8_t> data, const TLimitQuestion& ask) {
+    Clear();
+    bool ok = false;
+    try {
+        TSectionReader in(data);
+        ok = [&] {
+            if (!in.Read(Header) || !IsMDM()) return false;
+            const std::uint32_t surfaceCount = Header.NumSurfaces;
+            const std::uint32_t tagCount = Header.NumTags;
+            // Until the surfaces are read the model holds none.
+            Header.NumSurfaces = 0;
+            Header.NumTags = 0;
+            if (!in.Plausible(surfaceCount, SurfaceBlockSize) || !in.Plausible(tagCount, TagBlockSize)) return false;
+            if (!WithinLimit(ask, "MAX_SURFACES limit exceeded: ", surfaceCount, MaxSurfaces) ||
+                !WithinLimit(ask, "MAX_TAGS limit exceeded: ", tagCount, MaxTags))
+                return false;
+
+            Surfaces.resize(surfaceCount);
+            std::uint64_t start = Header.OfsSurfaces;
+            for (std::size_t i = 0; i < Surfaces.size(); ++i) {
+                TMDMSurface& s = Surfaces[i];
+                bool declined = false;
+                if (!ReadSurface(in, start, s, ask, declined)) return false;
+                if (i < LOD.size()) LOD[i] = {s.NumVerts, s.NumVerts};
+                start += s.OfsEnd;
+            }
+            if (!in.SeekTo(Header.OfsTags) || !ReadTags(in, tagCount, Tags)) return false;
+            Header.NumSurfaces = surfaceCount;
+            Header.NumTags = tagCount;
+            return true;
+        }();
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    } catch (const std::length_error&) {
+        ok = false;
+    }
+    if (!ok) Clear();
+    return ok;
+}
+
+bool TMDM::LoadTagsFromFile(const std::string& fileName, const TLimitQuestion& ask) {
+    std::vector<std::uint8_t> data;
+    const bool read = ReadWholeFile(fileName, data); // throws when the file cannot be opened
+    return read && LoadTagsFromMemory(data, ask);
+}
+
+bool TMDM::LoadTagsFromMemory(std::span<const std::uint8_t> data, const TLimitQuestion& ask) {
+    try {
+        TSectionReader in(data);
+        TMDMHeader other;
+        if (!in.Read(other) || std::memcmp(other.Ident, "MDMW", 4) != 0) return false;
+        if (!in.Plausible(other.NumTags, TagBlockSize)) return false;
+        if (!WithinLimit(ask, "MAX_TAGS limit exceeded: ", other.NumTags, MaxTags)) return false;
+        std::vector<TMDMTag> tags;
+        if (!in.SeekTo(other.OfsTags) || !ReadTags(in, other.NumTags, tags)) return false;
+        Tags = std::move(tags);
+        Header.NumTags = other.NumTags;
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+}
+
+bool TMDM::HasLOD() const {
+    for (const TMDMSurface& s : Surfaces)
+        for (std::uint32_t c : s.CollapseMap)
+            if (c != 0) return true;
+    return false;
+}
+
+void TMDM::SetSurfaceShader(int surface, const std::string& text) {
+    if (surface < 0 || static_cast<std::size_t>(surface) >= Surfaces.size() ||
+        static_cast<std::uint32_t>(surface) >= Header.NumSurfaces)
+        return;
+    NameToArray(text.substr(0, sizeof(TMDMSurfaceFields::Shader) - 1), Surfaces[static_cast<std::size_t>(surface)].Shader);
+}
+
+std::uint64_t TMDM::SurfaceSize(const TMDMSurface& s) {
+    std::uint64_t n = SurfaceBlockSize;
+    for (const TMDMVertex& v : s.Vertices) n += VertexSize + WeightSize * v.NumWeights;
+    return n + TriangleSize * s.NumTriangles + 4ull * s.NumVerts + 4ull * s.NumBoneRefs;
+}
+
+std::uint64_t TMDM::TagSize(const TMDMTag& t) { return TagBlockSize + 4ull * t.NumBoneRefs; }
+
+namespace {
+
+struct TMemorySink {
+    std::vector<std::uint8_t>& Out;
+    bool Write(const void* p, std::uint64_t n) {
+        const auto* b = static_cast<const std::uint8_t*>(p);
+        Out.insert(Out.end(), b, b + n);
+        return true;
+    }
+};
+
+template <typename T> bool Consistent(const std::vector<T>& v, std::uint32_t count) { return v.size() == count; }
+
+} // namespace
+
+template <typename Sink> bool TMDM::WriteTo(Sink& sink) {
+    // A model whose counts contradict its arrays is not written.
+    if (!Consistent(Surfaces, Header.NumSurfaces) || !Consistent(Tags, Header.NumTags)) return false;
+    for (const TMDMSurface& s : Surfaces) {
+        if (!Consistent(s.Vertices, s.NumVerts) || !Consistent(s.Triangles, s.NumTriangles) ||
+            !Consistent(s.CollapseMap, s.NumVerts) || !Consistent(s.BoneRefs, s.NumBoneRefs))
+            return false;
+        for (const TMDMVertex& v : s.Vertices)
+            if (!Consistent(v.Weights, v.NumWeights)) return false;
+    }
+    for (const TMDMTag& t : Tags)
+        if (!Consistent(t.BoneRefs, t.NumBoneRefs)) return false;
+
+    // Offsets from the counts. The surfaces' header offsets are negative 32-bit numbers, so the whole file must
+    // stay below 2 GiB.
+    std::uint64_t at = HeaderSize;
+    for (TMDMSurface& s : Surfaces) {
+        std::uint64_t vertexBytes = 0;
+        for (const TMDMVertex& v : s.Vertices) vertexBytes += VertexSize + WeightSize * v.NumWeights;
+        const std::uint64_t triangles = SurfaceBlockSize + vertexBytes;
+        const std::uint64_t collapseMap = triangles + TriangleSize * s.NumTriangles;
+        const std::uint64_t boneRefs = collapseMap + 4ull * s.NumVerts;
+        const std::uint64_t size = boneRefs + 4ull * s.NumBoneRefs;
+        if (at + size > INT32_MAX) return false;
+        s.OfsHeader = -static_cast<std::int32_t>(at);
+        s.OfsVerts = static_cast<std::uint32_t>(SurfaceBlockSize);
+        s.OfsTriangles = static_cast<std::uint32_t>(triangles);
+        s.OfsCollapseMap = static_cast<std::uint32_t>(collapseMap);
+        s.OfsBoneRefs = static_cast<std::uint32_t>(boneRefs);
+        s.OfsEnd = static_cast<std::uint32_t>(size);
+        at += size;
+    }
+    const std::uint64_t tagsAt = at;
+    for (const TMDMTag& t : Tags) at += TagSize(t);
+    if (at > INT32_MAX) return false;
+    Header.OfsSurfaces = static_cast<std::uint32_t>(HeaderSize);
+    Header.OfsTags = static_cast<std::uint32_t>(tagsAt);
+    Header.OfsEnd = static_cast<std::uint32_t>(at);
+
+    if (!sink.Write(&Header, HeaderSize)) return false;
+    for (const TMDMSurface& s : Surfaces) {
+        const TMDMSurfaceFields& f = s;
+        if (!sink.Write(&f, SurfaceBlockSize)) return false;
+        for (const TMDMVertex& v : s.Vertices) {
+            const TMDMVertexFields& vf = v;
+            if (!sink.Write(&vf, VertexSize)) return false;
+            if (v.NumWeights > 0 && !sink.Write(v.Weights.data(), WeightSize * v.NumWeights)) return false;
+        }
+        if (s.NumTriangles > 0 && !sink.Write(s.Triangles.data(), TriangleSize * s.NumTriangles)) return false;
+        if (s.NumVerts > 0 && !sink.Write(s.CollapseMap.data(), 4ull * s.NumVerts)) return false;
+        if (s.NumBoneRefs > 0 && !sink.Write(s.BoneRefs.data(), 4ull * s.NumBoneRefs)) return false;
+    }
+    for (const TMDMTag& t : Tags) {
+        const TMDMTagFields& tf = t;
+        if (!sink.Write(&tf, TagBlockSize)) return false;
+        if (t.NumBoneRefs > 0 && !sink.Write(t.BoneRefs.data(), 4ull * t.NumBoneRefs)) return false;
+    }
+    return true;
+}
+
+std::vector<std::uint8_t> TMDM::SaveToMemory() {
+    std::vector<std::uint8_t> out;
+    try {
+        TMemorySink sink{out};
+        if (!WriteTo(sink)) out.clear();
+    } catch (const std::bad_alloc&) {
+        out.clear();
+    }
+    return out;
+}
+
+bool TMDM::SaveToFile(const std::string& fileName) {
+    TSafeFileWriter file(fileName); // throws when the file cannot be created
+    try {
+        if (!WriteTo(file)) return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return file.Commit();
+}

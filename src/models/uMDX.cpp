@@ -1,0 +1,270 @@
+#include "models/uMDX.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <new>
+
+#include "io/BinaryReader.h"
+#include "io/FileIO.h"
+
+namespace {
+
+constexpr std::uint64_t HeaderSize = sizeof(TMDXHeader);
+constexpr std::uint64_t FrameBlockSize = sizeof(TMDXFrameFields);
+constexpr std::uint64_t CompressedBoneSize = sizeof(TMDXCompressedBone);
+constexpr std::uint64_t BoneSize = sizeof(TMDXBone);
+
+std::uint64_t FrameSize(std::uint64_t bones) { return FrameBlockSize + CompressedBoneSize * bones; }
+
+bool SeekTo(TBinaryReader& r, std::uint64_t pos) { return r.Seek(static_cast<std::int64_t>(pos)); }
+
+bool ReadHeader(TBinaryReader& r, TMDXHeader& h) {
+    return r.Read(h) && std::memcmp(h.Ident, "MDXW", 4) == 0;
+}
+
+// Frames are consecutive from the current position: one bounds check covers them all before anything is sized.
+bool ReadFrames(TBinaryReader& r, std::uint32_t count, std::uint32_t bones, std::vector<TMDXFrame>& frames) {
+    if (!r.CanRead(count, FrameSize(bones))) return false;
+    frames.clear();
+    frames.resize(count);
+    for (TMDXFrame& f : frames) {
+        TMDXFrameFields& ff = f;
+        if (!r.Read(ff) || !r.ReadArray(f.Bones, bones)) return false;
+    }
+    return true;
+}
+
+// The bone list; every parent must be -1 or a bone of the list.
+bool ReadBones(TBinaryReader& r, std::uint32_t count, std::vector<TMDXBone>& bones) {
+    if (!r.ReadArray(bones, count)) return false;
+    return std::all_of(bones.begin(), bones.end(), [count](const TMDXBone& b) {
+        return b.Parent >= -1 && (b.Parent < 0 || static_cast<std::uint32_t>(b.Parent) < count);
+    });
+}
+
+template <typename F> bool Guarded(F&& body) {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+}
+
+} // namespace
+
+bool TMDX::IsMDX() const { return std::memcmp(Header.Ident, "MDXW", 4) == 0; }
+
+void TMDX::Clear() {
+    Frames.clear();
+    Frames.shrink_to_fit();
+    Bones.clear();
+    Bones.shrink_to_fit();
+    Header.NumFrames = 0;
+    Header.NumBones = 0;
+}
+
+bool TMDX::LoadFromFile(const std::string& fileName) {
+    Clear();
+    std::vector<std::uint8_t> data;
+    const bool read = ReadWholeFile(fileName, data); // throws when the file cannot be opened
+    return read && LoadFromMemory(data);
+}
+
+bool TMDX::LoadFromMemory(std::span<const std::uint8_t> data) {
+    Clear();
+    const bool ok = Guarded([&] {
+        TBinaryReader r(data);
+        TMDXHeader h;
+        if (!ReadHeader(r, h)) return false;
+        Header = h;
+        Header.NumFrames = 0;
+        Header.NumBones = 0;
+        if (!SeekTo(r, h.OfsFrames) || !ReadFrames(r, h.NumFrames, h.NumBones, Frames)) return false;
+        if (!SeekTo(r, h.OfsBones) || !ReadBones(r, h.NumBones, Bones)) return false;
+        Header.NumFrames = h.NumFrames;
+        Header.NumBones = h.NumBones;
+        return true;
+    });
+    if (!ok) Clear();
+    return ok;
+}
+
+bool TMDX::LoadBonesFromFile(const std::string& fileName) {
+    std::vector<std::uint8_t> data;
+    const bool read = ReadWholeFile(fileName, data); // throws when the file cannot be opened
+    return read && LoadBonesFromMemory(data);
+}
+
+bool TMDX::LoadBonesFromMemory(std::span<const std::uint8_t> data) {
+    return Guarded([&] {
+        TBinaryReader r(data);
+        TMDXHeader h;
+        if (!ReadHeader(r, h)) return false;
+        // Posing needs every frame to carry one compressed bone per bone of the list.
+        for (const TMDXFrame& f : Frames)
+            if (f.Bones.size() != h.NumBones) return false;
+        std::vector<TMDXBone> bones;
+        if (!SeekTo(r, h.OfsBones) || !ReadBones(r, h.NumBones, bones)) return false;
+        Bones = std::move(bones);
+        Header.NumBones = h.NumBones;
+        return true;
+    });
+}
+
+bool TMDX::LoadFramesFromFile(const std::string& fileName) {
+    std::vector<std::uint8_t> data;
+    const bool read = ReadWholeFile(fileName, data); // throws when the file cannot be opened
+    return read && LoadFramesFromMemory(data);
+}
+
+bool TMDX::LoadFramesFromMemory(std::span<const std::uint8_t> data) {
+    return Guarded([&] {
+        TBinaryReader r(data);
+        TMDXHeader h;
+        if (!ReadHeader(r, h)) return false;
+        if (h.NumFrames > 0 && h.NumBones != Bones.size()) return false;
+        std::vector<TMDXFrame> frames;
+        if (!SeekTo(r, h.OfsFrames) || !ReadFrames(r, h.NumFrames, h.NumBones, frames)) return false;
+        Frames = std::move(frames);
+        Header.NumFrames = h.NumFrames;
+        return true;
+    });
+}
+
+namespace {
+
+struct TMemorySink {
+    std::vector<std::uint8_t>& Out;
+    bool Write(const void* p, std::uint64_t n) {
+        const auto* b = static_cast<const std::uint8_t*>(p);
+        Out.insert(Out.end(), b, b + n);
+        return true;
+    }
+};
+
+} // namespace
+
+template <typename Sink> bool TMDX::WriteTo(Sink& sink) {
+    const std::uint32_t bones = Header.NumBones;
+    if (Frames.size() != Header.NumFrames || Bones.size() != bones) return false;
+    for (const TMDXFrame& f : Frames)
+        if (f.Bones.size() != bones) return false;
+    const std::uint64_t ofsBones = HeaderSize + std::uint64_t{Header.NumFrames} * FrameSize(bones);
+    const std::uint64_t ofsEnd = ofsBones + BoneSize * bones;
+    if (ofsEnd > UINT32_MAX) return false;
+    Header.OfsFrames = static_cast<std::uint32_t>(HeaderSize);
+    Header.OfsBones = static_cast<std::uint32_t>(ofsBones);
+    Header.OfsEnd = static_cast<std::uint32_t>(ofsEnd);
+
+    if (!sink.Write(&Header, HeaderSize)) return false;
+    for (const TMDXFrame& f : Frames) {
+        const TMDXFrameFields& ff = f;
+        if (!sink.Write(&ff, FrameBlockSize)) return false;
+        if (bones > 0 && !sink.Write(f.Bones.data(), CompressedBoneSize * bones)) return false;
+    }
+    return bones == 0 || sink.Write(Bones.data(), BoneSize * bones);
+}
+
+std::vector<std::uint8_t> TMDX::SaveToMemory() {
+    std::vector<std::uint8_t> out;
+    try {
+        TMemorySink sink{out};
+        if (!WriteTo(sink)) out.clear();
+    } catch (const std::bad_alloc&) {
+        out.clear();
+    }
+    return out;
+}
+
+bool TMDX::SaveToFile(const std::string& fileName) {
+    TSafeFileWriter file(fileName); // throws when the file cannot be created
+    try {
+        if (!WriteTo(file)) return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return file.Commit();
+}
+
+// ---------------------------------------------------------------------------------------------
+// ".aninc" animation lists
+
+namespace {
+
+bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsBlankOrControl(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlankOrControl(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+std::int32_t ToInteger(std::string_view token) {
+    std::string_view digits = token;
+    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+    std::int32_t value = 0;
+    const char* end = digits.data() + digits.size();
+    const auto [ptr, ec] = std::from_chars(digits.data(), end, value);
+    // A lone sign, a second sign ("+-1"), trailing characters or a value beyond 32 bits are not integers.
+    if (digits.empty() || (token.size() > digits.size() && digits.front() == '-') || ec != std::errc() || ptr != end)
+        throw EConvertError("'" + std::string(token) + "' is not a valid integer value");
+    return value;
+}
+
+} // namespace
+
+bool TANINC::LoadFromFile(const std::string& fileName) {
+    Frames.clear();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(fileName, ec)) return false;
+    std::vector<std::uint8_t> data;
+    ReadWholeFile(fileName, data); // throws when the file cannot be opened
+    LoadFromText(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    return true;
+}
+
+void TANINC::LoadFromText(std::string_view text) {
+    Frames.clear();
+    while (!text.empty()) {
+        // A line ends at CR, LF or CR LF.
+        const std::size_t eol = text.find_first_of("\r\n");
+        std::string_view line = text.substr(0, eol);
+        if (eol == std::string_view::npos) {
+            text = {};
+        } else {
+            const std::size_t next = (text[eol] == '\r' && eol + 1 < text.size() && text[eol + 1] == '\n') ? eol + 2
+                                                                                                          : eol + 1;
+            text.remove_prefix(next);
+        }
+
+        line = Trim(line);
+        if (const std::size_t comment = line.find("//"); comment != std::string_view::npos)
+            line = Trim(line.substr(0, comment));
+        if (line.empty()) continue;
+
+        std::vector<std::string_view> tokens;
+        std::size_t p = 0;
+        while (p < line.size()) {
+            while (p < line.size() && (line[p] == ' ' || line[p] == '\t')) ++p;
+            const std::size_t start = p;
+            while (p < line.size() && line[p] != ' ' && line[p] != '\t') ++p;
+            if (p > start) tokens.push_back(line.substr(start, p - start));
+        }
+        if (tokens.size() != 8) continue;
+
+        TANINCFrame f;
+        f.Name = std::string(tokens[0]);
+        f.FirstFrame = ToInteger(tokens[1]);
+        f.NumFrames = ToInteger(tokens[2]);
+        f.LoopFrames = ToInteger(tokens[3]);
+        f.FPS = ToInteger(tokens[4]);
+        f.MoveSpeed = ToInteger(tokens[5]);
+        f.Transition = ToInteger(tokens[6]);
+        f.Reversed = ToInteger(tokens[7]);
+        Frames.push_back(std::move(f));
+    }
+}

@@ -1,0 +1,149 @@
+#include "models/uPose.h"
+
+#include <algorithm>
+#include <vector>
+#include <xmmintrin.h>
+
+#include "math/uCalc.h"
+
+namespace {
+
+// Per bone, what the vertex loop needs in registers: rows 0-2 of the inverse with the bone position added to
+// row 3 (so one transform places an offset), and rows 0-3 of the rotation for the normals.
+struct TBoneRows {
+    __m128 Inverse[4];
+    __m128 Rotation[4];
+};
+
+inline __m128 Load3(const TVector& v) { return _mm_set_ps(0.0f, v.Z, v.Y, v.X); }
+
+inline void Store3(__m128 r, TVector& out) {
+    alignas(16) float f[4];
+    _mm_store_ps(f, r);
+    out = {f[0], f[1], f[2]};
+}
+
+// Stores with z negated: the final mirror.
+inline void Store3Mirrored(__m128 r, TVector& out) {
+    alignas(16) float f[4];
+    _mm_store_ps(f, r);
+    out = {f[0], f[1], -f[2]};
+}
+
+inline __m128 Transform(__m128 x, __m128 y, __m128 z, const __m128* rows) {
+    __m128 acc = _mm_mul_ps(x, rows[0]);
+    acc = _mm_add_ps(acc, _mm_mul_ps(y, rows[1]));
+    acc = _mm_add_ps(acc, _mm_mul_ps(z, rows[2]));
+    return _mm_add_ps(acc, rows[3]);
+}
+
+template <typename T> void SizeTo(std::vector<T>& v, std::size_t n) {
+    if (v.size() != n) v.resize(n);
+}
+
+} // namespace
+
+void PoseFrame(TMDM& model, const TMDX& animation, std::uint32_t frame, int surface) {
+    const std::size_t frameCount = std::min<std::size_t>(animation.Frames.size(), animation.Header.NumFrames);
+    if (frame >= frameCount) return;
+    const TMDXFrame& fr = animation.Frames[frame];
+    const std::vector<TMDXBone>& bones = animation.Bones;
+    const std::size_t boneCount = bones.size();
+    const TMDMSurface* s = surface >= 0 && static_cast<std::size_t>(surface) < model.Surfaces.size()
+                               ? &model.Surfaces[static_cast<std::size_t>(surface)]
+                               : nullptr;
+    const std::size_t vertexCount = s ? s->Vertices.size() : 0;
+    const std::size_t tagCount = model.Tags.size();
+
+    SizeTo(model.BonePositions, boneCount);
+    SizeTo(model.BoneMatrices, boneCount);
+    SizeTo(model.BoneInverses, boneCount);
+    SizeTo(model.PosedVertices, vertexCount);
+    SizeTo(model.PosedNormals, vertexCount);
+    SizeTo(model.TagOrigins, tagCount);
+    SizeTo(model.TagAxes, tagCount);
+
+    // Kept between calls: no allocation while the bone count stays the same.
+    thread_local std::vector<TBoneRows> rows;
+    if (rows.size() < boneCount) rows.resize(boneCount);
+
+    // Bones in index order: a parent's position of this frame is known when its index is lower than the child's.
+    for (std::size_t i = 0; i < boneCount; ++i) {
+        const TMDXCompressedBone c = i < fr.Bones.size() ? fr.Bones[i] : TMDXCompressedBone{};
+        const std::int32_t parent = bones[i].Parent;
+        TVector& position = model.BonePositions[i];
+        if (parent < 0 || static_cast<std::size_t>(parent) >= boneCount) {
+            position = ZeroVector();
+        } else {
+            TMatrix o = RotationMatrixY(-MDXAngleToDegrees(c.OfsAngles[0]));
+            MatrixMultiply(o, RotationMatrixZ(MDXAngleToDegrees(c.OfsAngles[1])), o);
+            const TVector direction = TransformPoint(MakeVector(bones[i].ParentDist, 0.0f, 0.0f), o);
+            position = VectorAdd(model.BonePositions[static_cast<std::size_t>(parent)], direction);
+        }
+        TMatrix& m = model.BoneMatrices[i];
+        m = RotationMatrixX(MDXAngleToDegrees(c.Angles[2]));
+        MatrixMultiply(m, RotationMatrixY(-MDXAngleToDegrees(c.Angles[0])), m);
+        MatrixMultiply(m, RotationMatrixZ(MDXAngleToDegrees(c.Angles[1])), m);
+        TMatrix& inv = model.BoneInverses[i];
+        inv = m;
+        MatrixInvert(inv);
+
+        TBoneRows& r = rows[i];
+        for (int k = 0; k < 4; ++k) {
+            r.Inverse[k] = _mm_loadu_ps(&inv.M[4 * k]);
+            r.Rotation[k] = _mm_loadu_ps(&m.M[4 * k]);
+        }
+        // The inverse of a rotation has (0, 0, 0) in row 3, so adding the position there is adding it after the
+        // transform.
+        r.Inverse[3] = _mm_add_ps(r.Inverse[3], Load3(position));
+    }
+
+    // Vertices: weighted sums of the offsets (y negated) placed by their bones, and of the rotated normals.
+    const __m128 negateY = _mm_set_ps(0.0f, 0.0f, -0.0f, 0.0f);
+    for (std::size_t j = 0; j < vertexCount; ++j) {
+        const TMDMVertex& v = s->Vertices[j];
+        const __m128 nx = _mm_set1_ps(v.Normal.X);
+        const __m128 ny = _mm_set1_ps(v.Normal.Y);
+        const __m128 nz = _mm_set1_ps(v.Normal.Z);
+        __m128 pos = _mm_setzero_ps();
+        __m128 nrm = _mm_setzero_ps();
+        for (const TMDMWeight& w : v.Weights) {
+            const auto b = static_cast<std::uint32_t>(w.BoneIndex);
+            if (b >= boneCount) continue; // a bone the skeleton does not have (negative indices included)
+            const TBoneRows& r = rows[b];
+            const __m128 weight = _mm_set1_ps(w.Weight);
+            const __m128 o = _mm_xor_ps(Load3(w.Offset), negateY);
+            const __m128 ox = _mm_shuffle_ps(o, o, _MM_SHUFFLE(0, 0, 0, 0));
+            const __m128 oy = _mm_shuffle_ps(o, o, _MM_SHUFFLE(1, 1, 1, 1));
+            const __m128 oz = _mm_shuffle_ps(o, o, _MM_SHUFFLE(2, 2, 2, 2));
+            pos = _mm_add_ps(pos, _mm_mul_ps(weight, Transform(ox, oy, oz, r.Inverse)));
+            nrm = _mm_add_ps(nrm, _mm_mul_ps(weight, Transform(nx, ny, nz, r.Rotation)));
+        }
+        Store3Mirrored(pos, model.PosedVertices[j]);
+        Store3Mirrored(nrm, model.PosedNormals[j]);
+    }
+
+    // Tags: their offset (y negated) and axis rows carried by their bone.
+    for (std::size_t t = 0; t < tagCount; ++t) {
+        const TMDMTag& tag = model.Tags[t];
+        const auto b = static_cast<std::uint32_t>(tag.BoneIndex);
+        TVector& origin = model.TagOrigins[t];
+        TAxis& axis = model.TagAxes[t];
+        const TVector offset = MakeVector(tag.Offset.X, -tag.Offset.Y, tag.Offset.Z);
+        if (b >= boneCount) {
+            // Not on a bone of this skeleton: as if its bone sat at the origin, unrotated.
+            origin = offset;
+            axis = tag.Axis;
+        } else {
+            Store3(Transform(_mm_set1_ps(offset.X), _mm_set1_ps(offset.Y), _mm_set1_ps(offset.Z),
+                             rows[b].Inverse),
+                   origin);
+            for (int k = 0; k < 3; ++k) axis.Rows[k] = TransformPoint(tag.Axis.Rows[k], model.BoneInverses[b]);
+        }
+        origin.Z = -origin.Z;
+        for (TVector& row : axis.Rows) row.Z = -row.Z;
+    }
+
+    // The mirror of the bones comes last: vertices and tags were placed with the unmirrored positions.
+    for (TVector& p : model.BonePositions) p.Z = -p.Z;
+}
