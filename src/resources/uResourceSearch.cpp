@@ -1,0 +1,453 @@
+#include "resources/uResourceSearch.h"
+
+#include <algorithm>
+#include <iterator>
+#include <memory>
+#include <unordered_map>
+
+#include "io/FileExists.h"
+#include "io/FileIO.h"
+#include "resources/TextureLoader.h"
+#include "resources/uModelSurfaces.h"
+#include "resources/uPK3Archive.h"
+#include "resources/uQ3Shaders.h"
+
+namespace {
+
+// Blend factors set on a stage without blendFunc once its texture is known.
+constexpr std::int32_t kSrcAlpha = 0x0302;
+constexpr std::int32_t kOneMinusSrcAlpha = 0x0303;
+constexpr std::int32_t kDstColor = 0x0306;
+constexpr std::int32_t kZero = 0;
+
+const char* const kTextureExts[] = {".tga", ".jpg", ".bmp"};
+
+void Say(const TResourceContext& ctx, const std::string& text) {
+    if (ctx.Status) ctx.Status(text);
+}
+
+std::string StripQuotes(std::string s) {
+    s.erase(std::remove(s.begin(), s.end(), '"'), s.end());
+    return s;
+}
+
+std::string MapTempDir(const std::string& tempDir) { return JoinPath(tempDir, "tmpmap/"); }
+
+// Archives opened at most once per resolution, and each shader file read at most once per resolution.
+class TSession {
+public:
+    explicit TSession(TResourceContext& ctx) : Ctx(ctx) {}
+    TResourceContext& Ctx;
+
+    TPK3Archive& Game() { return Open(Game_, GameArchivePath(Ctx), Ctx.TempDir); }
+    TPK3Archive& Map() { return Open(Map_, Ctx.MapArchivePath, MapTempDir(Ctx.TempDir)); }
+
+    // The script text of an existing shader file (real path).
+    const std::string& ShaderText(const std::string& realPath) {
+        auto it = Texts_.find(realPath);
+        if (it != Texts_.end()) return it->second;
+        std::vector<std::uint8_t> bytes;
+        ReadWholeFile(realPath, bytes);
+        return Texts_.emplace(realPath, std::string(bytes.begin(), bytes.end())).first->second;
+    }
+
+private:
+    std::unique_ptr<TPK3Archive> Game_, Map_;
+    std::unordered_map<std::string, std::string> Texts_;
+
+    static TPK3Archive& Open(std::unique_ptr<TPK3Archive>& slot, const std::string& file, const std::string& base) {
+        if (!slot) {
+            auto zip = std::make_unique<TPK3Archive>();
+            zip->FileName = file;
+            zip->BaseDir = base;
+            zip->OpenArchive();
+            slot = std::move(zip);
+        }
+        return *slot;
+    }
+};
+
+// Looks for folder + file in an archive, then with the file's extension replaced by ".tga", ".jpg", ".bmp"; file
+// loses its extension when the first try fails.
+bool FindInArchive(TPK3Archive& zip, const std::string& folder, std::string& file, TPK3Item& item) {
+    if (zip.FindEntry(folder + file, item)) return true;
+    file = ChangeFileExt(file, "");
+    for (const char* ext : kTextureExts)
+        if (zip.FindEntry(folder + file + ext, item)) return true;
+    return false;
+}
+
+bool FindTextureIn(TSession& s, const std::string& name, std::int32_t& flags, std::string& path) {
+    TResourceContext& ctx = s.Ctx;
+    if (name.empty()) return false;
+    const std::string slashed = ToSlashes(name);
+    const std::string folder = ExtractFilePath(slashed);
+    std::string file = ExtractFileName(slashed);
+
+    if (ctx.ModelSource == msDisk && !ctx.ModelDir.empty()) {
+        if (FileExists(JoinPath(ctx.ModelDir, file))) {
+            path = file;
+            flags |= rfTextureFound;
+            return true;
+        }
+        file = ChangeFileExt(file, "");
+        for (const char* ext : kTextureExts)
+            if (FileExists(JoinPath(ctx.ModelDir, file + ext))) {
+                path = file + ext;
+                flags |= rfTextureFound;
+                return true;
+            }
+    }
+    TPK3Item item;
+    if (!ctx.MapArchivePath.empty() && FindInArchive(s.Map(), folder, file, item)) {
+        path = ToBackslashes(item.FullPath());
+        flags |= rfTextureFound | rfArchive;
+        return true;
+    }
+    if (!ctx.GameDir.empty() && FindInArchive(s.Game(), folder, file, item)) {
+        path = ToBackslashes(item.FullPath());
+        flags |= rfTextureFound | rfGame | rfArchive;
+        return true;
+    }
+    return false;
+}
+
+// Looks a stage texture up in an archive: the entry fullName, else fullName without its extension + ".tga",
+// ".jpg", ".bmp"; extracts the entry found and returns its file below base.
+std::string ExtractStageTexture(TPK3Archive& zip, const std::string& fullName) {
+    TPK3Item item;
+    bool found = zip.FindEntry(fullName, item);
+    const std::string stem = ChangeFileExt(fullName, "");
+    for (std::size_t i = 0; !found && i < std::size(kTextureExts); ++i) found = zip.FindEntry(stem + kTextureExts[i], item);
+    if (!found) return {};
+    zip.ExtractItem(item);
+    return ResolveExistingFile(JoinPath(zip.BaseDir, item.FullPath()));
+}
+
+void CreateTexturesIn(TSession& s) {
+    TResourceContext& ctx = s.Ctx;
+    if (ctx.ModelKind == mkNone || !ctx.Database || ctx.Database->Shaders.empty()) return;
+    Say(ctx, "Creating textures...");
+    const std::size_t surfaces = ctx.Surfaces ? static_cast<std::size_t>(std::max(0, ctx.Surfaces->SurfaceCount())) : 0;
+    const std::size_t objects = std::min(ctx.Database->Shaders.size(), surfaces);
+    for (std::size_t o = 0; o < objects; ++o) {
+        for (TShaderTexture& stage : ctx.Database->Shaders[o].Stages) {
+            const std::string fullName = ToSlashes(stage.Name);
+            const std::string fileName = ExtractFileName(fullName);
+            stage.GLTexture = 0;
+            stage.HasAlpha = false;
+            if (stage.Lightmap || stage.WhiteImage) {
+                Say(ctx, "");
+                continue;
+            }
+            if (fileName.empty()) continue;
+
+            std::string file;
+            if (!ctx.ModelFileFolder.empty()) file = ResolveExistingFile(JoinPath(ctx.ModelFileFolder, fileName));
+            if (file.empty() && !ctx.GameDir.empty())
+                file = ResolveExistingFile(JoinPath(ctx.GameDir, "etmain/" + fileName));
+            if (file.empty() && !ctx.MapArchivePath.empty()) file = ExtractStageTexture(s.Map(), fullName);
+            if (file.empty() && !ctx.GameDir.empty()) file = ExtractStageTexture(s.Game(), fullName);
+            if (file.empty() || !ctx.Textures) continue;
+
+            std::string ext;
+            std::int32_t w = 0, h = 0;
+            if (ctx.Textures->ImageSize(file, ext, w, h)) {
+                stage.Width = w;
+                stage.Height = h;
+            }
+            stage.GLTexture = ctx.Textures->LoadTextureWithGamma(file, ctx.Gamma);
+            stage.HasAlpha = stage.GLTexture != 0 && ctx.Textures->TextureHasAlpha(stage.GLTexture);
+            if (stage.BlendSrc == 0 && stage.BlendDst == 0) {
+                if (stage.HasAlpha) {
+                    stage.BlendSrc = kSrcAlpha;
+                    stage.BlendDst = kOneMinusSrcAlpha;
+                } else {
+                    stage.BlendSrc = kDstColor;
+                    stage.BlendDst = kZero;
+                }
+            }
+        }
+    }
+}
+
+void AddFound(TResolveResult& r, const std::string& text) { r.ShaderNameFound.push_back(text); }
+
+// Index entry's file path and display text for ShaderFileOf.
+bool EntryAt(const TETShaders& index, std::int32_t entry, const TETShader*& e) {
+    if (entry < 0 || static_cast<std::size_t>(entry) >= index.size()) return false;
+    e = &index[static_cast<std::size_t>(entry)];
+    return true;
+}
+
+std::string IndexedFilePath(const TResourceContext& ctx, bool game, bool map, const TETShader& e) {
+    if (map) return JoinPath(ctx.TempDir, "tmpmap/scripts/" + e.FileName);
+    if (game) {
+        return e.Source == 0 ? JoinPath(ctx.GameDir, "etmain/scripts/" + e.FileName)
+                             : JoinPath(ctx.TempDir, "scripts/" + e.FileName);
+    }
+    return e.FileName;
+}
+
+void AddIndexEntries(TResourceContext& ctx, TETShaders& index, const std::vector<std::string>& files,
+                     std::uint8_t source, std::uint8_t kind, bool countFiles) {
+    for (const std::string& name : files) {
+        if (IndexHasFile(index, name)) continue;
+        TETShader e;
+        e.Source = source;
+        e.FileName = name;
+        index.push_back(std::move(e));
+        if (countFiles) ++ctx.Indexes.ShaderFileCount;
+        IndexShaderFile(ctx, kind, static_cast<std::int32_t>(index.size() - 1));
+    }
+}
+
+} // namespace
+
+std::int32_t TResolveResult::ObjectOf(int surface) const {
+    if (surface < 0 || static_cast<std::size_t>(surface) >= Surfaces.size()) return -1;
+    return Surfaces[static_cast<std::size_t>(surface)].ShaderIndex;
+}
+
+void TResolveResult::Clear() {
+    Surfaces.clear();
+    ShaderNameFound.clear();
+    ShaderFile.clear();
+}
+
+std::string GameArchivePath(const TResourceContext& ctx) { return JoinPath(ctx.GameDir, "etmain/pak0.pk3"); }
+
+bool SetGameFolder(TResourceContext& ctx, const std::string& path) {
+    Say(ctx, "");
+    ctx.Indexes.ClearGameIndex();
+    if (path.empty()) return false;
+    const std::string folder = WithTrailingSeparator(path);
+    if (!DirectoryExists(folder + "etmain") || !FileExists(folder + "etmain/pak0.pk3")) return false;
+    ctx.GameDir = folder;
+    BuildGameIndex(ctx);
+    return true;
+}
+
+void BuildGameIndex(TResourceContext& ctx) {
+    TETShaders& index = ctx.Indexes.GameIndex;
+    Say(ctx, "Checking for shader-files in game-directory...");
+    AddIndexEntries(ctx, index, ListFilesWithExt(JoinPath(ctx.GameDir, "etmain/scripts/"), ".shader"), 0,
+                    IndexKind::Game, true);
+
+    Say(ctx, "Checking for shader-files in pak0.pk3...");
+    {
+        TPK3Archive zip;
+        zip.FileName = GameArchivePath(ctx);
+        zip.BaseDir = ctx.TempDir;
+        zip.OpenArchive();
+        TPK3CloseGuard guard(zip);
+        zip.ExtractFiles("scripts/*.shader");
+    }
+    AddIndexEntries(ctx, index, ListFilesWithExt(JoinPath(ctx.TempDir, "scripts/"), ".shader"), 1, IndexKind::Game,
+                    true);
+
+    Say(ctx, "Total shaderfiles/shaders found: " + std::to_string(ctx.Indexes.ShaderFileCount) + " / " +
+                 std::to_string(ctx.Indexes.ShaderCount));
+    ResolveResources(ctx);
+}
+
+void BuildMapIndex(TResourceContext& ctx) {
+    Say(ctx, "Checking for shader-files in Map.pk3...");
+    AddIndexEntries(ctx, ctx.Indexes.MapIndex,
+                    ListFilesWithExt(JoinPath(ctx.TempDir, "tmpmap/scripts/"), ".shader"), 1, IndexKind::Map, false);
+    Say(ctx, "");
+}
+
+void BuildShaderListIndex(TResourceContext& ctx) {
+    Say(ctx, "");
+    TETShaders& index = ctx.Indexes.ShaderListIndex;
+    ctx.Indexes.ClearShaderListIndex();
+    for (const std::string& path : ctx.ShaderList.Entries) {
+        if (!FileExists(path) || IndexHasFile(index, path)) continue;
+        TETShader e;
+        e.Source = 0;
+        e.FileName = path;
+        index.push_back(std::move(e));
+        IndexShaderFile(ctx, IndexKind::ShaderList, static_cast<std::int32_t>(index.size() - 1));
+    }
+    Say(ctx, "");
+    ResolveResources(ctx);
+}
+
+bool IndexShaderFile(TResourceContext& ctx, std::uint8_t kind, std::int32_t entry) {
+    TETShaders* index = ctx.Indexes.IndexOf(kind);
+    if (!index || entry < 0 || static_cast<std::size_t>(entry) >= index->size()) return false;
+    TETShader& e = (*index)[static_cast<std::size_t>(entry)];
+    const bool game = index == &ctx.Indexes.GameIndex;
+    const bool map = index == &ctx.Indexes.MapIndex;
+    const std::string path = IndexedFilePath(ctx, game, map, e);
+    if (path.empty()) return false;
+    const std::string real = ResolveExistingFile(path);
+    if (real.empty()) return false;
+    e.ShaderNames.clear();
+    std::vector<std::uint8_t> bytes;
+    ReadWholeFile(real, bytes);
+    e.ShaderNames = ShaderNamesOfScript(std::string(bytes.begin(), bytes.end()));
+    if (game) ctx.Indexes.ShaderCount += static_cast<std::int32_t>(e.ShaderNames.size());
+    return true;
+}
+
+bool FindShader(TResourceContext& ctx, const std::string& name, bool addToList, std::int32_t& flags,
+                std::int32_t& fileEntry, std::int32_t& namePos) {
+    fileEntry = -1;
+    namePos = -1;
+    std::string slashed = name;
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    const struct {
+        const TETShaders* Index;
+        std::int32_t Flags;
+    } order[] = {{&ctx.Indexes.ShaderListIndex, rfShaderFound | rfShaderList},
+                 {&ctx.Indexes.MapIndex, rfShaderFound | rfArchive},
+                 {&ctx.Indexes.GameIndex, rfShaderFound | rfGame | rfArchive}};
+    for (const auto& o : order) {
+        const TETShaders& index = *o.Index;
+        for (std::size_t e = 0; e < index.size(); ++e) {
+            const std::vector<std::string>& names = index[e].ShaderNames;
+            for (std::size_t n = 0; n < names.size(); ++n) {
+                const bool exact = names[n] == name;
+                if (!exact && names[n] != slashed) continue;
+                flags |= o.Flags;
+                fileEntry = static_cast<std::int32_t>(e);
+                namePos = static_cast<std::int32_t>(n);
+                if (addToList) AddFound(ctx.Result, exact ? name : slashed);
+                return true;
+            }
+        }
+    }
+    if (addToList) AddFound(ctx.Result, "");
+    return false;
+}
+
+std::string ShaderFileOf(TResourceContext& ctx, std::int32_t flags, std::int32_t fileEntry, bool addToList) {
+    std::string path, display;
+    const TETShader* e = nullptr;
+    if (flags & rfShaderList) {
+        if (EntryAt(ctx.Indexes.ShaderListIndex, fileEntry, e)) {
+            path = e->FileName;
+            display = "SHADERLIST:\\\\" + ExtractFileName(e->FileName);
+        }
+    } else if ((flags & rfArchive) && !(flags & rfGame)) {
+        if (EntryAt(ctx.Indexes.MapIndex, fileEntry, e)) {
+            path = IndexedFilePath(ctx, false, true, *e);
+            display = "MAP:\\\\scripts\\" + e->FileName;
+        }
+    } else if ((flags & rfArchive) && (flags & rfGame)) {
+        if (EntryAt(ctx.Indexes.GameIndex, fileEntry, e)) {
+            path = IndexedFilePath(ctx, true, false, *e);
+            display = e->Source == 0 ? path : "GAME:\\\\scripts\\" + e->FileName;
+        }
+    }
+    if (addToList) ctx.Result.ShaderFile.push_back(display);
+    return path;
+}
+
+bool FindTexture(TResourceContext& ctx, const std::string& name, std::int32_t& flags, std::string& path) {
+    TSession s(ctx);
+    return FindTextureIn(s, name, flags, path);
+}
+
+void ResolveResources(TResourceContext& ctx) {
+    Say(ctx, "");
+    if (ctx.Database) ctx.Database->Clear();
+    ctx.Result.Clear();
+    const int count = (ctx.ModelKind != mkNone && ctx.Surfaces) ? std::max(0, ctx.Surfaces->SurfaceCount()) : 0;
+    ctx.Result.Surfaces.resize(static_cast<std::size_t>(count));
+    if (count == 0 || ctx.Indexes.GameIndex.empty() || !ctx.Database) return;
+
+    TSession session(ctx);
+    Say(ctx, "Updating skins, shaders & textures...");
+    for (int i = 0; i < count; ++i) {
+        TSurfaceResolution& rec = ctx.Result.Surfaces[static_cast<std::size_t>(i)];
+        const std::string surfaceName = StripQuotes(LowerCase(ctx.Surfaces->SurfaceName(i).substr(0, 64)));
+        std::int32_t flags = 0, entry = -1, pos = -1;
+        std::string shaderName, shaderFile, lookupName;
+
+        // A shader named after the surface, in the model's folder.
+        if (!surfaceName.empty()) {
+            std::string candidate;
+            if (ctx.ModelSource == msGameArchive || ctx.ModelSource == msMapArchive)
+                candidate = ctx.ArchiveFolder + surfaceName;
+            else if (ctx.ModelSource == msDisk)
+                candidate = ctx.ModelDir + surfaceName;
+            candidate = ToBackslashes(candidate);
+            if (ExtractFileExt(candidate).empty() && FindShader(ctx, candidate, false, flags, entry, pos)) {
+                flags |= rfSurfaceNameShader;
+                shaderName = surfaceName;
+            }
+        }
+        if (flags == 0) shaderName = LowerCase(ctx.Surfaces->ShaderName(i).substr(0, 64));
+        shaderName = StripQuotes(shaderName);
+        bool hasExtension = !ExtractFileExt(ToBackslashes(shaderName)).empty();
+
+        const TSkinRec* skinRec = ctx.Skin.Find(surfaceName);
+        if (skinRec) {
+            flags |= rfFromSkin;
+            shaderName = skinRec->ShaderName;
+            hasExtension = !ExtractFileExt(ToBackslashes(shaderName)).empty();
+        }
+
+        lookupName = hasExtension ? ChangeFileExt(shaderName, "") : shaderName;
+        std::int32_t hitFlags = 0;
+        if (FindShader(ctx, lookupName, true, hitFlags, entry, pos)) {
+            flags |= hitFlags;
+            // The file comes from the index that matched here, not from flags gathered by the surface-name lookup.
+            shaderFile = ShaderFileOf(ctx, hitFlags, entry, true);
+            if (flags & rfFromSkin) ctx.Skin.SetResolvedName(surfaceName, lookupName);
+        } else {
+            std::string found;
+            if (FindTextureIn(session, shaderName, flags, found)) {
+                rec.ShaderIndex = ctx.Database->AddTexture(found, flags);
+                ctx.Surfaces->SetShaderIndex(i, rec.ShaderIndex);
+                if (flags & rfFromSkin) ctx.Skin.SetResolvedName(surfaceName, shaderName);
+            }
+            ctx.Result.ShaderFile.push_back("");
+        }
+
+        if (!shaderFile.empty()) {
+            const std::string real = ResolveExistingFile(shaderFile);
+            if (!real.empty()) {
+                rec.ShaderIndex =
+                    ctx.Database->LoadShaderFromText(session.ShaderText(real), shaderName, lookupName, flags);
+                ctx.Surfaces->SetShaderIndex(i, rec.ShaderIndex);
+            }
+        }
+        rec.Flags = flags;
+        rec.ShaderNameFound = ctx.Result.ShaderNameFound.back();
+        rec.ShaderFile = ctx.Result.ShaderFile.back();
+    }
+    Say(ctx, "");
+    CreateTexturesIn(session);
+    Say(ctx, "");
+}
+
+void CreateTextures(TResourceContext& ctx) {
+    TSession s(ctx);
+    CreateTexturesIn(s);
+    Say(ctx, "");
+}
+
+bool ExtractGameEntry(const std::string& gameDir, const std::string& tempDir, const std::string& entryPath) {
+    TPK3Archive zip;
+    zip.FileName = JoinPath(gameDir, "etmain/pak0.pk3");
+    zip.BaseDir = tempDir;
+    zip.OpenArchive();
+    TPK3CloseGuard guard(zip);
+    zip.ExtractFiles(entryPath);
+    return FileExists(JoinPath(tempDir, ToSlashes(entryPath)));
+}
+
+bool ExtractMapEntry(const std::string& mapArchivePath, const std::string& tempDir, const std::string& entryPath) {
+    TPK3Archive zip;
+    zip.FileName = mapArchivePath;
+    zip.BaseDir = MapTempDir(tempDir);
+    zip.OpenArchive();
+    TPK3CloseGuard guard(zip);
+    zip.ExtractFiles("scripts/*.shader");
+    zip.ExtractFiles(entryPath);
+    return FileExists(JoinPath(zip.BaseDir, ToSlashes(entryPath)));
+}

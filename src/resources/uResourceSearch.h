@@ -1,0 +1,142 @@
+// The search for shaders and textures: the game folder and its shader-file index, the map archive's and the
+// ShaderList's indexes, and the per-surface resolution that fills the shader database and creates the textures.
+//
+// Everything runs over a TResourceContext that the window keeps and updates (folders, where the current model
+// came from, the indexes, the skin, the ShaderList, the model's surfaces) and reports through it: status texts
+// through a callback and, after each resolution, one record per surface for the Surfaces page and the drawing.
+//
+// Shader sources are searched in this order: the skin's name replaces the model's, then the ShaderList, the map
+// archive, the game (etmain/scripts and the scripts of etmain/pak0.pk3); plain texture files beside the model,
+// in the map archive, in the game archive. Paths may use "\" or "/"; files on disk are found case-insensitively
+// when the exact name is missing.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "resources/uShaderIndex.h"
+#include "resources/uSkins.h"
+
+class IModelSurfaces;
+class ITextureLoader;
+class TShaders;
+
+enum TModelKind : int { mkNone = 0, mkMD3 = 1, mkMDM = 2, mkMDS = 3 };
+enum TModelSource : int { msNone = 0, msGameArchive = 1, msMapArchive = 2, msDisk = 3 };
+
+// Where a surface's shader or texture was found (stored in TShaderObj::Flags).
+constexpr std::int32_t rfGame = 0x01;              // in the game (GameIndex or the game archive)
+constexpr std::int32_t rfShaderFound = 0x02;       // a shader of that name is in one of the indexes
+constexpr std::int32_t rfTextureFound = 0x04;      // a plain texture file was found
+constexpr std::int32_t rfSurfaceNameShader = 0x08; // the model folder + the surface name names a shader
+constexpr std::int32_t rfFromSkin = 0x10;          // the name came from the skin
+constexpr std::int32_t rfShaderList = 0x20;        // found in ShaderListIndex
+constexpr std::int32_t rfArchive = 0x40;           // found in MapIndex or GameIndex, or in an archive
+
+// What one resolution found for one surface.
+struct TSurfaceResolution {
+    std::int32_t Flags = 0;
+    // The shader object this resolution created for the surface; -1 when nothing was found: the surface is then
+    // drawn white, whatever index its shader record still holds.
+    std::int32_t ShaderIndex = -1;
+    std::string ShaderNameFound; // the name under which the shader was found, or empty
+    std::string ShaderFile;      // display text of the shader file, or empty
+};
+
+struct TResolveResult {
+    // One record per surface of the model (all empty when the resolution stopped early).
+    std::vector<TSurfaceResolution> Surfaces;
+    // The found-shader list and the shader-file list, one entry per resolved surface in surface order (empty
+    // when the resolution stopped before the surfaces).
+    std::vector<std::string> ShaderNameFound;
+    std::vector<std::string> ShaderFile;
+
+    // The shader object to draw the surface with; -1 for none (white).
+    std::int32_t ObjectOf(int surface) const;
+    void Clear();
+};
+
+struct TResourceContext {
+    // The folder that holds etmain, with a trailing separator; empty when none is set.
+    std::string GameDir;
+    // The work folder archive entries are extracted to (map archives below TempDir + "tmpmap/").
+    std::string TempDir;
+
+    TModelKind ModelKind = mkNone;
+    TModelSource ModelSource = msNone;
+    // msDisk: the model file's folder.
+    std::string ModelDir;
+    // Archive sources: the chosen entry's folder inside the archive (from the PK3 dialog).
+    std::string ArchiveFolder;
+    // The map archive the model came from; empty unless ModelSource is msMapArchive.
+    std::string MapArchivePath;
+    // The folder of the file name the model kind's open dialog holds (empty when it holds none); textures are
+    // looked for there first.
+    std::string ModelFileFolder;
+    // Gamma the textures are created at.
+    float Gamma = 1.0f;
+
+    TShaderIndexes Indexes;
+    TSkin Skin;
+    TShaderList ShaderList;
+
+    // Not owned. Surfaces may be null while ModelKind is mkNone; Textures may be null (no textures are created).
+    IModelSurfaces* Surfaces = nullptr;
+    TShaders* Database = nullptr;
+    ITextureLoader* Textures = nullptr;
+
+    // The status line; called with "" to clear it.
+    std::function<void(const std::string&)> Status;
+
+    // Filled by every ResolveResources.
+    TResolveResult Result;
+};
+
+// Path of the game archive (GameDir + "etmain/pak0.pk3").
+std::string GameArchivePath(const TResourceContext& ctx);
+
+// Accepts a game folder: clears the status and GameIndex; when the folder holds etmain and etmain/pak0.pk3, sets
+// GameDir (with a trailing separator) and runs BuildGameIndex (which resolves); returns whether it was accepted.
+bool SetGameFolder(TResourceContext& ctx, const std::string& path);
+// Fills GameIndex from GameDir/etmain/scripts and the game archive's scripts (extracted into TempDir/scripts),
+// reports the counts in the status line, then runs ResolveResources. Archive errors pass on (archive closed).
+void BuildGameIndex(TResourceContext& ctx);
+// Adds the shader files extracted from a map archive (TempDir/tmpmap/scripts) to MapIndex. Does not clear the
+// index first and does not resolve.
+void BuildMapIndex(TResourceContext& ctx);
+// Rebuilds ShaderListIndex from ctx.ShaderList (existing files, each path once), then runs ResolveResources.
+void BuildShaderListIndex(TResourceContext& ctx);
+// Reads the shader names of one index entry's file (kind bits select the index, see IndexKind). False for an
+// entry outside the index or a missing file.
+bool IndexShaderFile(TResourceContext& ctx, std::uint8_t kind, std::int32_t entry);
+
+// Looks a shader name (or its "/" form) up in ShaderListIndex, MapIndex, GameIndex in this order; on a match adds
+// the index's flags and sets the file entry and the name position. With addToList, appends the matching form (or
+// an empty entry) to the found-shader list.
+bool FindShader(TResourceContext& ctx, const std::string& name, bool addToList, std::int32_t& flags,
+                std::int32_t& fileEntry, std::int32_t& namePos);
+// Full path of the file of a hit; with addToList, appends its display text ("SHADERLIST:\\x.shader",
+// "MAP:\\scripts\x.shader", "GAME:\\scripts\x.shader" or the path) to the shader-file list.
+std::string ShaderFileOf(TResourceContext& ctx, std::int32_t flags, std::int32_t fileEntry, bool addToList);
+// Searches a plain texture file: beside a disk model, in the map archive, in the game archive, trying the name
+// and then the extensions ".tga", ".jpg", ".bmp". path receives the name to store as the stage texture (a bare
+// file name for a disk hit, the archive entry path with "\" for an archive hit); flags gain rfTextureFound and
+// the source bits. Nothing is extracted.
+bool FindTexture(TResourceContext& ctx, const std::string& name, std::int32_t& flags, std::string& path);
+
+// The whole per-surface resolution: refills the shader database, the two text lists, the per-surface records and
+// the skin's resolved names, then creates the textures. Nothing happens without a model, without surfaces or
+// with an empty GameIndex.
+void ResolveResources(TResourceContext& ctx);
+// Finds, extracts and loads the stage textures of the shader objects (no more objects than the model has
+// surfaces) and sets a default blend pair on stages without one.
+void CreateTextures(TResourceContext& ctx);
+
+// Extracts one entry of the game archive (gameDir + "etmain/pak0.pk3") into tempDir, keeping its folder path; true
+// when the file is there afterwards. Archive errors pass on.
+bool ExtractGameEntry(const std::string& gameDir, const std::string& tempDir, const std::string& entryPath);
+// Extracts the map archive's "scripts/*.shader" and then one entry into tempDir + "tmpmap/"; true when the entry's
+// file is there afterwards. Archive errors pass on. The caller runs BuildMapIndex next.
+bool ExtractMapEntry(const std::string& mapArchivePath, const std::string& tempDir, const std::string& entryPath);
