@@ -1,0 +1,368 @@
+// Conversion of a map's polygons into an MD3 model: surfaces per texture, limits, vertex packing, real maps.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <set>
+
+#include "mapimport/MapTestMaps.h"
+#include "mapimport/uMap.h"
+#include "math/uCalc.h"
+#include "models/uMD3.h"
+#include "support/TestSupport.h"
+
+using namespace maptest;
+
+namespace {
+
+const TBox UnitBox{0, 0, 0, 64, 128, 32};
+
+// A grid of small boxes, each 2 units wide, placed 3 apart.
+TBox GridBox(int i) {
+    const auto x = static_cast<float>((i % 16) * 3);
+    const auto y = static_cast<float>((i / 16) * 3);
+    return {x, y, 0, x + 2, y + 2, 2};
+}
+
+// Converts and checks what every converted model must satisfy.
+bool Convert(const TLevelMap& map, TMD3& md3, TMapConvertResult* result = nullptr) {
+    const bool ok = map.ConvertToMD3(md3, result);
+    if (!ok) return false;
+    const THeader& h = md3.Header;
+    EXPECT_TRUE(md3.IsMD3());
+    EXPECT_EQ(h.Version, 15);
+    EXPECT_EQ(h.NumFrames, 1);
+    EXPECT_EQ(h.NumTags, 0);
+    EXPECT_EQ(h.NumSkins, 0);
+    EXPECT_EQ(h.Frames.size(), 1u);
+    EXPECT_EQ(ArrayToName(h.Frames[0].Name), "Korb Convert");
+    EXPECT_EQ(h.NumSurfaces, static_cast<std::int32_t>(h.Surfaces.size()));
+    EXPECT_LE(h.NumSurfaces, 32);
+    for (const TSurface& s : h.Surfaces) {
+        EXPECT_EQ(s.NumFrames, 1);
+        EXPECT_EQ(s.NumShaders, 1);
+        EXPECT_LE(s.NumVerts, 4096);
+        EXPECT_EQ(s.Vertices.size(), static_cast<std::size_t>(s.NumVerts));
+        EXPECT_EQ(s.TexCoords.size(), static_cast<std::size_t>(s.NumVerts));
+        EXPECT_EQ(s.Triangles.size(), static_cast<std::size_t>(s.NumTriangles));
+        for (const TMD3Triangle& t : s.Triangles)
+            for (std::int32_t i : t.Indexes) {
+                EXPECT_GE(i, 0);
+                EXPECT_LT(i, s.NumVerts);
+            }
+    }
+    return true;
+}
+
+TVector Decoded(const TMD3Vertex& v) {
+    return {static_cast<float>(v.X) / 64.0f, static_cast<float>(v.Y) / 64.0f, static_cast<float>(v.Z) / 64.0f};
+}
+
+TEST(MapConvert, OneBoxGivesOneSurfaceOfTwelveTriangles) {
+    const TLevelMap map = LoadText(WorldMap({Brush(BoxLines(UnitBox, "base/wall"))}), "C:\\maps\\house.map");
+    TMD3 md3;
+    TMapConvertResult result;
+    ASSERT_TRUE(Convert(map, md3, &result));
+    EXPECT_TRUE(result.Message.empty());
+    EXPECT_EQ(result.ClampedCoordinates, 0);
+    EXPECT_EQ(MapConvertStatusText(result), "MAP loaded and converted to MD3");
+    const THeader& h = md3.Header;
+    EXPECT_EQ(ArrayToName(h.Name), "Korb_Converted_From_Map_house");
+    EXPECT_EQ(h.Flags, 0);
+    ASSERT_EQ(h.NumSurfaces, 1);
+    const TSurface& s = h.Surfaces[0];
+    EXPECT_EQ(ArrayToName(s.Name), "surface0");
+    EXPECT_EQ(std::memcmp(s.Ident, "IDP3", 4), 0);
+    EXPECT_EQ(s.Flags, 0);
+    ASSERT_EQ(s.Shaders.size(), 1u);
+    EXPECT_EQ(ArrayToName(s.Shaders[0].Name), "textures/base/wall");
+    EXPECT_EQ(s.Shaders[0].Index, 0);
+    ASSERT_EQ(s.NumVerts, 24); // no corner is shared between faces
+    ASSERT_EQ(s.NumTriangles, 12);
+    for (std::int32_t f = 0; f < 6; ++f) {
+        const TMD3Triangle& a = s.Triangles[static_cast<std::size_t>(2 * f)];
+        const TMD3Triangle& b = s.Triangles[static_cast<std::size_t>(2 * f + 1)];
+        const std::int32_t v = 4 * f;
+        EXPECT_EQ(a.Indexes[0], v + 2);
+        EXPECT_EQ(a.Indexes[1], v + 1);
+        EXPECT_EQ(a.Indexes[2], v);
+        EXPECT_EQ(b.Indexes[0], v);
+        EXPECT_EQ(b.Indexes[1], v + 3);
+        EXPECT_EQ(b.Indexes[2], v + 2);
+    }
+    bool farCorner = false;
+    for (std::size_t i = 0; i < 24; ++i) {
+        const TMapVertex& mv = map.Vertices[i];
+        const TMD3Vertex& v = s.Vertices[i];
+        EXPECT_TRUE(VectorEquals(Decoded(v), mv.Position)) << i;
+        EXPECT_EQ(v.Normal, EncodeNormal(mv.Normal));
+        EXPECT_EQ(s.TexCoords[i].S, mv.S);
+        EXPECT_EQ(s.TexCoords[i].T, 1.0f - mv.T);
+        farCorner = farCorner || (v.X == -4096 && v.Y == 8192 && v.Z == -2048); // map point (64, 128, 32)
+    }
+    EXPECT_TRUE(farCorner);
+    const TMD3Frame& fr = h.Frames[0];
+    EXPECT_TRUE(VectorEquals(fr.BoundsMin, {-64, 0, -32}));
+    EXPECT_TRUE(VectorEquals(fr.BoundsMax, {0, 128, 0}));
+    EXPECT_TRUE(VectorEquals(fr.LocalOrigin, {-32, 64, -16}));
+    EXPECT_NEAR(fr.Radius, std::sqrt(64.0f * 64 + 128 * 128 + 32 * 32) / 2, 1e-3f);
+}
+
+// Faces of five and six corners are fans over their own corners, wound like the four-corner faces.
+TEST(MapConvert, PolygonFacesAreFans) {
+    const std::vector<std::pair<float, float>> hexagon{{64, 0}, {32, 55}, {-32, 55}, {-64, 0}, {-32, -55}, {32, -55}};
+    const std::vector<std::pair<float, float>> pentagon{{0, 0}, {8, 0}, {10, 6}, {4, 10}, {-2, 6}};
+    const TLevelMap map = LoadText(WorldMap({Brush(PrismLines(hexagon, 0, 16, "a/side", "a/cap", "a/cap")),
+                                             Brush(PrismLines(pentagon, 100, 104, "common/caulk", "a/penta", "common/caulk"))}));
+    TMD3 md3;
+    ASSERT_TRUE(Convert(map, md3));
+    ASSERT_EQ(md3.Header.NumSurfaces, 3);
+    const TSurface& side = md3.Header.Surfaces[0];
+    const TSurface& cap = md3.Header.Surfaces[1];
+    const TSurface& penta = md3.Header.Surfaces[2];
+    EXPECT_EQ(ArrayToName(cap.Shaders[0].Name), "textures/a/cap");
+    EXPECT_EQ(side.NumVerts, 24);
+    EXPECT_EQ(side.NumTriangles, 12);
+    EXPECT_EQ(cap.NumVerts, 12);
+    EXPECT_EQ(cap.NumTriangles, 8); // two hexagons, four triangles each
+    EXPECT_EQ(penta.NumVerts, 5);
+    EXPECT_EQ(penta.NumTriangles, 3);
+
+    // The fan covers each cap exactly, and every triangle faces the same way relative to its face normal.
+    const auto area = [](const std::vector<std::pair<float, float>>& p) {
+        float a = 0;
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            const auto [x0, y0] = p[i];
+            const auto [x1, y1] = p[(i + 1) % p.size()];
+            a += x0 * y1 - x1 * y0;
+        }
+        return a / 2;
+    };
+    int against = 0, along = 0;
+    for (const TSurface* s : {&side, &cap, &penta}) {
+        float total = 0;
+        for (const TMD3Triangle& t : s->Triangles) {
+            const TVector a = Decoded(s->Vertices[static_cast<std::size_t>(t.Indexes[0])]);
+            const TVector b = Decoded(s->Vertices[static_cast<std::size_t>(t.Indexes[1])]);
+            const TVector c = Decoded(s->Vertices[static_cast<std::size_t>(t.Indexes[2])]);
+            const TVector n = VectorCross(VectorSub(b, a), VectorSub(c, a));
+            total += VectorLength(n) / 2;
+            const float d = VectorDot(n, DecodeNormal(s->Vertices[static_cast<std::size_t>(t.Indexes[0])].Normal));
+            (d > 0 ? along : against) += 1;
+        }
+        if (s == &cap) {
+            EXPECT_NEAR(total, 2 * area(hexagon), 2.0f);
+        } else if (s == &penta) {
+            EXPECT_NEAR(total, area(pentagon), 0.2f);
+        }
+    }
+    EXPECT_TRUE(along == 0 || against == 0) << along << " along, " << against << " against";
+}
+
+TEST(MapConvert, ToolTexturesMakeNoGeometry) {
+    TMD3 md3;
+    const TLevelMap topCaulk = LoadText(WorldMap(
+        {Brush(BoxLines(UnitBox, {"common/caulk", "base/wall", "base/wall", "base/wall", "base/wall", "base/wall"}))}));
+    ASSERT_TRUE(Convert(topCaulk, md3));
+    ASSERT_EQ(md3.Header.NumSurfaces, 1);
+    EXPECT_EQ(md3.Header.Surfaces[0].NumVerts, 20);
+    EXPECT_EQ(md3.Header.Surfaces[0].NumTriangles, 10);
+
+    const TLevelMap allCaulk = LoadText(WorldMap({Brush(BoxLines(UnitBox, "common/caulk"))}));
+    ASSERT_TRUE(Convert(allCaulk, md3));
+    EXPECT_EQ(md3.Header.NumSurfaces, 0);
+    // Without surfaces the bounds keep their initial values.
+    const TMD3Frame& fr = md3.Header.Frames[0];
+    EXPECT_EQ(fr.BoundsMin.X, 3.3e38f);
+    EXPECT_EQ(fr.BoundsMax.Z, -std::numeric_limits<float>::infinity());
+    EXPECT_FALSE(md3.SaveToMemory().empty());
+}
+
+// Names are grouped without regard to case, keeping the first form; a surface takes the faces written exactly so.
+TEST(MapConvert, TextureNamesGroupedCaseInsensitively) {
+    const TLevelMap map = LoadText(WorldMap({Brush(BoxLines(UnitBox, "base/a")),
+                                             Brush(BoxLines({100, 0, 0, 164, 64, 64}, "BASE/A")),
+                                             Brush(BoxLines({200, 0, 0, 264, 64, 64}, "base/b"))}));
+    TMD3 md3;
+    ASSERT_TRUE(Convert(map, md3));
+    ASSERT_EQ(md3.Header.NumSurfaces, 2);
+    EXPECT_EQ(ArrayToName(md3.Header.Surfaces[0].Shaders[0].Name), "textures/base/a");
+    EXPECT_EQ(md3.Header.Surfaces[0].NumVerts, 24);
+    EXPECT_EQ(ArrayToName(md3.Header.Surfaces[1].Name), "surface1");
+    EXPECT_EQ(ArrayToName(md3.Header.Surfaces[1].Shaders[0].Name), "textures/base/b");
+}
+
+TEST(MapConvert, SurfaceLimit) {
+    for (int count : {32, 33}) {
+        SCOPED_TRACE(count);
+        std::vector<std::string> brushes;
+        for (int i = 0; i < count; ++i) brushes.push_back(Brush(BoxLines(GridBox(i), "t/" + std::to_string(i))));
+        const TLevelMap map = LoadText(WorldMap(brushes));
+        TMD3 md3;
+        TMapConvertResult result;
+        const bool ok = Convert(map, md3, &result);
+        EXPECT_EQ(ok, count == 32);
+        if (ok) {
+            EXPECT_EQ(md3.Header.NumSurfaces, 32);
+            EXPECT_EQ(ArrayToName(md3.Header.Surfaces[31].Name), "surface31");
+        } else {
+            EXPECT_EQ(result.Message, "MAX_SURFACES limit exceeded: 33 > 32\r\nToo many shaders/textures used..");
+            EXPECT_EQ(md3.Header.NumSurfaces, 0);
+            EXPECT_TRUE(md3.Header.Surfaces.empty());
+        }
+    }
+}
+
+TEST(MapConvert, VertexLimit) {
+    const std::string c = "common/caulk", v = "base/v";
+    // 170 boxes (4080 corners) and one box with four faces of the texture (16): 4096.
+    std::vector<std::string> brushes;
+    for (int i = 0; i < 170; ++i) brushes.push_back(Brush(BoxLines(GridBox(i), v)));
+    std::vector<std::string> exact = brushes;
+    exact.push_back(Brush(BoxLines(GridBox(170), {v, v, v, v, c, c})));
+    // Three faces (12) and a five-corner face (5) instead: 4097.
+    std::vector<std::string> over = brushes;
+    over.push_back(Brush(BoxLines(GridBox(170), {v, v, v, c, c, c})));
+    over.push_back(Brush(PrismLines({{0, 0}, {8, 0}, {10, 6}, {4, 10}, {-2, 6}}, 100, 104, c, v, c)));
+
+    TMD3 md3;
+    TMapConvertResult result;
+    ASSERT_TRUE(Convert(LoadText(WorldMap(exact)), md3, &result));
+    ASSERT_EQ(md3.Header.NumSurfaces, 1);
+    EXPECT_EQ(md3.Header.Surfaces[0].NumVerts, 4096);
+    EXPECT_EQ(md3.Header.Surfaces[0].NumTriangles, 2048);
+
+    EXPECT_FALSE(Convert(LoadText(WorldMap(over)), md3, &result));
+    EXPECT_EQ(result.Message, "MAX_VERTS limit exceeded: 4097 > 4096\r\nToo many vetices used with the same "
+                              "shader/texture..\r\nShadername: base/v");
+    EXPECT_EQ(md3.Header.NumSurfaces, 0);
+}
+
+TEST(MapConvert, RefusedWhenNothingLoaded) {
+    TMD3 md3;
+    ASSERT_TRUE(md3.LoadFromFile(testsupport::Fixture("md3/bfg.md3")));
+    const std::vector<std::uint8_t> before = md3.SaveToMemory();
+    TLevelMap map;
+    TMapConvertResult result;
+    EXPECT_FALSE(map.ConvertToMD3(md3, &result));
+    EXPECT_TRUE(result.Message.empty());
+    EXPECT_EQ(md3.SaveToMemory(), before);
+    EXPECT_FALSE(map.LoadFromFile("/nonexistent/folder/x.map"));
+    EXPECT_FALSE(map.ConvertToMD3(md3, &result));
+    EXPECT_EQ(md3.SaveToMemory(), before);
+}
+
+// Positions are stored in 1/64 units rounded to the nearest integer, ties to even; beyond the 16-bit range they
+// are clamped and counted.
+TEST(MapConvert, VertexPacking) {
+    // Map X 1/128 and 5/128 lie at -1/128 and -5/128: x 64 gives -0.5 and -2.5, which round to 0 and -2.
+    const TLevelMap small = LoadText(WorldMap({Brush(BoxLines({0.0078125f, 0.0078125f, 0, 0.0390625f, 0.0390625f, 1}, "a/b"))}));
+    TMD3 md3;
+    TMapConvertResult result;
+    ASSERT_TRUE(Convert(small, md3, &result));
+    EXPECT_EQ(result.ClampedCoordinates, 0);
+    std::set<int> xs, ys;
+    for (const TMD3Vertex& v : md3.Header.Surfaces[0].Vertices) {
+        xs.insert(v.X);
+        ys.insert(v.Y);
+    }
+    EXPECT_EQ(xs, (std::set<int>{-2, 0}));
+    EXPECT_EQ(ys, (std::set<int>{0, 2}));
+
+    // X from 500 to 600: -500 x 64 = -32000 fits, -600 x 64 does not.
+    const TLevelMap big = LoadText(WorldMap({Brush(BoxLines({500, 0, 0, 600, 8, 8}, "a/b"))}));
+    ASSERT_TRUE(Convert(big, md3, &result));
+    EXPECT_EQ(result.ClampedCoordinates, 12); // the +X face's four corners and two on each face around it
+    xs.clear();
+    for (const TMD3Vertex& v : md3.Header.Surfaces[0].Vertices) xs.insert(v.X);
+    EXPECT_EQ(xs, (std::set<int>{-32768, -32000}));
+    EXPECT_NEAR(md3.Header.Frames[0].BoundsMin.X, -512.0f, 1e-3f);
+    EXPECT_NE(MapConvertStatusText(result).find("clamped"), std::string::npos);
+    EXPECT_EQ(MapConvertStatusText(result).rfind("MAP loaded and converted to MD3", 0), 0u);
+}
+
+std::vector<std::string> MapFixtures() {
+    auto files = testsupport::FilesWithExt(testsupport::Fixture("map"), ".map");
+    for (const auto& f : testsupport::FilesWithExt(testsupport::ExtraFixturesDir(), ".map")) files.push_back(f);
+    return files;
+}
+
+TEST(MapConvert, RealMapsConvertAndReadBack) {
+    const auto files = MapFixtures();
+    ASSERT_GE(files.size(), 6u);
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        TLevelMap map;
+        ASSERT_TRUE(map.LoadFromFile(file));
+        TMD3 md3;
+        TMapConvertResult result;
+        ASSERT_TRUE(Convert(map, md3, &result)) << result.Message;
+        for (const TMapFace& f : map.Faces) {
+            EXPECT_GE(f.VertexCount, 3);
+            EXPECT_LE(f.FirstVertex + f.VertexCount, map.VertexCount);
+        }
+        const std::vector<std::uint8_t> bytes = md3.SaveToMemory();
+        ASSERT_FALSE(bytes.empty());
+        TMD3 back;
+        ASSERT_TRUE(back.LoadFromMemory(bytes));
+        ASSERT_EQ(back.Header.NumSurfaces, md3.Header.NumSurfaces);
+        EXPECT_EQ(ArrayToName(back.Header.Name), "Korb_Converted_From_Map_" + map.MapName);
+        for (std::size_t i = 0; i < md3.Header.Surfaces.size(); ++i) {
+            const TSurface& a = md3.Header.Surfaces[i];
+            const TSurface& b = back.Header.Surfaces[i];
+            EXPECT_EQ(b.NumVerts, a.NumVerts);
+            EXPECT_EQ(b.NumTriangles, a.NumTriangles);
+            EXPECT_EQ(std::memcmp(a.Vertices.data(), b.Vertices.data(), a.Vertices.size() * sizeof(TMD3Vertex)), 0);
+            EXPECT_EQ(std::memcmp(a.Triangles.data(), b.Triangles.data(), a.Triangles.size() * sizeof(TMD3Triangle)), 0);
+        }
+    }
+}
+
+// Concrete facts of two real maps.
+TEST(MapConvert, RealMapFacts) {
+    TLevelMap map;
+    TMD3 md3;
+    // Caulked brushes with some textured faces, and two patches that are not read.
+    ASSERT_TRUE(map.LoadFromFile(testsupport::Fixture("map/patch_seam.map")));
+    ASSERT_TRUE(Convert(map, md3));
+    ASSERT_EQ(md3.Header.NumSurfaces, 1);
+    EXPECT_EQ(ArrayToName(md3.Header.Surfaces[0].Shaders[0].Name), "textures/radiant_regression_tests/tile");
+    // Brush primitives ("brushDef") are nested one level deeper than classic brushes and are not read.
+    ASSERT_TRUE(map.LoadFromFile(testsupport::Fixture("map/ttq3dm3.map")));
+    EXPECT_EQ(map.FaceCount, 0);
+    // A whole map: many textures, and every face of the world brushes converted.
+    ASSERT_TRUE(map.LoadFromFile(testsupport::Fixture("map/oacmpctf1.map")));
+    ASSERT_TRUE(Convert(map, md3));
+    EXPECT_EQ(md3.Header.NumSurfaces, 20);
+    EXPECT_GT(map.FaceCount, 1000);
+}
+
+TEST(MapConvert, CommandLine) {
+    const std::string cli = TARVEL_CLI_PATH;
+    testsupport::TempDir dir;
+    for (const std::string& file : MapFixtures()) {
+        SCOPED_TRACE(file);
+        const std::string out = dir.File("out.md3");
+        ASSERT_EQ(testsupport::RunCommand(cli + " map2md3 '" + file + "' '" + out + "' 2>/dev/null"), 0);
+        TMD3 md3;
+        EXPECT_TRUE(md3.LoadFromFile(out));
+        std::filesystem::remove(out);
+    }
+    std::vector<std::string> brushes;
+    for (int i = 0; i < 33; ++i) brushes.push_back(Brush(BoxLines(GridBox(i), "t/" + std::to_string(i))));
+    const std::string text = WorldMap(brushes);
+    const std::string tooMany = dir.File("many.map");
+    testsupport::WriteBytes(tooMany, std::vector<std::uint8_t>(text.begin(), text.end()));
+    std::string err;
+    EXPECT_EQ(testsupport::RunCommand(cli + " map2md3 '" + tooMany + "' '" + dir.File("m.md3") + "' 2>&1", &err), 1);
+    EXPECT_NE(err.find("MAX_SURFACES limit exceeded: 33 > 32"), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("m.md3")));
+    EXPECT_EQ(testsupport::RunCommand(cli + " map2md3 '" + dir.File("none.map") + "' '" + dir.File("n.md3") +
+                                      "' 2>/dev/null"),
+              1);
+    EXPECT_EQ(testsupport::RunCommand(cli + " map2md3 '" + tooMany + "' 2>/dev/null"), 2);
+}
+
+} // namespace

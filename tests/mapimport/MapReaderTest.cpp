@@ -1,0 +1,299 @@
+// The ".map" reader: line and token rules, numbers, the world entity, brush polygons and texture parameters.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "mapimport/MapTestMaps.h"
+#include "mapimport/uMap.h"
+#include "math/uCalc.h"
+#include "resources/TextureLoader.h"
+#include "support/TestSupport.h"
+
+using namespace maptest;
+
+namespace {
+
+const TBox UnitBox{0, 0, 0, 64, 128, 32};
+
+std::string BoxMap(const std::string& texture = "base/wall", const std::string& tail = DefaultTail) {
+    return WorldMap({Brush(BoxLines(UnitBox, texture, tail))});
+}
+
+TEST(MapTokens, SpacesSeparateQuotesKeepSpaces) {
+    struct Case {
+        const char* Line;
+        std::vector<std::string> Tokens;
+    };
+    const Case cases[] = {
+        {"a b", {"a", "b"}},
+        {"  a    b  ", {"a", "b"}},
+        {"a\tb c", {"a\tb", "c"}},
+        {"\"classname\" \"info player\"", {"\"classname\"", "\"info player\""}},
+        {"x 'a b'c d", {"x", "'a b'c", "d"}},
+        {"'it\"s here' z", {"'it\"s here'", "z"}},
+        {"\"open quote runs on", {"\"open quote runs on"}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Line);
+        EXPECT_EQ(SplitMapTokens(c.Line), c.Tokens);
+    }
+}
+
+TEST(MapTokens, NumbersAreReadWholeWithPointSeparator) {
+    struct Case {
+        const char* Token;
+        bool Ok;
+        float Value;
+    };
+    const Case cases[] = {
+        {"64", true, 64.0f},     {"-12.5", true, -12.5f}, {"+3", true, 3.0f},    {".5", true, 0.5f},
+        {"-.25", true, -0.25f},  {"1e2", true, 100.0f},   {"0.500000", true, 0.5f}, {"1,5", false, 0},
+        {"1.5x", false, 0},      {"abc", false, 0},       {"inf", false, 0},     {"nan", false, 0},
+        {"0x10", false, 0},      {"", false, 0},          {"-", false, 0},       {"+-1", false, 0},
+        {"1e999", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Token);
+        float v = -7.0f;
+        EXPECT_EQ(ReadMapNumber(c.Token, v), c.Ok);
+        EXPECT_EQ(v, c.Ok ? c.Value : -7.0f);
+    }
+}
+
+// Which faces a text yields, for the line and entity rules.
+TEST(MapReader, LineAndEntityRules) {
+    const std::vector<std::string> box = BoxLines(UnitBox, "base/wall");
+    std::vector<std::string> tabbedTop = box;
+    std::replace(tabbedTop[Top].begin(), tabbedTop[Top].end(), ' ', '\t');
+    std::vector<std::string> slashedTop = box;
+    slashedTop[Top] = FaceLine({0, 0, 32}, {0, 128, 32}, {64, 128, 32}, "base//wall");
+    const std::string patch = "{\npatchDef2\n{\nbase/curve\n( 3 3 0 0 0 )\n(\n( ( 0 0 0 0 0 ) ( 0 0 0 0 0 ) "
+                              "( 0 0 0 0 0 ) )\n)\n}\n}\n";
+    std::string crlf = BoxMap();
+    for (std::size_t p = 0; (p = crlf.find('\n', p)) != std::string::npos; p += 2) crlf.replace(p, 1, "\r\n");
+    std::vector<std::string> many;
+    for (int i = 0; i < 43; ++i) many.insert(many.end(), box.begin(), box.end()); // 258 lines
+
+    struct Case {
+        const char* What;
+        std::string Text;
+        int Faces;
+    };
+    const Case cases[] = {
+        {"plain box", BoxMap(), 6},
+        {"comment lines", "// entity 0\n{\n\"classname\" \"worldspawn\"\n// brush 0\n" + Brush(box) + "}\n", 6},
+        {"CR LF line ends", crlf, 6},
+        {"blank lines", "\n\n{\n\n\"classname\" \"worldspawn\"\n\n" + Brush(box) + "\n}\n", 6},
+        {"brace with a trailing blank is no brace", WorldMap({"{ \n" + Brush(box).substr(2)}), 0},
+        {"second entity never read", WorldMap({Brush(box)}, "{\n\"classname\" \"func_group\"\n" +
+                                                                 Brush(BoxLines({100, 0, 0, 164, 64, 64}, "x/y")) +
+                                                                 "}\n"),
+         6},
+        {"nothing after the world entity's brace", WorldMap({Brush(box)}, Brush(BoxLines({100, 0, 0, 164, 64, 64}, "x/y"))), 6},
+        {"first entity is not the world",
+         "{\n\"classname\" \"light\"\n}\n" + WorldMap({Brush(box)}), 0},
+        {"classname without quotes", "{\nclassname worldspawn\n" + Brush(box) + "}\n", 0},
+        {"patch ignored", WorldMap({patch, Brush(box)}), 6},
+        {"tab-separated top line skipped: only the bottom stays closed", WorldMap({Brush(tabbedTop)}), 1},
+        {"face line containing // dropped whole", WorldMap({Brush(slashedTop)}), 1},
+        {"brush with too many face lines skipped", WorldMap({Brush(many), Brush(box)}), 6},
+        {"unfinished entity", "{\n\"classname\" \"worldspawn\"\n" + Brush(box), 0},
+        {"empty file", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const TLevelMap map = LoadText(c.Text);
+        EXPECT_TRUE(map.Loaded);
+        EXPECT_EQ(map.FaceCount, c.Faces);
+        EXPECT_EQ(map.Faces.size(), static_cast<std::size_t>(c.Faces));
+        EXPECT_EQ(map.VertexCount, static_cast<std::int32_t>(map.Vertices.size()));
+    }
+}
+
+TEST(MapReader, LoadFromFileSetsNameAndClears) {
+    testsupport::TempDir dir;
+    const std::string file = dir.File("house.map");
+    const std::string text = BoxMap();
+    testsupport::WriteBytes(file, std::vector<std::uint8_t>(text.begin(), text.end()));
+    TLevelMap map;
+    ASSERT_TRUE(map.LoadFromFile(file));
+    EXPECT_TRUE(map.Loaded);
+    EXPECT_EQ(map.MapName, "house");
+    EXPECT_EQ(map.FaceCount, 6);
+    EXPECT_EQ(map.VertexCount, 24);
+    EXPECT_EQ(map.TextureCount, 6); // one entry per face line: no file of that name is located
+
+    EXPECT_FALSE(map.LoadFromFile(dir.File("missing.v2.map")));
+    EXPECT_FALSE(map.Loaded);
+    EXPECT_EQ(map.MapName, "missing.v2");
+    EXPECT_EQ(map.FaceCount, 0);
+    EXPECT_TRUE(map.Faces.empty());
+    EXPECT_TRUE(map.Vertices.empty());
+    EXPECT_TRUE(map.Textures.empty());
+}
+
+// A map point (X, Y, Z) lies at (-X, Y, -Z); every face normal points out of the brush.
+TEST(MapReader, BoxCornersAreMirroredAndNormalsPointOut) {
+    const TLevelMap map = LoadText(BoxMap());
+    ASSERT_EQ(map.FaceCount, 6);
+    ASSERT_EQ(map.VertexCount, 24);
+    bool farCorner = false;
+    const TVector centre{-32, 64, -16};
+    for (const TMapFace& f : map.Faces) {
+        EXPECT_EQ(f.VertexCount, 4);
+        EXPECT_EQ(f.TextureName, "base/wall");
+        for (int k = 0; k < f.VertexCount; ++k) {
+            const TMapVertex& v = map.Vertices[static_cast<std::size_t>(f.FirstVertex + k)];
+            bool corner = false;
+            for (float x : {0.0f, -64.0f})
+                for (float y : {0.0f, 128.0f})
+                    for (float z : {0.0f, -32.0f}) corner = corner || VectorEquals(v.Position, {x, y, z});
+            EXPECT_TRUE(corner) << v.Position.X << " " << v.Position.Y << " " << v.Position.Z;
+            farCorner = farCorner || VectorEquals(v.Position, {-64, 128, -32});
+            EXPECT_GT(VectorDot(f.Normal, VectorSub(v.Position, centre)), 0.0f);
+            EXPECT_EQ(v.Normal.X, f.Normal.X);
+            EXPECT_EQ(v.Normal.Y, f.Normal.Y);
+            EXPECT_EQ(v.Normal.Z, f.Normal.Z);
+        }
+    }
+    EXPECT_TRUE(farCorner); // the map point (64, 128, 32)
+}
+
+// The corners of each face come out in order around the face (each next corner shares an edge).
+TEST(MapReader, SortWindingOrdersAShuffledPolygon) {
+    TVectorList square{{0, 0, 0}, {1, 1, 0}, {1, 0, 0}, {0, 1, 0}};
+    EXPECT_TRUE(SortWinding(square, {0, 0, 1}));
+    for (std::size_t i = 0; i < 4; ++i) {
+        const TVector d = VectorSub(square[(i + 1) % 4], square[i]);
+        EXPECT_NEAR(VectorLength(d), 1.0f, 1e-6f) << i; // an edge, not a diagonal
+    }
+    TVectorList again = square;
+    EXPECT_FALSE(SortWinding(again, {0, 0, 1}));
+}
+
+TEST(MapReader, HasPointToleranceIsStrict) {
+    const TVectorList pts{{1, 2, 3}};
+    EXPECT_TRUE(HasPoint(pts, {1.00009f, 2, 3}));
+    EXPECT_TRUE(HasPoint(pts, {1, 1.99995f, 3.00005f}));
+    EXPECT_FALSE(HasPoint(pts, {1, 2, 3.0002f}));
+    EXPECT_FALSE(HasPoint({}, {1, 2, 3}));
+}
+
+TEST(MapReader, TextureAxes) {
+    struct Case {
+        TVector Normal;
+        float Rotation;
+        TVector U, V;
+    };
+    const Case cases[] = {
+        {{1, 0, 0}, 0, {0, 1, 0}, {0, 0, -1}},   // dominant X
+        {{0, 0, 1}, 0, {-1, 0, 0}, {0, 1, 0}},   // dominant Z: turned by -90
+        {{0, 1, 0}, 0, {1, 0, 0}, {0, 0, -1}},   // dominant Y, positive: U negated
+        {{0, -1, 0}, 0, {1, 0, 0}, {0, 0, -1}},  // dominant Y, negative
+        {{1, 0, 0}, 90, {0, 0, -1}, {0, -1, 0}}, // rotated about the normal
+        {{0, 0, 1e-7f}, 0, {0, 1, 0}, {0, 0, -1}}, // tiny components count as 0 (then a tie: Z)
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Normal.X << " " << c.Normal.Y << " " << c.Normal.Z << " r" << c.Rotation);
+        TMapPlane p;
+        p.Normal = c.Normal;
+        p.Rotation = c.Rotation;
+        ComputeTextureAxes(p);
+        // The rotation axis is normalised with the reciprocal-square-root estimate: unit length to about 1e-3.
+        EXPECT_NEAR(p.UAxis.X, c.U.X, 1e-3f);
+        EXPECT_NEAR(p.UAxis.Y, c.U.Y, 1e-3f);
+        EXPECT_NEAR(p.UAxis.Z, c.U.Z, 1e-3f);
+        EXPECT_NEAR(p.VAxis.X, c.V.X, 1e-3f);
+        EXPECT_NEAR(p.VAxis.Y, c.V.Y, 1e-3f);
+        EXPECT_NEAR(p.VAxis.Z, c.V.Z, 1e-3f);
+    }
+}
+
+// Texture coordinates of corresponding corners of the same box written with different face-line tails.
+std::vector<std::pair<float, float>> BoxTexCoords(const std::string& tail) {
+    const TLevelMap map = LoadText(BoxMap("base/wall", tail));
+    std::vector<std::pair<float, float>> st;
+    for (const TMapVertex& v : map.Vertices) st.emplace_back(v.S, v.T);
+    return st;
+}
+
+TEST(MapReader, TextureParameters) {
+    const auto plain = BoxTexCoords("0 0 0 1 1");
+    ASSERT_EQ(plain.size(), 24u);
+    // Missing offsets, rotation and scales read as 0, 0, 0, 1, 1; a scale written as 0 reads as 1.
+    EXPECT_EQ(BoxTexCoords(""), plain);
+    EXPECT_EQ(BoxTexCoords("0 0 0 0 0 0 0 0"), plain);
+    EXPECT_EQ(BoxTexCoords("0 0 0 x y"), plain);
+
+    const auto half = BoxTexCoords("0 0 0 0.5 0.5");
+    const auto shiftedX = BoxTexCoords("256 0 0 1 1");
+    const auto shiftedY = BoxTexCoords("0 256 0 1 1");
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        SCOPED_TRACE(i);
+        // S = 1 - (p.U / 256 / scaleX - offsetX / 256): half the scale doubles the step from 1.
+        EXPECT_NEAR(1.0f - half[i].first, 2.0f * (1.0f - plain[i].first), 1e-5f);
+        EXPECT_NEAR(1.0f - half[i].second, 2.0f * (1.0f - plain[i].second), 1e-5f);
+        // An offset of a whole texture shifts by one; Y's offset is read with its sign inverted.
+        EXPECT_NEAR(shiftedX[i].first, plain[i].first + 1.0f, 1e-5f);
+        EXPECT_EQ(shiftedX[i].second, plain[i].second);
+        EXPECT_NEAR(shiftedY[i].second, plain[i].second + 1.0f, 1e-5f);
+        EXPECT_EQ(shiftedY[i].first, plain[i].first);
+    }
+    // The top face (normal (0, 0, -1) in converted space, U = (1, 0, 0), V = (0, 1, 0) there) at the corner
+    // (-64, 128, -32): S = 1 - (-64 / 256), T = 1 - (128 / 256).
+    const TLevelMap map = LoadText(BoxMap("base/wall", "0 0 0 1 1"));
+    bool found = false;
+    for (int k = 0; k < 4; ++k) {
+        const TMapVertex& v = map.Vertices[static_cast<std::size_t>(k)];
+        if (!VectorEquals(v.Position, {-64, 128, -32})) continue;
+        found = true;
+        EXPECT_NEAR(v.S, 1.25f, 1e-3f);
+        EXPECT_NEAR(v.T, 0.5f, 1e-3f);
+    }
+    EXPECT_TRUE(found);
+    // A texture rotation turns the axes: a quarter turn on the top face swaps the roles of X and Y.
+    const TLevelMap turned = LoadText(BoxMap("base/wall", "0 0 90 1 1"));
+    EXPECT_NE(turned.Vertices[0].S, map.Vertices[0].S);
+}
+
+// A face line without a texture name still forms a face; its coordinates are (0, 0).
+TEST(MapReader, MissingTextureName) {
+    std::vector<std::string> box = BoxLines(UnitBox, "base/wall");
+    box[Top] = FaceLine({0, 0, 32}, {0, 128, 32}, {64, 128, 32}, "", "");
+    const TLevelMap map = LoadText(WorldMap({Brush(box)}));
+    ASSERT_EQ(map.FaceCount, 6);
+    EXPECT_EQ(map.Faces[0].TextureName, "");
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(map.Vertices[static_cast<std::size_t>(k)].S, 0.0f);
+        EXPECT_EQ(map.Vertices[static_cast<std::size_t>(k)].T, 0.0f);
+    }
+}
+
+// A texture file found by the texture manager is entered once; the entry is looked up by the located name.
+class TLocateAll : public ITextureLoader {
+public:
+    bool FindImageFile(std::string&) override { return true; }
+    bool ImageSize(const std::string&, std::string&, std::int32_t&, std::int32_t&) override { return false; }
+    std::uint32_t LoadTextureWithGamma(const std::string&, float) override { return 0; }
+    bool TextureHasAlpha(std::uint32_t) override { return false; }
+    void DeleteTexture(std::uint32_t) override {}
+};
+
+TEST(MapReader, TextureTableSharesLocatedFiles) {
+    TLocateAll loader;
+    TLevelMap map;
+    map.TextureLoader = &loader;
+    map.LoadFromText("t.map", WorldMap({Brush(BoxLines(UnitBox, {"a/x", "a/x", "a/y", "a/x", "a/y", "a/x"}))}));
+    ASSERT_EQ(map.TextureCount, 2);
+    EXPECT_EQ(map.Textures[0].Name, "a/x");
+    EXPECT_EQ(map.Textures[1].Name, "a/y");
+    EXPECT_EQ(map.Textures[1].Width, 256);
+    EXPECT_EQ(map.Textures[1].Height, 256);
+    for (const TMapFace& f : map.Faces) EXPECT_EQ(map.Textures[static_cast<std::size_t>(f.TextureIndex)].Name, f.TextureName);
+    EXPECT_EQ(map.FindMapTexture("a/y"), 1);
+    EXPECT_EQ(map.FindMapTexture("a/z"), -1);
+}
+
+} // namespace
