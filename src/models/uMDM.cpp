@@ -98,8 +98,12 @@ bool ReadSurface(TSectionReader& in, std::uint64_t start, TMDMSurface& s, const 
             for (std::uint32_t i : t.Indexes)
                 if (i >= s.NumVerts) return false;
     }
-    if (s.NumVerts > 0 && (!in.SeekTo(start + s.OfsCollapseMap) || !in.ReadArray(s.CollapseMap, s.NumVerts)))
-        return false;
+    if (s.NumVerts > 0) {
+        if (!in.SeekTo(start + s.OfsCollapseMap) || !in.ReadArray(s.CollapseMap, s.NumVerts)) return false;
+        // Each entry names the vertex that this one merges into.
+        for (std::uint32_t c : s.CollapseMap)
+            if (c >= s.NumVerts) return false;
+    }
     if (s.NumBoneRefs > 0 && (!in.SeekTo(start + s.OfsBoneRefs) || !in.ReadArray(s.BoneRefs, s.NumBoneRefs)))
         return false;
     return true;

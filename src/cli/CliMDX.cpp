@@ -1,0 +1,102 @@
+// tarvel-cli: MDX summary and resave.
+#include <cstring>
+#include <iostream>
+
+#include "cli/CliFormats.h"
+#include "cli/Json.h"
+#include "models/uMD3.h"
+#include "models/uMDX.h"
+
+namespace {
+
+bool DetectMDX(const std::string&, const std::vector<std::uint8_t>& head) {
+    return head.size() >= 4 && std::memcmp(head.data(), "MDXW", 4) == 0;
+}
+
+bool Load(TMDX& mdx, const std::string& path) {
+    if (mdx.LoadFromFile(path)) return true;
+    std::cerr << "tarvel-cli: not a readable MDX animation: " << path << '\n';
+    return false;
+}
+
+void PrintText(const TMDX& m) {
+    const TMDXHeader& h = m.Header;
+    std::cout << "MDX animation\n"
+              << "  name:         " << ArrayToName(h.Name) << '\n'
+              << "  version:      " << h.Version << '\n'
+              << "  frames:       " << h.NumFrames << '\n'
+              << "  bones:        " << h.NumBones << '\n'
+              << "  torso parent: " << h.TorsoParent << '\n';
+    for (std::size_t b = 0; b < m.Bones.size(); ++b) {
+        const TMDXBone& bone = m.Bones[b];
+        std::cout << "  bone " << b << " \"" << ArrayToName(bone.Name) << "\": parent " << bone.Parent
+                  << ", distance " << Num(static_cast<double>(bone.ParentDist)) << ", torso weight "
+                  << Num(static_cast<double>(bone.TorsoWeight)) << ", flags " << bone.Flags << '\n';
+    }
+    for (std::size_t f = 0; f < m.Frames.size(); ++f) {
+        const TMDXFrame& fr = m.Frames[f];
+        std::cout << "  frame " << f << ": min " << Vec(fr.BoundsMin.X, fr.BoundsMin.Y, fr.BoundsMin.Z) << " max "
+                  << Vec(fr.BoundsMax.X, fr.BoundsMax.Y, fr.BoundsMax.Z) << " origin "
+                  << Vec(fr.LocalOrigin.X, fr.LocalOrigin.Y, fr.LocalOrigin.Z) << " radius "
+                  << Num(static_cast<double>(fr.Radius)) << '\n';
+    }
+}
+
+void PrintJson(const TMDX& m) {
+    const TMDXHeader& h = m.Header;
+    TJsonWriter j(std::cout);
+    j.BeginObject();
+    j.Value("format", "mdx");
+    j.Value("name", ArrayToName(h.Name));
+    j.Value("version", h.Version);
+    j.Value("numFrames", std::int64_t{h.NumFrames});
+    j.Value("numBones", std::int64_t{h.NumBones});
+    j.Value("torsoParent", h.TorsoParent);
+    j.BeginArray("bones");
+    for (const TMDXBone& b : m.Bones) {
+        j.BeginObject();
+        j.Value("name", ArrayToName(b.Name));
+        j.Value("parent", b.Parent);
+        j.Value("distance", b.ParentDist);
+        j.Value("torsoWeight", b.TorsoWeight);
+        j.Value("flags", b.Flags);
+        j.EndObject();
+    }
+    j.EndArray();
+    j.BeginArray("frames");
+    for (const TMDXFrame& f : m.Frames) {
+        j.BeginObject();
+        j.Value("boundsMin", f.BoundsMin);
+        j.Value("boundsMax", f.BoundsMax);
+        j.Value("localOrigin", f.LocalOrigin);
+        j.Value("radius", f.Radius);
+        j.EndObject();
+    }
+    j.EndArray();
+    j.EndObject();
+    j.Finish();
+}
+
+int InfoMDX(const std::string& path, bool json) {
+    TMDX mdx;
+    if (!Load(mdx, path)) return 1;
+    if (json)
+        PrintJson(mdx);
+    else
+        PrintText(mdx);
+    return 0;
+}
+
+int ResaveMDX(const std::string& in, const std::string& out) {
+    TMDX mdx;
+    if (!Load(mdx, in)) return 1;
+    if (!mdx.SaveToFile(out)) {
+        std::cerr << "tarvel-cli: could not write " << out << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+const bool registered = RegisterCliFormat({"MDX", DetectMDX, InfoMDX, ResaveMDX});
+
+} // namespace

@@ -1,0 +1,148 @@
+// tarvel-cli: pose [--json] MDM MDX FRAME -- bone positions, posed surface bounds and posed tags of one frame.
+#include <algorithm>
+#include <charconv>
+#include <iostream>
+#include <limits>
+
+#include "cli/CliCommands.h"
+#include "cli/CliFormats.h"
+#include "cli/Json.h"
+#include "models/uMD3.h"
+#include "models/uPose.h"
+
+namespace {
+
+struct TBounds {
+    TVector Min{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                std::numeric_limits<float>::max()};
+    TVector Max{std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest(),
+                std::numeric_limits<float>::lowest()};
+    bool Empty = true;
+    void Add(const TVector& p) {
+        Min = {std::min(Min.X, p.X), std::min(Min.Y, p.Y), std::min(Min.Z, p.Z)};
+        Max = {std::max(Max.X, p.X), std::max(Max.Y, p.Y), std::max(Max.Z, p.Z)};
+        Empty = false;
+    }
+};
+
+std::string VecText(const TVector& v) { return Vec(v.X, v.Y, v.Z); }
+
+// Weights that name a bone the skeleton does not have add nothing to the pose; they are counted for a warning.
+std::uint64_t ForeignWeights(const TMDM& mdm, const TMDX& mdx) {
+    std::uint64_t n = 0;
+    for (const TMDMSurface& s : mdm.Surfaces)
+        for (const TMDMVertex& v : s.Vertices)
+            for (const TMDMWeight& w : v.Weights)
+                if (w.BoneIndex < 0 || static_cast<std::size_t>(w.BoneIndex) >= mdx.Bones.size()) ++n;
+    return n;
+}
+
+int RunPose(const std::vector<std::string>& args) {
+    bool json = false;
+    std::vector<std::string> rest;
+    for (const std::string& a : args) {
+        if (a == "--json")
+            json = true;
+        else
+            rest.push_back(a);
+    }
+    std::uint32_t frame = 0;
+    if (rest.size() != 3 ||
+        std::from_chars(rest[2].data(), rest[2].data() + rest[2].size(), frame).ptr != rest[2].data() + rest[2].size() ||
+        rest[2].empty()) {
+        std::cerr << "Usage: tarvel-cli pose [--json] MDM MDX FRAME\n";
+        return 2;
+    }
+    TMDM mdm;
+    TMDX mdx;
+    const auto warn = [](const std::string& question) {
+        std::cerr << "tarvel-cli: warning: " << question.substr(0, question.find('\r')) << '\n';
+        return true;
+    };
+    if (!mdm.LoadFromFile(rest[0], warn)) {
+        std::cerr << "tarvel-cli: not a readable MDM model: " << rest[0] << '\n';
+        return 1;
+    }
+    if (!mdx.LoadFromFile(rest[1])) {
+        std::cerr << "tarvel-cli: not a readable MDX animation: " << rest[1] << '\n';
+        return 1;
+    }
+    if (frame >= mdx.Frames.size()) {
+        std::cerr << "tarvel-cli: frame " << frame << " is not below the frame count " << mdx.Frames.size() << '\n';
+        return 1;
+    }
+    if (const std::uint64_t foreign = ForeignWeights(mdm, mdx))
+        std::cerr << "tarvel-cli: warning: " << foreign << " weights name bones that the skeleton does not have\n";
+
+    // Bones and tags come with every surface; the model without surfaces still has them posed.
+    std::vector<TBounds> bounds(mdm.Surfaces.size());
+    PoseFrame(mdm, mdx, frame, 0);
+    for (std::size_t s = 0; s < mdm.Surfaces.size(); ++s) {
+        PoseFrame(mdm, mdx, frame, static_cast<int>(s));
+        for (const TVector& p : mdm.PosedVertices) bounds[s].Add(p);
+    }
+
+    if (json) {
+        TJsonWriter j(std::cout);
+        j.BeginObject();
+        j.Value("frame", std::int64_t{frame});
+        j.Value("numFrames", static_cast<std::int64_t>(mdx.Frames.size()));
+        j.BeginArray("bones");
+        for (std::size_t b = 0; b < mdx.Bones.size(); ++b) {
+            j.BeginObject();
+            j.Value("name", ArrayToName(mdx.Bones[b].Name));
+            j.Value("parent", mdx.Bones[b].Parent);
+            j.Value("position", mdm.BonePositions[b]);
+            j.EndObject();
+        }
+        j.EndArray();
+        j.BeginArray("surfaces");
+        for (std::size_t s = 0; s < mdm.Surfaces.size(); ++s) {
+            j.BeginObject();
+            j.Value("name", ArrayToName(mdm.Surfaces[s].Name));
+            j.Value("numVerts", std::int64_t{mdm.Surfaces[s].NumVerts});
+            if (!bounds[s].Empty) {
+                j.Value("boundsMin", bounds[s].Min);
+                j.Value("boundsMax", bounds[s].Max);
+            }
+            j.EndObject();
+        }
+        j.EndArray();
+        j.BeginArray("tags");
+        for (std::size_t t = 0; t < mdm.Tags.size(); ++t) {
+            j.BeginObject();
+            j.Value("name", ArrayToName(mdm.Tags[t].Name));
+            j.Value("origin", mdm.TagOrigins[t]);
+            j.Value("axis", mdm.TagAxes[t]);
+            j.EndObject();
+        }
+        j.EndArray();
+        j.EndObject();
+        j.Finish();
+        return 0;
+    }
+
+    std::cout << "Pose of frame " << frame << " of " << mdx.Frames.size() << '\n';
+    for (std::size_t b = 0; b < mdx.Bones.size(); ++b)
+        std::cout << "  bone " << b << " \"" << ArrayToName(mdx.Bones[b].Name) << "\": "
+                  << VecText(mdm.BonePositions[b]) << '\n';
+    for (std::size_t s = 0; s < mdm.Surfaces.size(); ++s) {
+        std::cout << "  surface " << s << " \"" << ArrayToName(mdm.Surfaces[s].Name) << "\": ";
+        if (bounds[s].Empty)
+            std::cout << "no vertices\n";
+        else
+            std::cout << "min " << VecText(bounds[s].Min) << " max " << VecText(bounds[s].Max) << '\n';
+    }
+    for (std::size_t t = 0; t < mdm.Tags.size(); ++t) {
+        const TAxis& a = mdm.TagAxes[t];
+        std::cout << "  tag " << t << " \"" << ArrayToName(mdm.Tags[t].Name) << "\": origin "
+                  << VecText(mdm.TagOrigins[t]) << " axis " << VecText(a.Rows[0]) << ' ' << VecText(a.Rows[1]) << ' '
+                  << VecText(a.Rows[2]) << '\n';
+    }
+    return 0;
+}
+
+const bool registered = RegisterCliCommand(
+    {"pose", "pose [--json] MDM MDX FRAME  bone positions, posed surface bounds and tags of one frame", RunPose});
+
+} // namespace

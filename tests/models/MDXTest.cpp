@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "io/FileIO.h"
+#include "models/SkeletalTestModels.h"
+#include "models/uMDX.h"
+#include "support/TestSupport.h"
+
+using namespace testsupport;
+
+namespace {
+
+bool SameBytes(const void* a, const void* b, std::size_t n) { return n == 0 || std::memcmp(a, b, n) == 0; }
+
+// Every field but the offsets, which the writer recomputes.
+void ExpectSameAnimation(const TMDX& a, const TMDX& b) {
+    EXPECT_TRUE(SameBytes(&a.Header, &b.Header, offsetof(TMDXHeader, OfsFrames)));
+    EXPECT_EQ(a.Header.TorsoParent, b.Header.TorsoParent);
+    ASSERT_EQ(a.Frames.size(), b.Frames.size());
+    for (std::size_t f = 0; f < a.Frames.size(); ++f) {
+        const TMDXFrameFields& fa = a.Frames[f];
+        const TMDXFrameFields& fb = b.Frames[f];
+        EXPECT_TRUE(SameBytes(&fa, &fb, sizeof fa));
+        ASSERT_EQ(a.Frames[f].Bones.size(), b.Frames[f].Bones.size());
+        EXPECT_TRUE(SameBytes(a.Frames[f].Bones.data(), b.Frames[f].Bones.data(), a.Frames[f].Bones.size() * 12));
+    }
+    ASSERT_EQ(a.Bones.size(), b.Bones.size());
+    EXPECT_TRUE(SameBytes(a.Bones.data(), b.Bones.data(), a.Bones.size() * 80));
+}
+
+void ExpectEmpty(const TMDX& m) {
+    EXPECT_TRUE(m.Frames.empty());
+    EXPECT_TRUE(m.Bones.empty());
+    EXPECT_EQ(m.Header.NumFrames, 0u);
+    EXPECT_EQ(m.Header.NumBones, 0u);
+}
+
+template <typename T> void Put(std::vector<std::uint8_t>& bytes, std::size_t at, T value) {
+    ASSERT_LE(at + sizeof value, bytes.size());
+    std::memcpy(bytes.data() + at, &value, sizeof value);
+}
+
+TEST(MDX, RoundTripRecomputesOffsets) {
+    TMDX a = skeltest::MakeSkeleton(3);
+    a.Header.TorsoParent = 1;
+    a.Frames[2].ParentOffset = {1, 2, 3};
+    const auto bytes = a.SaveToMemory();
+    EXPECT_EQ(a.Header.OfsFrames, 96u);
+    EXPECT_EQ(a.Header.OfsBones, 96u + 3 * (52 + 12 * 4));
+    EXPECT_EQ(a.Header.OfsEnd, a.Header.OfsBones + 4 * 80);
+    EXPECT_EQ(bytes.size(), a.Header.OfsEnd);
+
+    TMDX b;
+    ASSERT_TRUE(b.LoadFromMemory(bytes));
+    ExpectSameAnimation(a, b);
+    EXPECT_EQ(b.Frames[1].Bones[2].Angles[3], 2); // carried, although unused
+    EXPECT_EQ(b.SaveToMemory(), bytes);
+
+    TempDir dir;
+    ASSERT_TRUE(a.SaveToFile(dir.File("a.mdx")));
+    TMDX fresh, current = skeltest::MakeSkeleton(1);
+    ASSERT_TRUE(fresh.LoadFromFile(dir.File("a.mdx")));
+    current = std::move(fresh);
+    ExpectSameAnimation(a, current);
+}
+
+TEST(MDX, NoFramesStillReadsTheBones) {
+    TMDX a = skeltest::MakeSkeleton(0);
+    const auto bytes = a.SaveToMemory();
+    EXPECT_EQ(bytes.size(), 96u + 4 * 80);
+    TMDX b;
+    ASSERT_TRUE(b.LoadFromMemory(bytes));
+    EXPECT_EQ(b.Bones.size(), 4u);
+    EXPECT_TRUE(b.Frames.empty());
+}
+
+TEST(MDX, WrongIdentIsRefusedByAllThreeReaders) {
+    TMDX source = skeltest::MakeSkeleton(2);
+    auto bytes = source.SaveToMemory();
+    bytes[0] = 'm';
+    TMDX m = skeltest::MakeSkeleton(2);
+    EXPECT_FALSE(m.LoadBonesFromMemory(bytes));
+    EXPECT_FALSE(m.LoadFramesFromMemory(bytes));
+    ExpectSameAnimation(source, m);
+    EXPECT_FALSE(m.LoadFromMemory(bytes));
+    ExpectEmpty(m);
+    TempDir dir;
+    EXPECT_THROW(m.LoadFromFile(dir.File("none.mdx")), EFileError);
+    EXPECT_THROW(m.LoadBonesFromFile(dir.File("none.mdx")), EFileError);
+    EXPECT_THROW(m.LoadFramesFromFile(dir.File("none.mdx")), EFileError);
+}
+
+TEST(MDX, EveryShortReadFails) {
+    TMDX source = skeltest::MakeSkeleton(2);
+    const auto bytes = source.SaveToMemory();
+    const TMDX held = skeltest::MakeSkeleton(1);
+    for (std::size_t n = 0; n < bytes.size(); ++n) {
+        const std::span<const std::uint8_t> cut(bytes.data(), n);
+        TMDX m;
+        ASSERT_FALSE(m.LoadFromMemory(cut)) << n;
+        ExpectEmpty(m);
+        // The partial readers need only their own section; each fails when it is cut and leaves the data held.
+        TMDX partial = held;
+        if (n < source.Header.OfsEnd) {
+            ASSERT_FALSE(partial.LoadBonesFromMemory(cut)) << n;
+        }
+        if (n < source.Header.OfsBones) {
+            ASSERT_FALSE(partial.LoadFramesFromMemory(cut)) << n;
+        }
+        ExpectSameAnimation(held, partial);
+    }
+}
+
+TEST(MDX, ContradictoryFilesAreRefused) {
+    TMDX source = skeltest::MakeSkeleton(2);
+    const auto good = source.SaveToMemory();
+    const struct {
+        const char* Name;
+        std::size_t At;
+        std::int32_t Value;
+    } cases[] = {
+        {"frame count beyond the file", 72, 0x7FFFFFFF},
+        {"bone count beyond the file", 76, 0x7FFFFFFF},
+        {"frames beyond the end", 80, -256},
+        {"bones beyond the end", 84, -256},
+        {"parent not in the bone list", static_cast<std::size_t>(source.Header.OfsBones) + 2 * 80 + 64, 4},
+        {"parent below -1", static_cast<std::size_t>(source.Header.OfsBones) + 3 * 80 + 64, -2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto bytes = good;
+        Put(bytes, c.At, c.Value);
+        TMDX m;
+        EXPECT_FALSE(m.LoadFromMemory(bytes));
+        ExpectEmpty(m);
+    }
+}
+
+TEST(MDX, PartialReadersReplaceTheirSectionOnlyWhenTheBoneCountsAgree) {
+    TMDX held = skeltest::MakeSkeleton(2);
+    NameToArray("held", held.Header.Name);
+
+    // Frames from an animation of the same skeleton: replaced, count taken over, header otherwise kept.
+    TMDX longer = skeltest::MakeSkeleton(5);
+    longer.Frames[4].Radius = 99;
+    ASSERT_TRUE(held.LoadFramesFromMemory(longer.SaveToMemory()));
+    EXPECT_EQ(held.Frames.size(), 5u);
+    EXPECT_EQ(held.Header.NumFrames, 5u);
+    EXPECT_EQ(held.Frames[4].Radius, 99.0f);
+    EXPECT_EQ(ArrayToName(held.Header.Name), "held");
+
+    // Bones of the same count: replaced.
+    TMDX renamed = skeltest::MakeSkeleton(1);
+    NameToArray("pelvis", renamed.Bones[0].Name);
+    ASSERT_TRUE(held.LoadBonesFromMemory(renamed.SaveToMemory()));
+    EXPECT_EQ(ArrayToName(held.Bones[0].Name), "pelvis");
+    EXPECT_EQ(held.Frames.size(), 5u);
+
+    // A different bone count in either direction is refused and nothing changes.
+    const TMDX before = held;
+    TMDX fewer = skeltest::MakeSkeleton(3);
+    fewer.Bones.pop_back();
+    fewer.Header.NumBones = 3;
+    for (TMDXFrame& f : fewer.Frames) f.Bones.pop_back();
+    const auto fewerBytes = fewer.SaveToMemory();
+    EXPECT_FALSE(held.LoadBonesFromMemory(fewerBytes));
+    EXPECT_FALSE(held.LoadFramesFromMemory(fewerBytes));
+    ExpectSameAnimation(before, held);
+
+    // Without frames any bone list fits; frames must then match it.
+    held.Frames.clear();
+    held.Header.NumFrames = 0;
+    ASSERT_TRUE(held.LoadBonesFromMemory(fewerBytes));
+    EXPECT_EQ(held.Header.NumBones, 3u);
+    EXPECT_FALSE(held.LoadFramesFromMemory(longer.SaveToMemory()));
+    ASSERT_TRUE(held.LoadFramesFromMemory(fewerBytes));
+    EXPECT_EQ(held.Frames.size(), 3u);
+    EXPECT_EQ(held.Frames[0].Bones.size(), 3u);
+}
+
+TEST(MDX, ClearAndFailedSave) {
+    TMDX m = skeltest::MakeSkeleton(2);
+    m.Clear();
+    ExpectEmpty(m);
+    EXPECT_EQ(ArrayToName(m.Header.Name), "models/test/skeleton.mdx");
+
+    TempDir dir;
+    WriteBytes(dir.File("old.mdx"), {9, 9});
+    TMDX bad = skeltest::MakeSkeleton(2);
+    bad.Frames[1].Bones.pop_back(); // a frame that does not match the bone list
+    EXPECT_FALSE(bad.SaveToFile(dir.File("old.mdx")));
+    EXPECT_EQ(ReadBytes(dir.File("old.mdx")), (std::vector<std::uint8_t>{9, 9}));
+    EXPECT_THROW(bad.SaveToFile(dir.File("no/folder/x.mdx")), EFileError);
+}
+
+TEST(MDX, RealAnimations) {
+    const std::string dir = ExtraFixturesDir();
+    if (dir.empty()) GTEST_SKIP() << "TARVEL_EXTRA_FIXTURES not set";
+    const struct {
+        const char* File;
+        std::uint32_t Frames;
+    } cases[] = {{"swim.mdx", 65}, {"akimbo.mdx", 61}, {"binocs.mdx", 21}, {"prone_pistol.mdx", 97}, {"mortar.mdx", 31}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        const std::string path = dir + "/mdm/human_anims/" + c.File;
+        TMDX m;
+        ASSERT_TRUE(m.LoadFromFile(path));
+        EXPECT_EQ(m.Header.Version, 2);
+        EXPECT_EQ(m.Frames.size(), c.Frames);
+        ASSERT_EQ(m.Bones.size(), 53u);
+        EXPECT_EQ(ArrayToName(m.Bones[0].Name), "Bip01 Pelvis");
+        EXPECT_EQ(m.Bones[0].Parent, -1);
+        EXPECT_EQ(m.Header.TorsoParent, 1);
+        EXPECT_EQ(m.SaveToMemory(), ReadBytes(path));
+    }
+}
+
+} // namespace
