@@ -1,0 +1,129 @@
+#include "shell/Platform.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+} // namespace
+
+std::string ExeDirOfProgram() {
+    return IncludeTrailingPathDelimiter(QCoreApplication::applicationDirPath().toStdString());
+}
+
+std::string ProgramFileName() { return QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString(); }
+
+std::string IncludeTrailingPathDelimiter(const std::string& path) {
+    if (!path.empty() && path.back() == '/') return path;
+    return path + "/";
+}
+
+bool DirectoryExists(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool FileExists(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool FindFileCaseInsensitive(const std::string& path, std::string& actual) {
+    if (FileExists(path)) {
+        actual = path;
+        return true;
+    }
+    if (path.empty()) return false;
+    const QStringList parts = Q(path).split('/', Qt::SkipEmptyParts);
+    QString current = path.front() == '/' ? QStringLiteral("/") : QStringLiteral(".");
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const bool last = i + 1 == parts.size();
+        QDir dir(current);
+        QString next = dir.filePath(parts[i]);
+        const QFileInfo exact(next);
+        if (!exact.exists() || (last ? exact.isDir() : !exact.isDir())) {
+            next.clear();
+            const QDir::Filters filters = (last ? QDir::Files : QDir::Dirs) | QDir::Hidden | QDir::NoDotAndDotDot;
+            for (const QString& entry : dir.entryList(filters)) {
+                if (entry.compare(parts[i], Qt::CaseInsensitive) == 0) {
+                    next = dir.filePath(entry);
+                    break;
+                }
+            }
+            if (next.isEmpty()) return false;
+        }
+        current = next;
+    }
+    if (path.front() != '/' && current.startsWith(QStringLiteral("./"))) current.remove(0, 2);
+    actual = current.toStdString();
+    return true;
+}
+
+bool ForceDirectories(const std::string& path) {
+    if (path.empty()) return false;
+    return QDir().mkpath(Q(path)) && DirectoryExists(path);
+}
+
+bool RemoveDir(const std::string& path) { return !path.empty() && QDir().rmdir(Q(path)); }
+
+bool IsFileLocked(const std::string& path) {
+    if (!FileExists(path)) return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false; // not readable: no lock can be seen, and unreadable is not "in use"
+    bool locked = false;
+    // A record lock of another process (or of another open file description) on any part of the file.
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 0;
+    fl.l_pid = 0;
+    if (::fcntl(fd, F_OFD_GETLK, &fl) == 0)
+        locked = fl.l_type != F_UNLCK;
+    else {
+        fl = {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        if (::fcntl(fd, F_GETLK, &fl) == 0) locked = fl.l_type != F_UNLCK;
+    }
+    // A whole-file lock (flock) held by someone else.
+    if (!locked) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::flock(fd, LOCK_UN);
+        else
+            locked = errno == EWOULDBLOCK;
+    }
+    ::close(fd);
+    return locked;
+}
+
+bool EmptyFolder(const std::string& folder) {
+    try {
+        if (!DirectoryExists(folder)) return false;
+        // The user's trash lives below the data folder ($XDG_DATA_HOME); when that folder is missing, Qt cannot
+        // set up the trash and would put "files" and "info" into the current folder instead. Create it, as the
+        // base directory rules ask, and trash nothing when that fails.
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        if (data.isEmpty() || !QDir().mkpath(data)) return false;
+        const QDir dir(Q(folder));
+        bool ok = true;
+        const QFileInfoList entries =
+            dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QFileInfo& e : entries)
+            if (!QFile::moveToTrash(e.absoluteFilePath())) ok = false;
+        return ok;
+    } catch (...) {
+        return false;
+    }
+}

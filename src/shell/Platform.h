@@ -1,0 +1,30 @@
+// File-system and process helpers of the window: the program's folder, folder and file tests, the lock test of
+// the game archive and the emptying of the work folder into the trash.
+#pragma once
+
+#include <string>
+
+// Folder of the running program, with a trailing "/". Needs the QCoreApplication.
+std::string ExeDirOfProgram();
+// File name of the running program without its folder (e.g. "tarvel").
+std::string ProgramFileName();
+
+std::string IncludeTrailingPathDelimiter(const std::string& path);
+bool DirectoryExists(const std::string& path);
+bool FileExists(const std::string& path);
+// Finds a file whose path matches path except for the case of its letters (Linux file systems are
+// case-sensitive, the game's and the models' names often are not). The exact name is tried first.
+// actual receives the path found.
+bool FindFileCaseInsensitive(const std::string& path, std::string& actual);
+// Creates the folder and any missing parents; true when it exists afterwards.
+bool ForceDirectories(const std::string& path);
+// Removes an empty folder.
+bool RemoveDir(const std::string& path);
+
+// True only when another program holds a lock on the existing file (a lock test that would block). A file that
+// merely cannot be opened for writing, such as a game installed read-only, is not locked.
+bool IsFileLocked(const std::string& path);
+
+// Moves every file and subfolder of folder into the desktop's trash, without asking. True when everything was
+// moved; false otherwise (nothing is thrown).
+bool EmptyFolder(const std::string& folder);

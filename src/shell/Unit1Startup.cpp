@@ -1,0 +1,181 @@
+// Start-up checks, work folders, the first showing of the window, the game folder and closing.
+#include "shell/Unit1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <clocale>
+
+#include "io/FileIO.h"
+#include "shell/Controls.h"
+#include "shell/Unit1Internal.h"
+#include "shell/Platform.h"
+
+void TForm1::FormCreate(const TForm1Options& options) {
+    // 1. "." is the decimal separator of every number the program formats or parses (the number helpers never
+    //    look at the locale; the C library and Qt are told as well).
+    std::setlocale(LC_NUMERIC, "C");
+    QLocale::setDefault(QLocale::c());
+
+    // 2. The program's folder must hold "textures".
+    ExeDir = IncludeTrailingPathDelimiter(options.ExeDir);
+    if (!DirectoryExists(ExeDir + "textures")) {
+        Dialogs_.ShowMessage("This application is not installed correctly.\nCopy the .exe and the subdirectory "
+                             "\"textures\" into its own directory");
+        HaltCode_ = 1; // the remaining steps still run; the program ends instead of running its message loop
+    }
+
+    // 3. Defaults.
+    GameDir.clear();
+    ModelDir.clear();
+    Gamma = 1.0f;
+    SkyColorTop = 13339492;
+    SkyColorBottom = 15780518;
+
+    // 4. The settings file beside the program.
+    SettingsFile = ExeDir + ChangeFileExt(options.ProgramFileName, ".ini");
+    LoadSettings();
+
+    // 5. The game archive must not be locked by another program (the game itself).
+    if (!GameDir.empty() && IsFileLocked(GameDir + "etmain/pak0.pk3")) {
+        Dialogs_.ShowMessage("The game-files are already in use by another application.\nThis tool will halt..");
+        HaltCode_ = 1;
+        return;
+    }
+
+    // 6.
+    ColorConvertColor = 0;
+    UpdateSwatches();
+
+    // 7. The work folder is emptied at every start.
+    TempDir = ExeDir + "tmp/";
+    if (!DirectoryExists(TempDir)) ForceDirectories(TempDir);
+    EmptyFolder(TempDir);
+    if (!DirectoryExists(TempDir + "tmpmap")) ForceDirectories(TempDir + "tmpmap");
+
+    // 8.
+    ModelSource = msNone;
+    ModelKind = mkNone;
+
+    // 9.
+    BuildShaderListIndex();
+
+    // 10.
+    CurrentFrame = 0;
+    CameraDistance = 500;
+    ModelRotation = TVector{};
+    ModelPosition = TVector{};
+    PivotOffset = TVector{};
+
+    // 11. Pages and groups hidden until a model asks for them.
+    for (QWidget* page : {tabGeneral, tabAnimation, tabTags, tabSurfaces, tabBones})
+        PageControl->setTabVisible(PageControl->indexOf(page), false);
+    gbCopyFrames->setVisible(false);
+    gbCopyFrames->setEnabled(false);
+    gbAddTags->setVisible(false);
+    gbAddTags->setEnabled(false);
+    tbCurrentFrame->SetSelEnd(tbEndFrame->value());
+    for (QLabel* shape : ResourceIndicators()) shape->setVisible(false);
+    img3DView->setVisible(false);
+
+    // 12.
+    menuSkyColors->setEnabled(!actionViewShowSkyBox->isChecked());
+    for (QAction* a : {actionFileLoadMDXbones, actionFileLoadMDXframes, actionFileLoadMDMtags,
+                       actionModelMDMMDXframesToMD3, actionModelClear, actionFileAddframe, actionFileAddframes,
+                       actionFileAddframesequence, actionModelDeleteframe, actionModelMDMMDXCalculateLOD,
+                       actionModelMDMMDXScaleBones, actionModelMD3Scale, actionModelSkinpermanent})
+        a->setEnabled(false);
+
+    // 13, 14.
+    RegisterTextureFolders();
+    ResetCamera();
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // The first showing may ask for the game folder: it runs once the window is on screen.
+    if (!FirstShowDone_) QTimer::singleShot(0, this, [this] { RunCommand([this] { FirstShow(); }); });
+}
+
+void TForm1::FirstShow() {
+    if (FirstShowDone_ || ViewActive_) return;
+    FirstShowDone_ = true;
+    // 1-3. The view: context, camera, sky box and lights.
+    InitializeView();
+    // 4.
+    if (!GameDir.empty()) {
+        SetGameFolder(GameDir);
+        ShowModelPages();
+    } else {
+        actionSettingsGamedirExecute();
+        ShowHelpPage();
+    }
+    // 5.
+    EnableAction(actionFileLoadfrompk3, !GameDir.empty());
+    EnableAction(actionFileSelectSkinfrompk3, !GameDir.empty());
+    // 6.
+    Redraw();
+}
+
+void TForm1::actionSettingsGamedirExecute() {
+    std::string path = Dialogs_.SelectFolder("Select path to \"Wolfenstein - Enemy Territory\"");
+    if (path.empty()) return;
+    const auto cut = path.find("etmain");
+    if (cut != std::string::npos) path.erase(cut);
+    path = IncludeTrailingPathDelimiter(path);
+    std::string archive;
+    if (!DirectoryExists(path + "etmain") || !FindFileCaseInsensitive(path + "etmain/pak0.pk3", archive)) return;
+    GameDir = path;
+    leGamePath->setText(QString::fromStdString(GameDir));
+    {
+        TBusyCursor busy;
+        busy.Start();
+        SetGameFolder(GameDir);
+        EnableAction(actionFileLoadfrompk3, true);
+        EnableAction(actionFileSelectSkinfrompk3, true);
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    RunCommand([this] { FormClose(); });
+    event->accept(); // closing is always allowed
+}
+
+void TForm1::FormClose() {
+    TimerFPS->stop();
+    TimerEnabled_ = false;
+    // The view and the clean-up run even when the settings cannot be written; that error is shown afterwards.
+    std::string saveError;
+    try {
+        SaveSettings();
+    } catch (const std::exception& e) {
+        saveError = e.what();
+    }
+    if (ViewActive_) ShutdownView();
+    if (cbCleanup->isChecked()) {
+        SetStatus("Cleaning-up... Please wait");
+        StatusBar1->repaint();
+        if (EmptyFolder(TempDir)) RemoveDir(TempDir);
+    }
+    if (!saveError.empty()) Dialogs_.ShowError(saveError);
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    ResizeView();
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // The application became active again: draw, unless playback draws anyway.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !QApplication::closingDown() &&
+        !cbPlay->isChecked())
+        Redraw();
+}
