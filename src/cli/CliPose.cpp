@@ -25,7 +25,12 @@ struct TBounds {
     }
 };
 
-std::string VecText(const TVector& v) { return Vec(v.X, v.Y, v.Z); }
+// The mirror leaves -0 where a coordinate is zero; it is printed as 0.
+float Clean(float x) { return x == 0.0f ? 0.0f : x; }
+TVector Clean(const TVector& v) { return {Clean(v.X), Clean(v.Y), Clean(v.Z)}; }
+TAxis Clean(const TAxis& a) { return {{Clean(a.Rows[0]), Clean(a.Rows[1]), Clean(a.Rows[2])}}; }
+
+std::string VecText(const TVector& v) { return Vec(Clean(v.X), Clean(v.Y), Clean(v.Z)); }
 
 // Weights that name a bone the skeleton does not have add nothing to the pose; they are counted for a warning.
 std::uint64_t ForeignWeights(const TMDM& mdm, const TMDX& mdx) {
@@ -92,7 +97,7 @@ int RunPose(const std::vector<std::string>& args) {
             j.BeginObject();
             j.Value("name", ArrayToName(mdx.Bones[b].Name));
             j.Value("parent", mdx.Bones[b].Parent);
-            j.Value("position", mdm.BonePositions[b]);
+            j.Value("position", Clean(mdm.BonePositions[b]));
             j.EndObject();
         }
         j.EndArray();
@@ -102,8 +107,8 @@ int RunPose(const std::vector<std::string>& args) {
             j.Value("name", ArrayToName(mdm.Surfaces[s].Name));
             j.Value("numVerts", std::int64_t{mdm.Surfaces[s].NumVerts});
             if (!bounds[s].Empty) {
-                j.Value("boundsMin", bounds[s].Min);
-                j.Value("boundsMax", bounds[s].Max);
+                j.Value("boundsMin", Clean(bounds[s].Min));
+                j.Value("boundsMax", Clean(bounds[s].Max));
             }
             j.EndObject();
         }
@@ -112,8 +117,8 @@ int RunPose(const std::vector<std::string>& args) {
         for (std::size_t t = 0; t < mdm.Tags.size(); ++t) {
             j.BeginObject();
             j.Value("name", ArrayToName(mdm.Tags[t].Name));
-            j.Value("origin", mdm.TagOrigins[t]);
-            j.Value("axis", mdm.TagAxes[t]);
+            j.Value("origin", Clean(mdm.TagOrigins[t]));
+            j.Value("axis", Clean(mdm.TagAxes[t]));
             j.EndObject();
         }
         j.EndArray();
