@@ -375,9 +375,11 @@ void ResolveResources(TResourceContext& ctx) {
             else if (ctx.ModelSource == msDisk)
                 candidate = ctx.ModelDir + surfaceName;
             candidate = ToBackslashes(candidate);
+            // The shader is then looked up under the name that matched (folder + surface name); the bare surface
+            // name would find nothing and leave the surface white although a shader was found for it.
             if (ExtractFileExt(candidate).empty() && FindShader(ctx, candidate, false, flags, entry, pos)) {
                 flags |= rfSurfaceNameShader;
-                shaderName = surfaceName;
+                shaderName = ToSlashes(candidate);
             }
         }
         if (flags == 0) shaderName = LowerCase(ctx.Surfaces->ShaderName(i).substr(0, 64));

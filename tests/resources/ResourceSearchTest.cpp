@@ -374,9 +374,13 @@ TEST_F(ResourceSearch, SurfaceNameShaderInTheModelsArchiveFolder) {
     UseModel({{"part", ""}, {"part.x", ""}}, msGameArchive);
     Ctx.ArchiveFolder = "models/sn/";
     ResolveResources(Ctx);
-    EXPECT_EQ(Rec(0).Flags & (rfSurfaceNameShader | rfShaderFound), rfSurfaceNameShader | rfShaderFound);
+    EXPECT_EQ(Rec(0).Flags, rfSurfaceNameShader | 0x43);
+    EXPECT_EQ(Ctx.Result.ShaderNameFound, (std::vector<std::string>{"models/sn/part", ""}));
+    EXPECT_EQ(Ctx.Result.ShaderFile[0], "GAME:\\\\scripts\\pak.shader");
+    // Regression: the shader is loaded under the name that matched, so the surface is not left white.
+    EXPECT_EQ(StageNames(0), (std::vector<std::string>{"textures/game_version.tga"}));
     EXPECT_EQ(Rec(1).Flags, 0); // a surface name with an extension is not tried
-    ASSERT_EQ(Ctx.Result.ShaderNameFound.size(), 2u);
+    EXPECT_EQ(Rec(1).ShaderIndex, -1);
 }
 
 TEST_F(ResourceSearch, ReadsEachShaderFileOncePerResolutionWithIdenticalResults) {
