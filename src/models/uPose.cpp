@@ -1,6 +1,9 @@
 #include "models/uPose.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <mutex>
 #include <vector>
 #include <xmmintrin.h>
 
@@ -41,6 +44,96 @@ template <typename T> void SizeTo(std::vector<T>& v, std::size_t n) {
     if (v.size() != n) v.resize(n);
 }
 
+// Sine and cosine of every compressed angle and its negation (-32768 ... 32768 units), as SinCosDeg gives them:
+// the rotations below are the very matrices of RotationMatrixX/Y/Z, at the cost of a look-up. Filled in blocks of
+// 256 angles on first use.
+struct TSinCos {
+    float S, C;
+};
+
+class TAngleTable {
+public:
+    const TSinCos& operator[](int units) {
+        const auto i = static_cast<std::size_t>(units + 32768);
+        const std::size_t block = i / BlockSize;
+        if (!Ready_[block].load(std::memory_order_acquire)) Fill(block);
+        return Entries_[i];
+    }
+
+private:
+    static constexpr std::size_t Count = 65537;
+    static constexpr std::size_t BlockSize = 256;
+    static constexpr std::size_t Blocks = (Count + BlockSize - 1) / BlockSize;
+    TSinCos Entries_[Count] = {};
+    std::atomic<bool> Ready_[Blocks] = {};
+    std::mutex Lock_;
+
+    void Fill(std::size_t block) {
+        const std::lock_guard<std::mutex> guard(Lock_);
+        if (Ready_[block].load(std::memory_order_relaxed)) return;
+        for (std::size_t i = block * BlockSize; i < Count && i < (block + 1) * BlockSize; ++i) {
+            const int units = static_cast<int>(i) - 32768;
+            SinCosDeg(static_cast<float>(units) * MDXAngleUnit, Entries_[i].S, Entries_[i].C);
+        }
+        Ready_[block].store(true, std::memory_order_release);
+    }
+};
+
+TAngleTable& AngleTable() {
+    static TAngleTable table; // constant-initialised: no start-up cost
+    return table;
+}
+
+// Rotations by units * 360/65536 degrees.
+TMatrix RotationX(TAngleTable& table, int units) {
+    const TSinCos& t = table[units];
+    return MakeMatrix(1, 0, 0, 0, 0, t.C, -t.S, 0, 0, t.S, t.C, 0, 0, 0, 0, 1);
+}
+
+TMatrix RotationY(TAngleTable& table, int units) {
+    const TSinCos& t = table[units];
+    return MakeMatrix(t.C, 0, t.S, 0, 0, 1, 0, 0, -t.S, 0, t.C, 0, 0, 0, 0, 1);
+}
+
+TMatrix RotationZ(TAngleTable& table, int units) {
+    const TSinCos& t = table[units];
+    return MakeMatrix(t.C, -t.S, 0, 0, t.S, t.C, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+}
+
+// MatrixInvert for a matrix whose row 3 and column 3 are (0, 0, 0, 1), as every product of rotations is: the same
+// cofactors, determinant and scaling with the same roundings, leaving out only the terms that are zero (so the
+// results are equal; at most the sign of a zero differs).
+void InvertRotation(const TMatrix& m, TMatrix& out) {
+    const auto e = [&m](int r, int c) { return static_cast<double>(m(r, c)); };
+    // The cofactor of (r, c) for r, c < 3 reduces to the 2x2 minor of the other rows i < j and columns k < l.
+    double minor[3][3];
+    for (int r = 0; r < 3; ++r) {
+        const int i = r == 0 ? 1 : 0, j = r == 2 ? 1 : 2;
+        for (int c = 0; c < 3; ++c) {
+            const int k = c == 0 ? 1 : 0, l = c == 2 ? 1 : 2;
+            minor[r][c] = e(i, k) * e(j, l) - e(j, k) * e(i, l);
+        }
+    }
+    double det = 0.0;
+    det += e(0, 0) * minor[0][0];
+    det += e(0, 1) * -minor[0][1];
+    det += e(0, 2) * minor[0][2];
+    const float d = static_cast<float>(det);
+    if (std::fabs(d) < 0.0001f) {
+        out = IdentityMatrix();
+        return;
+    }
+    const double minor33 = e(0, 0) * (e(1, 1) * e(2, 2) - e(1, 2) * e(2, 1)) -
+                           e(1, 0) * (e(0, 1) * e(2, 2) - e(0, 2) * e(2, 1)) +
+                           e(2, 0) * (e(0, 1) * e(1, 2) - e(0, 2) * e(1, 1));
+    const float scale = 1.0f / d;
+    out = TMatrix{};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            out(c, r) = static_cast<float>(((r + c) & 1) ? -minor[r][c] : minor[r][c]) * scale;
+    out(3, 3) = static_cast<float>(minor33) * scale;
+}
+
 } // namespace
 
 void PoseFrame(TMDM& model, const TMDX& animation, std::uint32_t frame, int surface) {
@@ -67,6 +160,7 @@ void PoseFrame(TMDM& model, const TMDX& animation, std::uint32_t frame, int surf
     thread_local std::vector<TBoneRows> rows;
     if (rows.size() < boneCount) rows.resize(boneCount);
 
+    TAngleTable& table = AngleTable();
     // Bones in index order: a parent's position of this frame is known when its index is lower than the child's.
     for (std::size_t i = 0; i < boneCount; ++i) {
         const TMDXCompressedBone c = i < fr.Bones.size() ? fr.Bones[i] : TMDXCompressedBone{};
@@ -75,18 +169,19 @@ void PoseFrame(TMDM& model, const TMDX& animation, std::uint32_t frame, int surf
         if (parent < 0 || static_cast<std::size_t>(parent) >= boneCount) {
             position = ZeroVector();
         } else {
-            TMatrix o = RotationMatrixY(-MDXAngleToDegrees(c.OfsAngles[0]));
-            MatrixMultiply(o, RotationMatrixZ(MDXAngleToDegrees(c.OfsAngles[1])), o);
+            // The direction from the parent: Ry(-offset angle 0) * Rz(offset angle 1) applied to (distance, 0, 0).
+            TMatrix o = RotationY(table, -c.OfsAngles[0]);
+            MatrixMultiply(o, RotationZ(table, c.OfsAngles[1]), o);
             const TVector direction = TransformPoint(MakeVector(bones[i].ParentDist, 0.0f, 0.0f), o);
             position = VectorAdd(model.BonePositions[static_cast<std::size_t>(parent)], direction);
         }
+        // Rx(angle 2) * Ry(-angle 0) * Rz(angle 1)
         TMatrix& m = model.BoneMatrices[i];
-        m = RotationMatrixX(MDXAngleToDegrees(c.Angles[2]));
-        MatrixMultiply(m, RotationMatrixY(-MDXAngleToDegrees(c.Angles[0])), m);
-        MatrixMultiply(m, RotationMatrixZ(MDXAngleToDegrees(c.Angles[1])), m);
+        m = RotationX(table, c.Angles[2]);
+        MatrixMultiply(m, RotationY(table, -c.Angles[0]), m);
+        MatrixMultiply(m, RotationZ(table, c.Angles[1]), m);
         TMatrix& inv = model.BoneInverses[i];
-        inv = m;
-        MatrixInvert(inv);
+        InvertRotation(m, inv);
 
         TBoneRows& r = rows[i];
         for (int k = 0; k < 4; ++k) {

@@ -241,6 +241,45 @@ TEST(Pose, MatchesTheFormulasExactly) {
     }
 }
 
+// Any angles, extremes included: the bone matrices are the products of the math functions' rotations and the
+// inverses are what the general inverse gives for them.
+TEST(Pose, BoneMatricesAndInversesForAnyAngles) {
+    std::vector<TMDXBone> bones;
+    std::vector<TMDXCompressedBone> angles;
+    const int extremes[] = {-32768, -32767, -16384, -1, 0, 1, 8192, 16384, 32767};
+    for (int a0 : extremes)
+        for (int a1 : extremes)
+            for (int a2 : extremes) {
+                bones.push_back(Bone(-1, 0));
+                angles.push_back(Angles(a0, a1, a2));
+            }
+    std::uint32_t seed = 1;
+    for (int k = 0; k < 3000; ++k) {
+        const auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return static_cast<int>(seed >> 16) - 32768;
+        };
+        bones.push_back(Bone(-1, 0));
+        angles.push_back(Angles(next(), next(), next()));
+    }
+    const TMDX a = Skeleton(bones, angles);
+    TMDM m;
+    PoseFrame(m, a, 0, 0);
+    const float u = 360.0f / 65536.0f;
+    for (std::size_t b = 0; b < bones.size(); ++b) {
+        SCOPED_TRACE(b);
+        const TMDXCompressedBone& c = angles[b];
+        const TMatrix expected = MatrixMultiply(
+            MatrixMultiply(RotationMatrixX(c.Angles[2] * u), RotationMatrixY(-(c.Angles[0] * u))),
+            RotationMatrixZ(c.Angles[1] * u));
+        TMatrix inverse = expected;
+        MatrixInvert(inverse);
+        ExpectEqual(m.BoneMatrices[b], expected);
+        ExpectEqual(m.BoneInverses[b], inverse);
+        if (HasFailure()) break;
+    }
+}
+
 TEST(Pose, ArraysKeepTheirStorageWhileTheCountsStay) {
     TMDM m = skeltest::MakeShaped(2, 2, 50, 0);
     m.Surfaces[1].Vertices.resize(10);
