@@ -1,7 +1,7 @@
-// Posing speed: a whole player-sized model (53 bones, about 3,000 vertices with 1-3 weights each, 17 tags) posed
-// surface by surface as the view does for every drawn image, one 6,000-vertex surface, and the fixed cost of the
-// bones and tags alone. Items processed are weights. With TARVEL_EXTRA_FIXTURES set, also a real player mesh
-// posed by a real animation.
+// Posing speed: a whole player-sized model (53 bones, about 3,000 vertices with 1-3 weights each, 17 tags)
+// posed surface by surface as the view does for every drawn image, one 6,000-vertex surface, and the fixed
+// cost of the bones and tags alone. Items processed are weights. With TARVEL_EXTRA_FIXTURES set, also a real
+// player mesh posed by a real animation.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -12,13 +12,14 @@
 
 namespace {
 
-// The parents of the game's 53-bone player skeleton: spine and head, two arms with five three-joint fingers each,
-// two legs.
+// The parents of the game's 53-bone player skeleton: spine and head, two arms with five three-joint fingers
+// each, two legs.
 std::vector<std::int32_t> PlayerParents() {
     std::vector<std::int32_t> p = {-1, 0, 1, 2, 3, 4, 5};
     const auto arm = [&p]() {
         p.push_back(5); // clavicle on the neck
-        for (int k = 0; k < 3; ++k) p.push_back(static_cast<std::int32_t>(p.size()) - 1); // upper arm, forearm, hand
+        for (int k = 0; k < 3; ++k)
+            p.push_back(static_cast<std::int32_t>(p.size()) - 1); // upper arm, forearm, hand
         const auto hand = static_cast<std::int32_t>(p.size()) - 1;
         for (int finger = 0; finger < 5; ++finger) {
             p.push_back(hand);
@@ -30,7 +31,8 @@ std::vector<std::int32_t> PlayerParents() {
     arm();
     for (int leg = 0; leg < 2; ++leg) {
         p.push_back(0);
-        for (int k = 0; k < 3; ++k) p.push_back(static_cast<std::int32_t>(p.size()) - 1);
+        for (int k = 0; k < 3; ++k)
+            p.push_back(static_cast<std::int32_t>(p.size()) - 1);
     }
     return p;
 }
@@ -42,7 +44,9 @@ struct TRandom {
         return State >> 8;
     }
     float Unit() { return static_cast<float>(Next() & 0xFFFF) / 65535.0f; }
-    std::int16_t Angle() { return static_cast<std::int16_t>(static_cast<std::int32_t>(Next() & 0xFFFF) - 32768); }
+    std::int16_t Angle() {
+        return static_cast<std::int16_t>(static_cast<std::int32_t>(Next() & 0xFFFF) - 32768);
+    }
 };
 
 TMDX MakeAnimation(std::uint32_t frames) {
@@ -76,7 +80,8 @@ TMDM MakeMesh(const std::vector<std::uint32_t>& vertexCounts, std::uint32_t bone
             vx.Normal = {rnd.Unit(), rnd.Unit(), rnd.Unit()};
             const std::uint32_t n = 1 + v % 3;
             for (std::uint32_t k = 0; k < n; ++k)
-                vx.Weights.push_back({static_cast<std::int32_t>(rnd.Next() % bones), 1.0f / static_cast<float>(n),
+                vx.Weights.push_back({static_cast<std::int32_t>(rnd.Next() % bones),
+                                      1.0f / static_cast<float>(n),
                                       {rnd.Unit() * 4, rnd.Unit() * 4, rnd.Unit() * 4}});
             vx.NumWeights = n;
             s.Vertices.push_back(std::move(vx));
@@ -99,7 +104,8 @@ TMDM MakeMesh(const std::vector<std::uint32_t>& vertexCounts, std::uint32_t bone
 std::int64_t Weights(const TMDM& m) {
     std::int64_t n = 0;
     for (const TMDMSurface& s : m.Surfaces)
-        for (const TMDMVertex& v : s.Vertices) n += static_cast<std::int64_t>(v.Weights.size());
+        for (const TMDMVertex& v : s.Vertices)
+            n += static_cast<std::int64_t>(v.Weights.size());
     return n;
 }
 
@@ -108,7 +114,8 @@ void PoseModel(benchmark::State& state, TMDM& m, const TMDX& a) {
     const auto frames = static_cast<std::uint32_t>(a.Frames.size());
     std::uint32_t f = 0;
     for (auto _ : state) {
-        for (std::size_t s = 0; s < m.Surfaces.size(); ++s) PoseFrame(m, a, f, static_cast<int>(s));
+        for (std::size_t s = 0; s < m.Surfaces.size(); ++s)
+            PoseFrame(m, a, f, static_cast<int>(s));
         benchmark::DoNotOptimize(m.PosedVertices.data());
         benchmark::ClobberMemory();
         f = (f + 1) % frames;
@@ -119,7 +126,8 @@ void PoseModel(benchmark::State& state, TMDM& m, const TMDX& a) {
 
 void PoseWholePlayerModel(benchmark::State& state) {
     const TMDX a = MakeAnimation(32);
-    TMDM m = MakeMesh({150, 150, 1150, 1550}, 53, 17); // 3,000 vertices in four surfaces, as in the game's models
+    TMDM m =
+        MakeMesh({150, 150, 1150, 1550}, 53, 17); // 3,000 vertices in four surfaces, as in the game's models
     PoseModel(state, m, a);
 }
 BENCHMARK(PoseWholePlayerModel)->Unit(benchmark::kMicrosecond);

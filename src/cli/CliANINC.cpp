@@ -14,7 +14,8 @@ namespace {
 // By name: a text file has no identifier. Files that start like a binary model are left to their formats.
 bool DetectANINC(const std::string& path, const std::vector<std::uint8_t>& head) {
     std::string ext = ExtractFileExt(path);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (ext != ".aninc") return false;
     for (const char* ident : {"IDP3", "MDMW", "MDXW", "MDSW"})
         if (head.size() >= 4 && std::memcmp(head.data(), ident, 4) == 0) return false;
@@ -55,7 +56,8 @@ void PrintJson(const TANINC& a) {
     j.Finish();
 }
 
-// A line with a column that is not an integer ends the reading: the entries before it are shown, then the error.
+// A line with a column that is not an integer ends the reading: the entries before it are shown, then the
+// error.
 int InfoANINC(const std::string& path, bool json) {
     TANINC a;
     std::string error;

@@ -26,13 +26,15 @@ bool Load(TMDM& mdm, const std::string& path) {
 
 std::uint64_t WeightCount(const TMDMSurface& s) {
     std::uint64_t n = 0;
-    for (const TMDMVertex& v : s.Vertices) n += v.Weights.size();
+    for (const TMDMVertex& v : s.Vertices)
+        n += v.Weights.size();
     return n;
 }
 
 std::string List(const std::vector<std::uint32_t>& v) {
     std::string r;
-    for (std::uint32_t x : v) r += (r.empty() ? "" : " ") + std::to_string(x);
+    for (std::uint32_t x : v)
+        r += (r.empty() ? "" : " ") + std::to_string(x);
     return r;
 }
 
@@ -48,16 +50,17 @@ void PrintText(const TMDM& m) {
               << "  LOD data:    " << (m.HasLOD() ? "yes" : "no") << '\n';
     for (std::size_t i = 0; i < m.Surfaces.size(); ++i) {
         const TMDMSurface& s = m.Surfaces[i];
-        std::cout << "  surface " << i << " \"" << ArrayToName(s.Name) << "\": " << s.NumVerts << " vertices, "
-                  << WeightCount(s) << " weights, " << s.NumTriangles << " triangles, minimum LOD " << s.MinLOD
-                  << ", shader \"" << ArrayToName(s.Shader) << "\"\n"
+        std::cout << "  surface " << i << " \"" << ArrayToName(s.Name) << "\": " << s.NumVerts
+                  << " vertices, " << WeightCount(s) << " weights, " << s.NumTriangles
+                  << " triangles, minimum LOD " << s.MinLOD << ", shader \"" << ArrayToName(s.Shader)
+                  << "\"\n"
                   << "    bone references (" << s.NumBoneRefs << "): " << List(s.BoneRefs) << '\n';
     }
     for (std::size_t t = 0; t < m.Tags.size(); ++t) {
         const TMDMTag& tag = m.Tags[t];
-        std::cout << "  tag " << t << " \"" << ArrayToName(tag.Name) << "\": bone " << tag.BoneIndex << ", offset "
-                  << Vec(tag.Offset.X, tag.Offset.Y, tag.Offset.Z) << ", bone references (" << tag.NumBoneRefs
-                  << "): " << List(tag.BoneRefs) << '\n';
+        std::cout << "  tag " << t << " \"" << ArrayToName(tag.Name) << "\": bone " << tag.BoneIndex
+                  << ", offset " << Vec(tag.Offset.X, tag.Offset.Y, tag.Offset.Z) << ", bone references ("
+                  << tag.NumBoneRefs << "): " << List(tag.BoneRefs) << '\n';
     }
 }
 
@@ -84,7 +87,8 @@ void PrintJson(const TMDM& m) {
         j.Value("numWeights", static_cast<std::int64_t>(WeightCount(s)));
         j.Value("numTriangles", std::int64_t{s.NumTriangles});
         j.BeginArray("boneRefs");
-        for (std::uint32_t b : s.BoneRefs) j.Value(nullptr, std::int64_t{b});
+        for (std::uint32_t b : s.BoneRefs)
+            j.Value(nullptr, std::int64_t{b});
         j.EndArray();
         j.EndObject();
     }
@@ -97,7 +101,8 @@ void PrintJson(const TMDM& m) {
         j.Value("offset", t.Offset);
         j.Value("axis", t.Axis);
         j.BeginArray("boneRefs");
-        for (std::uint32_t b : t.BoneRefs) j.Value(nullptr, std::int64_t{b});
+        for (std::uint32_t b : t.BoneRefs)
+            j.Value(nullptr, std::int64_t{b});
         j.EndArray();
         j.EndObject();
     }

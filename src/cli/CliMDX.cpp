@@ -35,8 +35,8 @@ void PrintText(const TMDX& m) {
     }
     for (std::size_t f = 0; f < m.Frames.size(); ++f) {
         const TMDXFrame& fr = m.Frames[f];
-        std::cout << "  frame " << f << ": min " << Vec(fr.BoundsMin.X, fr.BoundsMin.Y, fr.BoundsMin.Z) << " max "
-                  << Vec(fr.BoundsMax.X, fr.BoundsMax.Y, fr.BoundsMax.Z) << " origin "
+        std::cout << "  frame " << f << ": min " << Vec(fr.BoundsMin.X, fr.BoundsMin.Y, fr.BoundsMin.Z)
+                  << " max " << Vec(fr.BoundsMax.X, fr.BoundsMax.Y, fr.BoundsMax.Z) << " origin "
                   << Vec(fr.LocalOrigin.X, fr.LocalOrigin.Y, fr.LocalOrigin.Z) << " radius "
                   << Num(static_cast<double>(fr.Radius)) << '\n';
     }

@@ -1,4 +1,5 @@
-// tarvel-cli: pose [--json] MDM MDX FRAME -- bone positions, posed surface bounds and posed tags of one frame.
+// tarvel-cli: pose [--json] MDM MDX FRAME -- bone positions, posed surface bounds and posed tags of one
+// frame.
 #include <algorithm>
 #include <charconv>
 #include <iostream>
@@ -26,13 +27,22 @@ struct TBounds {
 };
 
 // The mirror leaves -0 where a coordinate is zero; it is printed as 0.
-float Clean(float x) { return x == 0.0f ? 0.0f : x; }
-TVector Clean(const TVector& v) { return {Clean(v.X), Clean(v.Y), Clean(v.Z)}; }
-TAxis Clean(const TAxis& a) { return {{Clean(a.Rows[0]), Clean(a.Rows[1]), Clean(a.Rows[2])}}; }
+float Clean(float x) {
+    return x == 0.0f ? 0.0f : x;
+}
+TVector Clean(const TVector& v) {
+    return {Clean(v.X), Clean(v.Y), Clean(v.Z)};
+}
+TAxis Clean(const TAxis& a) {
+    return {{Clean(a.Rows[0]), Clean(a.Rows[1]), Clean(a.Rows[2])}};
+}
 
-std::string VecText(const TVector& v) { return Vec(Clean(v.X), Clean(v.Y), Clean(v.Z)); }
+std::string VecText(const TVector& v) {
+    return Vec(Clean(v.X), Clean(v.Y), Clean(v.Z));
+}
 
-// Weights that name a bone the skeleton does not have add nothing to the pose; they are counted for a warning.
+// Weights that name a bone the skeleton does not have add nothing to the pose; they are counted for a
+// warning.
 std::uint64_t ForeignWeights(const TMDM& mdm, const TMDX& mdx) {
     std::uint64_t n = 0;
     for (const TMDMSurface& s : mdm.Surfaces)
@@ -53,7 +63,8 @@ int RunPose(const std::vector<std::string>& args) {
     }
     std::uint32_t frame = 0;
     if (rest.size() != 3 ||
-        std::from_chars(rest[2].data(), rest[2].data() + rest[2].size(), frame).ptr != rest[2].data() + rest[2].size() ||
+        std::from_chars(rest[2].data(), rest[2].data() + rest[2].size(), frame).ptr !=
+            rest[2].data() + rest[2].size() ||
         rest[2].empty()) {
         std::cerr << "Usage: tarvel-cli pose [--json] MDM MDX FRAME\n";
         return 2;
@@ -73,18 +84,21 @@ int RunPose(const std::vector<std::string>& args) {
         return 1;
     }
     if (frame >= mdx.Frames.size()) {
-        std::cerr << "tarvel-cli: frame " << frame << " is not below the frame count " << mdx.Frames.size() << '\n';
+        std::cerr << "tarvel-cli: frame " << frame << " is not below the frame count " << mdx.Frames.size()
+                  << '\n';
         return 1;
     }
     if (const std::uint64_t foreign = ForeignWeights(mdm, mdx))
-        std::cerr << "tarvel-cli: warning: " << foreign << " weights name bones that the skeleton does not have\n";
+        std::cerr << "tarvel-cli: warning: " << foreign
+                  << " weights name bones that the skeleton does not have\n";
 
     // Bones and tags come with every surface; the model without surfaces still has them posed.
     std::vector<TBounds> bounds(mdm.Surfaces.size());
     PoseFrame(mdm, mdx, frame, 0);
     for (std::size_t s = 0; s < mdm.Surfaces.size(); ++s) {
         PoseFrame(mdm, mdx, frame, static_cast<int>(s));
-        for (const TVector& p : mdm.PosedVertices) bounds[s].Add(p);
+        for (const TVector& p : mdm.PosedVertices)
+            bounds[s].Add(p);
     }
 
     if (json) {
@@ -129,8 +143,8 @@ int RunPose(const std::vector<std::string>& args) {
 
     std::cout << "Pose of frame " << frame << " of " << mdx.Frames.size() << '\n';
     for (std::size_t b = 0; b < mdx.Bones.size(); ++b)
-        std::cout << "  bone " << b << " \"" << ArrayToName(mdx.Bones[b].Name) << "\": "
-                  << VecText(mdm.BonePositions[b]) << '\n';
+        std::cout << "  bone " << b << " \"" << ArrayToName(mdx.Bones[b].Name)
+                  << "\": " << VecText(mdm.BonePositions[b]) << '\n';
     for (std::size_t s = 0; s < mdm.Surfaces.size(); ++s) {
         std::cout << "  surface " << s << " \"" << ArrayToName(mdm.Surfaces[s].Name) << "\": ";
         if (bounds[s].Empty)
@@ -141,13 +155,14 @@ int RunPose(const std::vector<std::string>& args) {
     for (std::size_t t = 0; t < mdm.Tags.size(); ++t) {
         const TAxis& a = mdm.TagAxes[t];
         std::cout << "  tag " << t << " \"" << ArrayToName(mdm.Tags[t].Name) << "\": origin "
-                  << VecText(mdm.TagOrigins[t]) << " axis " << VecText(a.Rows[0]) << ' ' << VecText(a.Rows[1]) << ' '
-                  << VecText(a.Rows[2]) << '\n';
+                  << VecText(mdm.TagOrigins[t]) << " axis " << VecText(a.Rows[0]) << ' ' << VecText(a.Rows[1])
+                  << ' ' << VecText(a.Rows[2]) << '\n';
     }
     return 0;
 }
 
 const bool registered = RegisterCliCommand(
-    {"pose", "pose [--json] MDM MDX FRAME  bone positions, posed surface bounds and tags of one frame", RunPose});
+    {"pose", "pose [--json] MDM MDX FRAME  bone positions, posed surface bounds and tags of one frame",
+     RunPose});
 
 } // namespace

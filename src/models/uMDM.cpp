@@ -10,7 +10,8 @@
 #include "models/uMD3.h"
 
 std::string LimitQuestionText(const char* start, std::uint64_t count, std::uint64_t limit) {
-    return std::string(start) + std::to_string(count) + " > " + std::to_string(limit) + "\r\nContinue loading?..";
+    return std::string(start) + std::to_string(count) + " > " + std::to_string(limit) +
+           "\r\nContinue loading?..";
 }
 
 namespace {
@@ -28,9 +29,9 @@ bool WithinLimit(const TLimitQuestion& ask, const char* start, std::uint64_t cou
     return !ask || ask(LimitQuestionText(start, count, limit));
 }
 
-// The bounds-checked reader plus a budget: the sections of a sound file do not overlap, so all of them together
-// take at most the file's size. A file whose offsets point many records at the same bytes is refused before it
-// can make the model many times larger than itself.
+// The bounds-checked reader plus a budget: the sections of a sound file do not overlap, so all of them
+// together take at most the file's size. A file whose offsets point many records at the same bytes is refused
+// before it can make the model many times larger than itself.
 class TSectionReader {
 public:
     explicit TSectionReader(std::span<const std::uint8_t> data) : R(data), Budget_(data.size()) {}
@@ -72,7 +73,8 @@ bool ReadTags(TSectionReader& in, std::uint32_t count, std::vector<TMDMTag>& tag
     return true;
 }
 
-bool ReadSurface(TSectionReader& in, std::uint64_t start, TMDMSurface& s, const TLimitQuestion& ask, bool& declined) {
+bool ReadSurface(TSectionReader& in, std::uint64_t start, TMDMSurface& s, const TLimitQuestion& ask,
+                 bool& declined) {
     TMDMSurfaceFields& f = s;
     if (!in.SeekTo(start) || !in.Read(f)) return false;
     // Counts that the file cannot hold are refused before anyone is asked about them.
@@ -111,7 +113,9 @@ bool ReadSurface(TSectionReader& in, std::uint64_t start, TMDMSurface& s, const 
 
 } // namespace
 
-bool TMDM::IsMDM() const { return std::memcmp(Header.Ident, "MDMW", 4) == 0; }
+bool TMDM::IsMDM() const {
+    return std::memcmp(Header.Ident, "MDMW", 4) == 0;
+}
 
 void TMDM::Clear() {
     Surfaces.clear();
@@ -141,7 +145,8 @@ bool TMDM::LoadFromMemory(std::span<const std::uint8_t> data, const TLimitQuesti
             // Until the surfaces are read the model holds none.
             Header.NumSurfaces = 0;
             Header.NumTags = 0;
-            if (!in.Plausible(surfaceCount, SurfaceBlockSize) || !in.Plausible(tagCount, TagBlockSize)) return false;
+            if (!in.Plausible(surfaceCount, SurfaceBlockSize) || !in.Plausible(tagCount, TagBlockSize))
+                return false;
             if (!WithinLimit(ask, "MAX_SURFACES limit exceeded: ", surfaceCount, MaxSurfaces) ||
                 !WithinLimit(ask, "MAX_TAGS limit exceeded: ", tagCount, MaxTags))
                 return false;
@@ -205,16 +210,20 @@ void TMDM::SetSurfaceShader(int surface, const std::string& text) {
     if (surface < 0 || static_cast<std::size_t>(surface) >= Surfaces.size() ||
         static_cast<std::uint32_t>(surface) >= Header.NumSurfaces)
         return;
-    NameToArray(text.substr(0, sizeof(TMDMSurfaceFields::Shader) - 1), Surfaces[static_cast<std::size_t>(surface)].Shader);
+    NameToArray(text.substr(0, sizeof(TMDMSurfaceFields::Shader) - 1),
+                Surfaces[static_cast<std::size_t>(surface)].Shader);
 }
 
 std::uint64_t TMDM::SurfaceSize(const TMDMSurface& s) {
     std::uint64_t n = SurfaceBlockSize;
-    for (const TMDMVertex& v : s.Vertices) n += VertexSize + WeightSize * v.NumWeights;
+    for (const TMDMVertex& v : s.Vertices)
+        n += VertexSize + WeightSize * v.NumWeights;
     return n + TriangleSize * s.NumTriangles + 4ull * s.NumVerts + 4ull * s.NumBoneRefs;
 }
 
-std::uint64_t TMDM::TagSize(const TMDMTag& t) { return TagBlockSize + 4ull * t.NumBoneRefs; }
+std::uint64_t TMDM::TagSize(const TMDMTag& t) {
+    return TagBlockSize + 4ull * t.NumBoneRefs;
+}
 
 namespace {
 
@@ -227,7 +236,9 @@ struct TMemorySink {
     }
 };
 
-template <typename T> bool Consistent(const std::vector<T>& v, std::uint32_t count) { return v.size() == count; }
+template <typename T> bool Consistent(const std::vector<T>& v, std::uint32_t count) {
+    return v.size() == count;
+}
 
 } // namespace
 
@@ -244,12 +255,13 @@ template <typename Sink> bool TMDM::WriteTo(Sink& sink) {
     for (const TMDMTag& t : Tags)
         if (!Consistent(t.BoneRefs, t.NumBoneRefs)) return false;
 
-    // Offsets from the counts. The surfaces' header offsets are negative 32-bit numbers, so the whole file must
-    // stay below 2 GiB.
+    // Offsets from the counts. The surfaces' header offsets are negative 32-bit numbers, so the whole file
+    // must stay below 2 GiB.
     std::uint64_t at = HeaderSize;
     for (TMDMSurface& s : Surfaces) {
         std::uint64_t vertexBytes = 0;
-        for (const TMDMVertex& v : s.Vertices) vertexBytes += VertexSize + WeightSize * v.NumWeights;
+        for (const TMDMVertex& v : s.Vertices)
+            vertexBytes += VertexSize + WeightSize * v.NumWeights;
         const std::uint64_t triangles = SurfaceBlockSize + vertexBytes;
         const std::uint64_t collapseMap = triangles + TriangleSize * s.NumTriangles;
         const std::uint64_t boneRefs = collapseMap + 4ull * s.NumVerts;
@@ -264,7 +276,8 @@ template <typename Sink> bool TMDM::WriteTo(Sink& sink) {
         at += size;
     }
     const std::uint64_t tagsAt = at;
-    for (const TMDMTag& t : Tags) at += TagSize(t);
+    for (const TMDMTag& t : Tags)
+        at += TagSize(t);
     if (at > INT32_MAX) return false;
     Header.OfsSurfaces = static_cast<std::uint32_t>(HeaderSize);
     Header.OfsTags = static_cast<std::uint32_t>(tagsAt);
@@ -279,7 +292,8 @@ template <typename Sink> bool TMDM::WriteTo(Sink& sink) {
             if (!sink.Write(&vf, VertexSize)) return false;
             if (v.NumWeights > 0 && !sink.Write(v.Weights.data(), WeightSize * v.NumWeights)) return false;
         }
-        if (s.NumTriangles > 0 && !sink.Write(s.Triangles.data(), TriangleSize * s.NumTriangles)) return false;
+        if (s.NumTriangles > 0 && !sink.Write(s.Triangles.data(), TriangleSize * s.NumTriangles))
+            return false;
         if (s.NumVerts > 0 && !sink.Write(s.CollapseMap.data(), 4ull * s.NumVerts)) return false;
         if (s.NumBoneRefs > 0 && !sink.Write(s.BoneRefs.data(), 4ull * s.NumBoneRefs)) return false;
     }

@@ -1,5 +1,5 @@
-// The MDM model: the skinned mesh of a player model (surfaces whose vertices are weighted offsets from the bones
-// of an MDX skeleton) with its tags, reader, writer and the arrays that posing fills (see uPose.h).
+// The MDM model: the skinned mesh of a player model (surfaces whose vertices are weighted offsets from the
+// bones of an MDX skeleton) with its tags, reader, writer and the arrays that posing fills (see uPose.h).
 #pragma once
 
 #include <array>
@@ -43,7 +43,7 @@ struct TMDMWeight {
 
 // The 24 bytes of a vertex as stored in the file; its weights follow.
 struct TMDMVertexFields {
-    TVector Normal; // in bone space
+    TVector Normal;          // in bone space
     float TexCoords[2] = {}; // s, t as stored in the file
     std::uint32_t NumWeights = 0;
 };
@@ -142,18 +142,19 @@ public:
     std::vector<TVector> TagOrigins;
     std::vector<TAxis> TagAxes;
 
-    // Empties the model, then reads it. False on a wrong ident, a short or contradictory file, or a limit question
-    // answered "No"; the model then holds no surfaces and no tags. Throws EFileError when the file cannot be
-    // opened.
+    // Empties the model, then reads it. False on a wrong ident, a short or contradictory file, or a limit
+    // question answered "No"; the model then holds no surfaces and no tags. Throws EFileError when the file
+    // cannot be opened.
     bool LoadFromFile(const std::string& fileName, const TLimitQuestion& ask = {});
     bool LoadFromMemory(std::span<const std::uint8_t> data, const TLimitQuestion& ask = {});
-    // Replaces only the tags (and the tag count) by those of another MDM file. On any failure, and when the tag
-    // limit question is answered "No", the model (surfaces and tags) stays unchanged and the result is false.
-    // Throws EFileError when the file cannot be opened.
+    // Replaces only the tags (and the tag count) by those of another MDM file. On any failure, and when the
+    // tag limit question is answered "No", the model (surfaces and tags) stays unchanged and the result is
+    // false. Throws EFileError when the file cannot be opened.
     bool LoadTagsFromFile(const std::string& fileName, const TLimitQuestion& ask = {});
     bool LoadTagsFromMemory(std::span<const std::uint8_t> data, const TLimitQuestion& ask = {});
-    // Recomputes every offset (the tags' own two offset fields are written as held), writes a temporary file and
-    // replaces the target only when everything was written. Throws EFileError when the file cannot be created.
+    // Recomputes every offset (the tags' own two offset fields are written as held), writes a temporary file
+    // and replaces the target only when everything was written. Throws EFileError when the file cannot be
+    // created.
     bool SaveToFile(const std::string& fileName);
     // The bytes SaveToFile writes (offsets recomputed likewise); empty when the model contradicts its counts.
     std::vector<std::uint8_t> SaveToMemory();

@@ -16,15 +16,20 @@ constexpr std::uint64_t FrameBlockSize = sizeof(TMDXFrameFields);
 constexpr std::uint64_t CompressedBoneSize = sizeof(TMDXCompressedBone);
 constexpr std::uint64_t BoneSize = sizeof(TMDXBone);
 
-std::uint64_t FrameSize(std::uint64_t bones) { return FrameBlockSize + CompressedBoneSize * bones; }
+std::uint64_t FrameSize(std::uint64_t bones) {
+    return FrameBlockSize + CompressedBoneSize * bones;
+}
 
-bool SeekTo(TBinaryReader& r, std::uint64_t pos) { return r.Seek(static_cast<std::int64_t>(pos)); }
+bool SeekTo(TBinaryReader& r, std::uint64_t pos) {
+    return r.Seek(static_cast<std::int64_t>(pos));
+}
 
 bool ReadHeader(TBinaryReader& r, TMDXHeader& h) {
     return r.Read(h) && std::memcmp(h.Ident, "MDXW", 4) == 0;
 }
 
-// Frames are consecutive from the current position: one bounds check covers them all before anything is sized.
+// Frames are consecutive from the current position: one bounds check covers them all before anything is
+// sized.
 bool ReadFrames(TBinaryReader& r, std::uint32_t count, std::uint32_t bones, std::vector<TMDXFrame>& frames) {
     if (!r.CanRead(count, FrameSize(bones))) return false;
     frames.clear();
@@ -56,7 +61,9 @@ template <typename F> bool Guarded(F&& body) {
 
 } // namespace
 
-bool TMDX::IsMDX() const { return std::memcmp(Header.Ident, "MDXW", 4) == 0; }
+bool TMDX::IsMDX() const {
+    return std::memcmp(Header.Ident, "MDXW", 4) == 0;
+}
 
 void TMDX::Clear() {
     Frames.clear();
@@ -195,11 +202,15 @@ bool TMDX::SaveToFile(const std::string& fileName) {
 
 namespace {
 
-bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool IsBlankOrControl(char c) {
+    return static_cast<unsigned char>(c) <= ' ';
+}
 
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsBlankOrControl(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsBlankOrControl(s.back())) s.remove_suffix(1);
+    while (!s.empty() && IsBlankOrControl(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsBlankOrControl(s.back()))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -210,7 +221,8 @@ std::int32_t ToInteger(std::string_view token) {
     const char* end = digits.data() + digits.size();
     const auto [ptr, ec] = std::from_chars(digits.data(), end, value);
     // A lone sign, a second sign ("+-1"), trailing characters or a value beyond 32 bits are not integers.
-    if (digits.empty() || (token.size() > digits.size() && digits.front() == '-') || ec != std::errc() || ptr != end)
+    if (digits.empty() || (token.size() > digits.size() && digits.front() == '-') || ec != std::errc() ||
+        ptr != end)
         throw EConvertError("'" + std::string(token) + "' is not a valid integer value");
     return value;
 }
@@ -236,8 +248,8 @@ void TANINC::LoadFromText(std::string_view text) {
         if (eol == std::string_view::npos) {
             text = {};
         } else {
-            const std::size_t next = (text[eol] == '\r' && eol + 1 < text.size() && text[eol + 1] == '\n') ? eol + 2
-                                                                                                          : eol + 1;
+            const std::size_t next =
+                (text[eol] == '\r' && eol + 1 < text.size() && text[eol + 1] == '\n') ? eol + 2 : eol + 1;
             text.remove_prefix(next);
         }
 
@@ -249,9 +261,11 @@ void TANINC::LoadFromText(std::string_view text) {
         std::vector<std::string_view> tokens;
         std::size_t p = 0;
         while (p < line.size()) {
-            while (p < line.size() && (line[p] == ' ' || line[p] == '\t')) ++p;
+            while (p < line.size() && (line[p] == ' ' || line[p] == '\t'))
+                ++p;
             const std::size_t start = p;
-            while (p < line.size() && line[p] != ' ' && line[p] != '\t') ++p;
+            while (p < line.size() && line[p] != ' ' && line[p] != '\t')
+                ++p;
             if (p > start) tokens.push_back(line.substr(start, p - start));
         }
         if (tokens.size() != 8) continue;

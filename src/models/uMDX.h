@@ -14,7 +14,9 @@
 
 // One unit of a compressed angle: 360/65536 degrees.
 inline constexpr float MDXAngleUnit = 0.0054931640625f;
-inline float MDXAngleToDegrees(std::int16_t a) { return static_cast<float>(a) * MDXAngleUnit; }
+inline float MDXAngleToDegrees(std::int16_t a) {
+    return static_cast<float>(a) * MDXAngleUnit;
+}
 
 // The 96 bytes at the start of an MDX file.
 struct TMDXHeader {
@@ -65,23 +67,24 @@ static_assert(std::is_trivial_v<TMDXCompressedBone> && std::is_trivially_copyabl
 class TMDX {
 public:
     TMDXHeader Header;
-    std::vector<TMDXFrame> Frames; // length = Header.NumFrames; each frame holds Bones.size() compressed bones
-    std::vector<TMDXBone> Bones;   // length = Header.NumBones
+    std::vector<TMDXFrame>
+        Frames;                  // length = Header.NumFrames; each frame holds Bones.size() compressed bones
+    std::vector<TMDXBone> Bones; // length = Header.NumBones
 
-    // Empties the animation, then reads header, frames and bones. False on a wrong ident, a short or contradictory
-    // file (a parent index outside the bone list); the animation then holds no frames and no bones. Throws
-    // EFileError when the file cannot be opened.
+    // Empties the animation, then reads header, frames and bones. False on a wrong ident, a short or
+    // contradictory file (a parent index outside the bone list); the animation then holds no frames and no
+    // bones. Throws EFileError when the file cannot be opened.
     bool LoadFromFile(const std::string& fileName);
     bool LoadFromMemory(std::span<const std::uint8_t> data);
-    // Replace only the bone list, or only the frames, by those of another MDX file. Refused (false, the animation
-    // unchanged) when the result would hold frames whose bone count differs from the bone list's, and on any read
-    // failure. Throw EFileError when the file cannot be opened.
+    // Replace only the bone list, or only the frames, by those of another MDX file. Refused (false, the
+    // animation unchanged) when the result would hold frames whose bone count differs from the bone list's,
+    // and on any read failure. Throw EFileError when the file cannot be opened.
     bool LoadBonesFromFile(const std::string& fileName);
     bool LoadBonesFromMemory(std::span<const std::uint8_t> data);
     bool LoadFramesFromFile(const std::string& fileName);
     bool LoadFramesFromMemory(std::span<const std::uint8_t> data);
-    // Recomputes the offsets, writes a temporary file and replaces the target only when everything was written.
-    // Throws EFileError when the file cannot be created.
+    // Recomputes the offsets, writes a temporary file and replaces the target only when everything was
+    // written. Throws EFileError when the file cannot be created.
     bool SaveToFile(const std::string& fileName);
     // The bytes SaveToFile writes; empty when the animation contradicts its counts.
     std::vector<std::uint8_t> SaveToMemory();
@@ -116,10 +119,10 @@ class TANINC {
 public:
     std::vector<TANINCFrame> Frames;
 
-    // Empties the list; false when the file does not exist. Every line of exactly eight tokens (separated by runs of
-    // blanks and tabs, after cutting a "//" comment) becomes an entry; other lines are passed over. Throws
-    // EConvertError for a non-integer column of such a line (the entries before it stay), EFileError when the
-    // existing file cannot be opened.
+    // Empties the list; false when the file does not exist. Every line of exactly eight tokens (separated by
+    // runs of blanks and tabs, after cutting a "//" comment) becomes an entry; other lines are passed over.
+    // Throws EConvertError for a non-integer column of such a line (the entries before it stay), EFileError
+    // when the existing file cannot be opened.
     bool LoadFromFile(const std::string& fileName);
     // The same rules over text already read.
     void LoadFromText(std::string_view text);

@@ -18,7 +18,9 @@ struct TBoneRows {
     __m128 Rotation[4];
 };
 
-inline __m128 Load3(const TVector& v) { return _mm_set_ps(0.0f, v.Z, v.Y, v.X); }
+inline __m128 Load3(const TVector& v) {
+    return _mm_set_ps(0.0f, v.Z, v.Y, v.X);
+}
 
 inline void Store3(__m128 r, TVector& out) {
     alignas(16) float f[4];
@@ -44,9 +46,9 @@ template <typename T> void SizeTo(std::vector<T>& v, std::size_t n) {
     if (v.size() != n) v.resize(n);
 }
 
-// Sine and cosine of every compressed angle and its negation (-32768 ... 32768 units), as SinCosDeg gives them:
-// the rotations below are the very matrices of RotationMatrixX/Y/Z, at the cost of a look-up. Filled in blocks of
-// 256 angles on first use.
+// Sine and cosine of every compressed angle and its negation (-32768 ... 32768 units), as SinCosDeg gives
+// them: the rotations below are the very matrices of RotationMatrixX/Y/Z, at the cost of a look-up. Filled in
+// blocks of 256 angles on first use.
 struct TSinCos {
     float S, C;
 };
@@ -100,9 +102,9 @@ TMatrix RotationZ(TAngleTable& table, int units) {
     return MakeMatrix(t.C, -t.S, 0, 0, t.S, t.C, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
 }
 
-// MatrixInvert for a matrix whose row 3 and column 3 are (0, 0, 0, 1), as every product of rotations is: the same
-// cofactors, determinant and scaling with the same roundings, leaving out only the terms that are zero (so the
-// results are equal; at most the sign of a zero differs).
+// MatrixInvert for a matrix whose row 3 and column 3 are (0, 0, 0, 1), as every product of rotations is: the
+// same cofactors, determinant and scaling with the same roundings, leaving out only the terms that are zero
+// (so the results are equal; at most the sign of a zero differs).
 void InvertRotation(const TMatrix& m, TMatrix& out) {
     const auto e = [&m](int r, int c) { return static_cast<double>(m(r, c)); };
     // The cofactor of (r, c) for r, c < 3 reduces to the 2x2 minor of the other rows i < j and columns k < l.
@@ -161,7 +163,8 @@ void PoseFrame(TMDM& model, const TMDX& animation, std::uint32_t frame, int surf
     if (rows.size() < boneCount) rows.resize(boneCount);
 
     TAngleTable& table = AngleTable();
-    // Bones in index order: a parent's position of this frame is known when its index is lower than the child's.
+    // Bones in index order: a parent's position of this frame is known when its index is lower than the
+    // child's.
     for (std::size_t i = 0; i < boneCount; ++i) {
         const TMDXCompressedBone c = i < fr.Bones.size() ? fr.Bones[i] : TMDXCompressedBone{};
         const std::int32_t parent = bones[i].Parent;
@@ -169,7 +172,8 @@ void PoseFrame(TMDM& model, const TMDX& animation, std::uint32_t frame, int surf
         if (parent < 0 || static_cast<std::size_t>(parent) >= boneCount) {
             position = ZeroVector();
         } else {
-            // The direction from the parent: Ry(-offset angle 0) * Rz(offset angle 1) applied to (distance, 0, 0).
+            // The direction from the parent: Ry(-offset angle 0) * Rz(offset angle 1) applied to (distance,
+            // 0, 0).
             TMatrix o = RotationY(table, -c.OfsAngles[0]);
             MatrixMultiply(o, RotationZ(table, c.OfsAngles[1]), o);
             const TVector direction = TransformPoint(MakeVector(bones[i].ParentDist, 0.0f, 0.0f), o);
@@ -188,8 +192,8 @@ void PoseFrame(TMDM& model, const TMDX& animation, std::uint32_t frame, int surf
             r.Inverse[k] = _mm_loadu_ps(&inv.M[4 * k]);
             r.Rotation[k] = _mm_loadu_ps(&m.M[4 * k]);
         }
-        // The inverse of a rotation has (0, 0, 0) in row 3, so adding the position there is adding it after the
-        // transform.
+        // The inverse of a rotation has (0, 0, 0) in row 3, so adding the position there is adding it after
+        // the transform.
         r.Inverse[3] = _mm_add_ps(r.Inverse[3], Load3(position));
     }
 
@@ -233,12 +237,15 @@ void PoseFrame(TMDM& model, const TMDX& animation, std::uint32_t frame, int surf
             Store3(Transform(_mm_set1_ps(offset.X), _mm_set1_ps(offset.Y), _mm_set1_ps(offset.Z),
                              rows[b].Inverse),
                    origin);
-            for (int k = 0; k < 3; ++k) axis.Rows[k] = TransformPoint(tag.Axis.Rows[k], model.BoneInverses[b]);
+            for (int k = 0; k < 3; ++k)
+                axis.Rows[k] = TransformPoint(tag.Axis.Rows[k], model.BoneInverses[b]);
         }
         origin.Z = -origin.Z;
-        for (TVector& row : axis.Rows) row.Z = -row.Z;
+        for (TVector& row : axis.Rows)
+            row.Z = -row.Z;
     }
 
     // The mirror of the bones comes last: vertices and tags were placed with the unmirrored positions.
-    for (TVector& p : model.BonePositions) p.Z = -p.Z;
+    for (TVector& p : model.BonePositions)
+        p.Z = -p.Z;
 }

@@ -1,5 +1,5 @@
-// Posing of a skeletal model: one MDX frame gives every bone a position and a rotation, and every vertex of an MDM
-// surface becomes the weighted sum of its offsets carried by its bones.
+// Posing of a skeletal model: one MDX frame gives every bone a position and a rotation, and every vertex of
+// an MDM surface becomes the weighted sum of its offsets carried by its bones.
 #pragma once
 
 #include <cstdint>
@@ -7,14 +7,15 @@
 #include "models/uMDM.h"
 #include "models/uMDX.h"
 
-// Fills the pose arrays of the model for that frame: BonePositions, BoneMatrices and BoneInverses (one per MDX
-// bone), PosedVertices and PosedNormals (one per vertex of the surface; normals are weighted sums, not
-// normalised), TagOrigins and TagAxes (one per MDM tag). The results are mirrored in z. Nothing at all is computed
-// when the frame index is not below the frame count: the arrays keep their previous contents. The arrays keep
-// their storage between calls.
+// Fills the pose arrays of the model for that frame: BonePositions, BoneMatrices and BoneInverses (one per
+// MDX bone), PosedVertices and PosedNormals (one per vertex of the surface; normals are weighted sums, not
+// normalised), TagOrigins and TagAxes (one per MDM tag). The results are mirrored in z. Nothing at all is
+// computed when the frame index is not below the frame count: the arrays keep their previous contents. The
+// arrays keep their storage between calls.
 //
 // Data that does not fit together never leads outside an array: a surface index outside the model poses the
-// bones and tags and leaves no vertices; a weight whose bone is not in the bone list adds nothing; a tag whose
-// bone is not in the list is posed as if its bone sat at the origin unrotated; a bone whose parent is not in the
-// list is placed like a root; a frame holding fewer compressed bones than the list reads zero angles for the rest.
+// bones and tags and leaves no vertices; a weight whose bone is not in the bone list adds nothing; a tag
+// whose bone is not in the list is posed as if its bone sat at the origin unrotated; a bone whose parent is
+// not in the list is placed like a root; a frame holding fewer compressed bones than the list reads zero
+// angles for the rest.
 void PoseFrame(TMDM& model, const TMDX& animation, std::uint32_t frame, int surface);

@@ -26,7 +26,8 @@ TEST(ANINC, WhichLinesBecomeEntries) {
         {"empty and blank lines", "\n   \n\t\n", 0},
         {"tabs and runs of blanks", "\t\twalk\t\t\t10  20\t 0 \t15    0\t0\t0   ", 1},
         {"ninth token after the comment is cut", "walk 10 20 0 15 0 0 0 //9", 1},
-        {"CR LF, CR and LF line ends", "a 1 2 3 4 5 6 7\r\nb 1 2 3 4 5 6 7\rc 1 2 3 4 5 6 7\nd 1 2 3 4 5 6 7", 4},
+        {"CR LF, CR and LF line ends", "a 1 2 3 4 5 6 7\r\nb 1 2 3 4 5 6 7\rc 1 2 3 4 5 6 7\nd 1 2 3 4 5 6 7",
+         4},
         {"signs", "walk +10 -20 0 15 0 0 0", 1},
     };
     for (const TLineCase& c : cases) {
@@ -58,7 +59,8 @@ TEST(ANINC, ANonIntegerColumnRaisesAndKeepsTheEntriesBefore) {
     for (const char* bad : {"1.5", "abc", "12x", "+", "-", "+-3", "99999999999"}) {
         SCOPED_TRACE(bad);
         TANINC a;
-        const std::string text = std::string("first 0 1 0 20 0 0 0\nsecond 0 ") + bad + " 0 20 0 0 0\nthird 0 1 0 20 0 0 0\n";
+        const std::string text =
+            std::string("first 0 1 0 20 0 0 0\nsecond 0 ") + bad + " 0 20 0 0 0\nthird 0 1 0 20 0 0 0\n";
         try {
             a.LoadFromText(text);
             ADD_FAILURE() << "no error";

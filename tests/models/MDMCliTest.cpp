@@ -11,8 +11,12 @@ using namespace testsupport;
 
 namespace {
 
-std::string Cli() { return TARVEL_CLI_PATH; }
-std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+std::string Cli() {
+    return TARVEL_CLI_PATH;
+}
+std::string Quoted(const std::string& path) {
+    return "'" + path + "'";
+}
 
 // The number text of tarvel-cli: "%.6g".
 std::string Vec(const TVector& v) {
@@ -23,26 +27,30 @@ std::string Vec(const TVector& v) {
 }
 
 void ExpectContains(const std::string& text, std::initializer_list<const char*> needles) {
-    for (const char* n : needles) EXPECT_NE(text.find(n), std::string::npos) << n << "\nin:\n" << text;
+    for (const char* n : needles)
+        EXPECT_NE(text.find(n), std::string::npos) << n << "\nin:\n" << text;
 }
 
 TEST(MDMCli, InfoOfEverySkeletalFixture) {
     std::string out;
     ASSERT_EQ(RunCommand(Cli() + " info " + Quoted(Fixture("mdm/skeleton.mdm")), &out), 0);
-    ExpectContains(out, {"MDM model", "surfaces:    2", "tags:        2",
-                         "surface 0 \"body\": 5 vertices, 7 weights, 2 triangles", "shader \"textures/test/body\"",
-                         "bone references (4): 0 1 2 3", "tag 1 \"tag_arm\": bone 3, offset (0, 0, 2)"});
+    ExpectContains(out,
+                   {"MDM model", "surfaces:    2", "tags:        2",
+                    "surface 0 \"body\": 5 vertices, 7 weights, 2 triangles", "shader \"textures/test/body\"",
+                    "bone references (4): 0 1 2 3", "tag 1 \"tag_arm\": bone 3, offset (0, 0, 2)"});
     ASSERT_EQ(RunCommand(Cli() + " info --json " + Quoted(Fixture("mdm/v_mp34.mdm")), &out), 0);
-    ExpectContains(out, {"\"format\":\"mdm\"", "\"numSurfaces\":2", "\"name\":\"mp34_parts\"", "\"numVerts\":1008",
-                         "\"shader\":\"models/weapons2/mp34/mp34.tga\"", "\"name\":\"tag_flash\"", "\"boneRefs\":[0,1,2]",
-                         "\"hasLod\":false"});
+    ExpectContains(out, {"\"format\":\"mdm\"", "\"numSurfaces\":2", "\"name\":\"mp34_parts\"",
+                         "\"numVerts\":1008", "\"shader\":\"models/weapons2/mp34/mp34.tga\"",
+                         "\"name\":\"tag_flash\"", "\"boneRefs\":[0,1,2]", "\"hasLod\":false"});
 
     ASSERT_EQ(RunCommand(Cli() + " info " + Quoted(Fixture("mdm/skeleton.mdx")), &out), 0);
     ExpectContains(out, {"MDX animation", "frames:       3", "bones:        4",
-                         "bone 3 \"arm\": parent 1, distance 6", "frame 1: min (-20, -20, -20) max (20, 20, 20) origin (1, 0, 0)"});
+                         "bone 3 \"arm\": parent 1, distance 6",
+                         "frame 1: min (-20, -20, -20) max (20, 20, 20) origin (1, 0, 0)"});
     ASSERT_EQ(RunCommand(Cli() + " info --json " + Quoted(Fixture("mdm/v_mp34.mdx")), &out), 0);
-    ExpectContains(out, {"\"format\":\"mdx\"", "\"numFrames\":3", "\"numBones\":3",
-                         "{\"name\":\"hinge\",\"parent\":0,\"distance\":8", "\"boundsMin\":[", "\"radius\":"});
+    ExpectContains(out,
+                   {"\"format\":\"mdx\"", "\"numFrames\":3", "\"numBones\":3",
+                    "{\"name\":\"hinge\",\"parent\":0,\"distance\":8", "\"boundsMin\":[", "\"radius\":"});
 
     ASSERT_EQ(RunCommand(Cli() + " info " + Quoted(Fixture("mdm/skeleton.aninc")), &out), 0);
     ExpectContains(out, {"entries:     2", "entry 1 \"bend\": first frame 1, frames 2, looping 2, fps 10"});
@@ -55,12 +63,14 @@ TEST(MDMCli, ResaveGivesTheSameBytes) {
     for (const char* name : {"skeleton.mdm", "skeleton.mdx", "v_mp34.mdm", "v_mp34.mdx"}) {
         SCOPED_TRACE(name);
         const std::string out = dir.File(name);
-        ASSERT_EQ(RunCommand(Cli() + " resave " + Quoted(Fixture(std::string("mdm/") + name)) + " " + Quoted(out)), 0);
+        ASSERT_EQ(
+            RunCommand(Cli() + " resave " + Quoted(Fixture(std::string("mdm/") + name)) + " " + Quoted(out)),
+            0);
         EXPECT_EQ(ReadBytes(out), ReadBytes(Fixture(std::string("mdm/") + name)));
     }
     // A list cannot be written.
-    EXPECT_EQ(RunCommand(Cli() + " resave " + Quoted(Fixture("mdm/skeleton.aninc")) + " " + Quoted(dir.File("x")) +
-                         " 2>/dev/null"),
+    EXPECT_EQ(RunCommand(Cli() + " resave " + Quoted(Fixture("mdm/skeleton.aninc")) + " " +
+                         Quoted(dir.File("x")) + " 2>/dev/null"),
               1);
 }
 
@@ -77,8 +87,8 @@ TEST(MDMCli, PosePrintsBonesBoundsAndTags) {
                              Quoted(Fixture("mdm/skeleton.mdx")) + " 1",
                          &out),
               0);
-    ExpectContains(out, {"Pose of frame 1 of 3", "bone 0 \"root\": (0, 0, 0)", "surface 1 \"empty\": no vertices",
-                         "tag 0 \"tag_head\": origin ("});
+    ExpectContains(out, {"Pose of frame 1 of 3", "bone 0 \"root\": (0, 0, 0)",
+                         "surface 1 \"empty\": no vertices", "tag 0 \"tag_head\": origin ("});
     EXPECT_NE(out.find("bone 1 \"spine\": " + spine), std::string::npos) << out;
 
     ASSERT_EQ(RunCommand(Cli() + " pose --json " + Quoted(Fixture("mdm/v_mp34.mdm")) + " " +
@@ -86,9 +96,10 @@ TEST(MDMCli, PosePrintsBonesBoundsAndTags) {
                          &out),
               0);
     // Frame 0 gives back the MD3's geometry: the bounds of its largest surface.
-    ExpectContains(out, {"\"frame\":0", "\"numFrames\":3", "{\"name\":\"root\",\"parent\":-1,\"position\":[0,0,0]}",
-                         "\"name\":\"mp34_parts\",\"numVerts\":1008,\"boundsMin\":[-13.17", "\"boundsMax\":[45.4375,",
-                         "{\"name\":\"tag_flash\",\"origin\":[45.82"});
+    ExpectContains(out, {"\"frame\":0", "\"numFrames\":3",
+                         "{\"name\":\"root\",\"parent\":-1,\"position\":[0,0,0]}",
+                         "\"name\":\"mp34_parts\",\"numVerts\":1008,\"boundsMin\":[-13.17",
+                         "\"boundsMax\":[45.4375,", "{\"name\":\"tag_flash\",\"origin\":[45.82"});
 }
 
 TEST(MDMCli, ErrorsAndWarnings) {
@@ -119,7 +130,8 @@ TEST(MDMCli, ErrorsAndWarnings) {
     TMDM foreign = skeltest::MakeMesh();
     foreign.Surfaces[0].Vertices[0].Weights[0].BoneIndex = 40;
     WriteBytes(dir.File("foreign.mdm"), foreign.SaveToMemory());
-    EXPECT_EQ(RunCommand(Cli() + " pose " + Quoted(dir.File("foreign.mdm")) + " " + mdx + " 0 2>&1", &out), 0);
+    EXPECT_EQ(RunCommand(Cli() + " pose " + Quoted(dir.File("foreign.mdm")) + " " + mdx + " 0 2>&1", &out),
+              0);
     ExpectContains(out, {"warning: 1 weights name bones that the skeleton does not have"});
 
     // A bad integer in a list: the entries before it, then the error.

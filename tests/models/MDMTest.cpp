@@ -14,7 +14,9 @@ using namespace testsupport;
 
 namespace {
 
-bool SameBytes(const void* a, const void* b, std::size_t n) { return n == 0 || std::memcmp(a, b, n) == 0; }
+bool SameBytes(const void* a, const void* b, std::size_t n) {
+    return n == 0 || std::memcmp(a, b, n) == 0;
+}
 
 // Every field but the offsets, which the writer recomputes.
 void ExpectSameModel(const TMDM& a, const TMDM& b) {
@@ -220,7 +222,8 @@ TEST(MDM, WrongIdentIsRefusedByBothReaders) {
 }
 
 TEST(MDM, EveryShortReadFails) {
-    // The last byte of a written file belongs to a record, so every cut, in whatever section, is a short read.
+    // The last byte of a written file belongs to a record, so every cut, in whatever section, is a short
+    // read.
     TMDM source = skeltest::MakeMesh();
     const auto bytes = source.SaveToMemory();
     for (std::size_t n = 0; n < bytes.size(); ++n) {
@@ -342,8 +345,10 @@ TEST(MDM, ClearHasLODAndSetSurfaceShader) {
     EXPECT_EQ(m.Surfaces[0].Shader[63], '\0');
     m.SetSurfaceShader(0, "short");
     EXPECT_EQ(ArrayToName(m.Surfaces[0].Shader), "short");
-    EXPECT_TRUE(std::all_of(m.Surfaces[0].Shader + 5, m.Surfaces[0].Shader + 64, [](char c) { return c == 0; }));
-    for (int bad : {-1, 2, 100}) m.SetSurfaceShader(bad, "x"); // nothing happens
+    EXPECT_TRUE(
+        std::all_of(m.Surfaces[0].Shader + 5, m.Surfaces[0].Shader + 64, [](char c) { return c == 0; }));
+    for (int bad : {-1, 2, 100})
+        m.SetSurfaceShader(bad, "x"); // nothing happens
 
     m.LOD[0] = {9, 7};
     m.BonePositions.assign(3, TVector{1, 2, 3});
@@ -364,12 +369,14 @@ TEST(MDM, AFailedSaveKeepsThePreviousFile) {
     EXPECT_FALSE(m.SaveToFile(path));
     EXPECT_TRUE(m.SaveToMemory().empty());
     EXPECT_EQ(ReadBytes(path), (std::vector<std::uint8_t>{1, 2, 3}));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1); // no temporary left
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()),
+        1); // no temporary left
     EXPECT_THROW(m.SaveToFile(dir.File("no/such/folder/x.mdm")), EFileError);
 }
 
-// The committed files of tests/fixtures/mdm are what the generator makes. Run with TARVEL_WRITE_SKELETAL_FIXTURES=1
-// to write them again after a deliberate change of the generator.
+// The committed files of tests/fixtures/mdm are what the generator makes. Run with
+// TARVEL_WRITE_SKELETAL_FIXTURES=1 to write them again after a deliberate change of the generator.
 TEST(MDM, CommittedFixturesMatchTheGenerator) {
     const bool write = std::getenv("TARVEL_WRITE_SKELETAL_FIXTURES") != nullptr;
     for (const auto& [name, bytes] : skeltest::FixtureFiles()) {

@@ -11,7 +11,9 @@ using namespace testsupport;
 
 namespace {
 
-bool SameBytes(const void* a, const void* b, std::size_t n) { return n == 0 || std::memcmp(a, b, n) == 0; }
+bool SameBytes(const void* a, const void* b, std::size_t n) {
+    return n == 0 || std::memcmp(a, b, n) == 0;
+}
 
 // Every field but the offsets, which the writer recomputes.
 void ExpectSameAnimation(const TMDX& a, const TMDX& b) {
@@ -23,7 +25,8 @@ void ExpectSameAnimation(const TMDX& a, const TMDX& b) {
         const TMDXFrameFields& fb = b.Frames[f];
         EXPECT_TRUE(SameBytes(&fa, &fb, sizeof fa));
         ASSERT_EQ(a.Frames[f].Bones.size(), b.Frames[f].Bones.size());
-        EXPECT_TRUE(SameBytes(a.Frames[f].Bones.data(), b.Frames[f].Bones.data(), a.Frames[f].Bones.size() * 12));
+        EXPECT_TRUE(
+            SameBytes(a.Frames[f].Bones.data(), b.Frames[f].Bones.data(), a.Frames[f].Bones.size() * 12));
     }
     ASSERT_EQ(a.Bones.size(), b.Bones.size());
     EXPECT_TRUE(SameBytes(a.Bones.data(), b.Bones.data(), a.Bones.size() * 80));
@@ -100,7 +103,8 @@ TEST(MDX, EveryShortReadFails) {
         TMDX m;
         ASSERT_FALSE(m.LoadFromMemory(cut)) << n;
         ExpectEmpty(m);
-        // The partial readers need only their own section; each fails when it is cut and leaves the data held.
+        // The partial readers need only their own section; each fails when it is cut and leaves the data
+        // held.
         TMDX partial = held;
         if (n < source.Header.OfsEnd) {
             ASSERT_FALSE(partial.LoadBonesFromMemory(cut)) << n;
@@ -162,7 +166,8 @@ TEST(MDX, PartialReadersReplaceTheirSectionOnlyWhenTheBoneCountsAgree) {
     TMDX fewer = skeltest::MakeSkeleton(3);
     fewer.Bones.pop_back();
     fewer.Header.NumBones = 3;
-    for (TMDXFrame& f : fewer.Frames) f.Bones.pop_back();
+    for (TMDXFrame& f : fewer.Frames)
+        f.Bones.pop_back();
     const auto fewerBytes = fewer.SaveToMemory();
     EXPECT_FALSE(held.LoadBonesFromMemory(fewerBytes));
     EXPECT_FALSE(held.LoadFramesFromMemory(fewerBytes));
@@ -200,7 +205,11 @@ TEST(MDX, RealAnimations) {
     const struct {
         const char* File;
         std::uint32_t Frames;
-    } cases[] = {{"swim.mdx", 65}, {"akimbo.mdx", 61}, {"binocs.mdx", 21}, {"prone_pistol.mdx", 97}, {"mortar.mdx", 31}};
+    } cases[] = {{"swim.mdx", 65},
+                 {"akimbo.mdx", 61},
+                 {"binocs.mdx", 21},
+                 {"prone_pistol.mdx", 97},
+                 {"mortar.mdx", 31}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.File);
         const std::string path = dir + "/mdm/human_anims/" + c.File;

@@ -79,7 +79,8 @@ void ExpectEqual(const TVector& a, const TVector& b) {
 }
 
 void ExpectEqual(const TMatrix& a, const TMatrix& b) {
-    for (int k = 0; k < 16; ++k) EXPECT_EQ(a.M[k], b.M[k]) << "element " << k;
+    for (int k = 0; k < 16; ++k)
+        EXPECT_EQ(a.M[k], b.M[k]) << "element " << k;
 }
 
 struct TPoseCase {
@@ -93,40 +94,50 @@ struct TPoseCase {
 
 std::vector<TPoseCase> PoseCases() {
     std::vector<TPoseCase> cases;
-    cases.push_back({"root at the origin whatever its distance and offset angles, rotated by its angles", Mesh({}),
-                     Skeleton({Bone(-1, 50)}, {Angles(1000, 2000, 3000, 1234, -999)}), 0, 0, [](const TMDM& m) {
-                         ExpectEqual(m.BonePositions.at(0), {0, 0, 0});
-                         const float u = 360.0f / 65536.0f;
-                         ExpectEqual(m.BoneMatrices.at(0),
-                                     MatrixMultiply(MatrixMultiply(RotationMatrixX(3000 * u), RotationMatrixY(-1000 * u)),
-                                                    RotationMatrixZ(2000 * u)));
-                     }});
-    cases.push_back({"zero angles give the identity", Mesh({}), Skeleton({Bone(-1, 0), Bone(0, 3)}, {Angles(0, 0, 0), Angles(0, 0, 0, 700, 800)}),
-                     0, 0, [](const TMDM& m) {
+    cases.push_back(
+        {"root at the origin whatever its distance and offset angles, rotated by its angles", Mesh({}),
+         Skeleton({Bone(-1, 50)}, {Angles(1000, 2000, 3000, 1234, -999)}), 0, 0, [](const TMDM& m) {
+             ExpectEqual(m.BonePositions.at(0), {0, 0, 0});
+             const float u = 360.0f / 65536.0f;
+             ExpectEqual(m.BoneMatrices.at(0),
+                         MatrixMultiply(MatrixMultiply(RotationMatrixX(3000 * u), RotationMatrixY(-1000 * u)),
+                                        RotationMatrixZ(2000 * u)));
+         }});
+    cases.push_back({"zero angles give the identity", Mesh({}),
+                     Skeleton({Bone(-1, 0), Bone(0, 3)}, {Angles(0, 0, 0), Angles(0, 0, 0, 700, 800)}), 0, 0,
+                     [](const TMDM& m) {
                          for (std::size_t b = 0; b < 2; ++b) {
                              ExpectEqual(m.BoneMatrices.at(b), IdentityMatrix());
                              ExpectEqual(m.BoneInverses.at(b), IdentityMatrix());
                          }
                      }});
-    cases.push_back({"zero offset angles put the child at the parent plus (d, 0, 0), whatever the parent's rotation",
-                     Mesh({}), Skeleton({Bone(-1, 0), Bone(0, 2), Bone(1, 7)}, {Angles(0, 0, 0), Angles(5000, 6000, 7000, 0, 2000), Angles(0, 0, 0)}),
+    cases.push_back(
+        {"zero offset angles put the child at the parent plus (d, 0, 0), whatever the parent's rotation",
+         Mesh({}),
+         Skeleton({Bone(-1, 0), Bone(0, 2), Bone(1, 7)},
+                  {Angles(0, 0, 0), Angles(5000, 6000, 7000, 0, 2000), Angles(0, 0, 0)}),
+         0, 0, [](const TMDM& m) {
+             const TVector parent = m.BonePositions.at(1);
+             ExpectNear(m.BonePositions.at(2), {parent.X + 7, parent.Y, parent.Z});
+         }});
+    cases.push_back({"offset angle 0 of 16384 turns (d, 0, 0) into (0, 0, -d): after the mirror z grows by d",
+                     Mesh({}),
+                     Skeleton({Bone(-1, 0), Bone(0, 3), Bone(1, 5)},
+                              {Angles(0, 0, 0), Angles(0, 0, 0), Angles(0, 0, 0, Deg90, 0)}),
                      0, 0, [](const TMDM& m) {
-                         const TVector parent = m.BonePositions.at(1);
-                         ExpectNear(m.BonePositions.at(2), {parent.X + 7, parent.Y, parent.Z});
-                     }});
-    cases.push_back({"offset angle 0 of 16384 turns (d, 0, 0) into (0, 0, -d): after the mirror z grows by d", Mesh({}),
-                     Skeleton({Bone(-1, 0), Bone(0, 3), Bone(1, 5)}, {Angles(0, 0, 0), Angles(0, 0, 0), Angles(0, 0, 0, Deg90, 0)}), 0, 0,
-                     [](const TMDM& m) {
                          ExpectNear(m.BonePositions.at(1), {3, 0, 0});
                          ExpectNear(m.BonePositions.at(2), {3, 0, 5});
                      }});
     cases.push_back({"offset angle 1 of 16384 turns (d, 0, 0) into (0, -d, 0)", Mesh({}),
                      Skeleton({Bone(-1, 0), Bone(0, 4)}, {Angles(0, 0, 0), Angles(0, 0, 0, 0, Deg90)}), 0, 0,
-                     [](const TMDM& m) { ExpectNear(m.BonePositions.at(1), {0, -4, 0}); }});
+                     [](const TMDM& m) {
+                         ExpectNear(m.BonePositions.at(1), {0, -4, 0});
+                     }});
     cases.push_back({"one weight of 1 on an unrotated bone at p ends at (p.x + o.x, p.y - o.y, -(p.z + o.z))",
                      Mesh({Vertex({0, 0, 1}, {{2, 1.0f, {1, 2, 3}}})}),
-                     Skeleton({Bone(-1, 0), Bone(0, 3), Bone(1, 5)}, {Angles(0, 0, 0), Angles(0, 0, 0), Angles(0, 0, 0, Deg90, 0)}), 0, 0,
-                     [](const TMDM& m) {
+                     Skeleton({Bone(-1, 0), Bone(0, 3), Bone(1, 5)},
+                              {Angles(0, 0, 0), Angles(0, 0, 0), Angles(0, 0, 0, Deg90, 0)}),
+                     0, 0, [](const TMDM& m) {
                          // p = (3, 0, -5) before the mirror
                          ExpectNear(m.PosedVertices.at(0), {3 + 1, 0 - 2, -(-5 + 3)});
                          ExpectEqual(m.PosedNormals.at(0), {0, 0, -1});
@@ -160,19 +171,21 @@ std::vector<TPoseCase> PoseCases() {
                          ExpectNear(m.TagAxes.at(0).Rows[1], {-1, 0, 0});
                          ExpectNear(m.TagAxes.at(0).Rows[2], {0, 0, -1});
                      }});
-    cases.push_back({"no tags, no vertices, no bones: empty arrays", TMDM(), Skeleton({}, {}), 0, 0, [](const TMDM& m) {
-                         EXPECT_TRUE(m.BonePositions.empty() && m.BoneMatrices.empty() && m.BoneInverses.empty());
-                         EXPECT_TRUE(m.PosedVertices.empty() && m.PosedNormals.empty());
-                         EXPECT_TRUE(m.TagOrigins.empty() && m.TagAxes.empty());
-                     }});
-    cases.push_back({"weights and tags on bones the skeleton lacks add nothing and are placed at the origin",
-                     Mesh({Vertex({1, 0, 0}, {{7, 1.0f, {1, 1, 1}}, {-1, 1.0f, {1, 1, 1}}, {0, 0.5f, {2, 0, 0}}})},
-                          {Tag(99, {1, 2, 3}), Tag(-5, {0, 0, 0})}),
-                     Skeleton({Bone(-1, 0)}, {Angles(0, 0, 0)}), 0, 0, [](const TMDM& m) {
-                         ExpectEqual(m.PosedVertices.at(0), {1, 0, 0});
-                         ExpectEqual(m.TagOrigins.at(0), {1, -2, -3});
-                         ExpectEqual(m.TagAxes.at(0).Rows[2], {0, 0, -1});
-                     }});
+    cases.push_back(
+        {"no tags, no vertices, no bones: empty arrays", TMDM(), Skeleton({}, {}), 0, 0, [](const TMDM& m) {
+             EXPECT_TRUE(m.BonePositions.empty() && m.BoneMatrices.empty() && m.BoneInverses.empty());
+             EXPECT_TRUE(m.PosedVertices.empty() && m.PosedNormals.empty());
+             EXPECT_TRUE(m.TagOrigins.empty() && m.TagAxes.empty());
+         }});
+    cases.push_back(
+        {"weights and tags on bones the skeleton lacks add nothing and are placed at the origin",
+         Mesh({Vertex({1, 0, 0}, {{7, 1.0f, {1, 1, 1}}, {-1, 1.0f, {1, 1, 1}}, {0, 0.5f, {2, 0, 0}}})},
+              {Tag(99, {1, 2, 3}), Tag(-5, {0, 0, 0})}),
+         Skeleton({Bone(-1, 0)}, {Angles(0, 0, 0)}), 0, 0, [](const TMDM& m) {
+             ExpectEqual(m.PosedVertices.at(0), {1, 0, 0});
+             ExpectEqual(m.TagOrigins.at(0), {1, -2, -3});
+             ExpectEqual(m.TagAxes.at(0).Rows[2], {0, 0, -1});
+         }});
     cases.push_back({"a surface index outside the model poses bones and tags only",
                      Mesh({Vertex({1, 0, 0}, {{0, 1.0f, {1, 1, 1}}})}, {Tag(0, {0, 0, 1})}),
                      Skeleton({Bone(-1, 0)}, {Angles(0, 0, 0)}), 0, 5, [](const TMDM& m) {
@@ -180,13 +193,15 @@ std::vector<TPoseCase> PoseCases() {
                          EXPECT_EQ(m.BonePositions.size(), 1u);
                          ExpectEqual(m.TagOrigins.at(0), {0, 0, -1});
                      }});
-    cases.push_back({"a parent outside the bone list places the bone like a root; missing compressed bones read zero",
-                     Mesh({}), Skeleton({Bone(-1, 0), Bone(8, 5), Bone(0, 2)}, {Angles(0, 0, 0), Angles(0, 0, 0, Deg90, 0)}), 0, 0,
-                     [](const TMDM& m) {
-                         ExpectEqual(m.BonePositions.at(1), {0, 0, 0});
-                         ExpectEqual(m.BonePositions.at(2), {2, 0, 0});
-                         ExpectEqual(m.BoneMatrices.at(2), IdentityMatrix());
-                     }});
+    cases.push_back(
+        {"a parent outside the bone list places the bone like a root; missing compressed bones read zero",
+         Mesh({}),
+         Skeleton({Bone(-1, 0), Bone(8, 5), Bone(0, 2)}, {Angles(0, 0, 0), Angles(0, 0, 0, Deg90, 0)}), 0, 0,
+         [](const TMDM& m) {
+             ExpectEqual(m.BonePositions.at(1), {0, 0, 0});
+             ExpectEqual(m.BonePositions.at(2), {2, 0, 0});
+             ExpectEqual(m.BoneMatrices.at(2), IdentityMatrix());
+         }});
     return cases;
 }
 
@@ -236,7 +251,8 @@ TEST(Pose, MatchesTheFormulasExactly) {
         }
         for (std::size_t t = 0; t < r.TagOrigins.size(); ++t) {
             ExpectEqual(m.TagOrigins[t], r.TagOrigins[t]);
-            for (int k = 0; k < 3; ++k) ExpectEqual(m.TagAxes[t].Rows[k], r.TagAxes[t].Rows[k]);
+            for (int k = 0; k < 3; ++k)
+                ExpectEqual(m.TagAxes[t].Rows[k], r.TagAxes[t].Rows[k]);
         }
     }
 }
@@ -321,12 +337,14 @@ TEST(Pose, ConvertedMD3PosesBackToItsGeometry) {
     }
     for (std::size_t t = 0; t < m.Tags.size(); ++t) {
         ExpectNear(m.TagOrigins[t], md3.Header.Tags[t].Origin, 1e-3f);
-        for (int k = 0; k < 3; ++k) ExpectNear(m.TagAxes[t].Rows[k], md3.Header.Tags[t].Axis.Rows[k], 1e-4f);
+        for (int k = 0; k < 3; ++k)
+            ExpectNear(m.TagAxes[t].Rows[k], md3.Header.Tags[t].Axis.Rows[k], 1e-4f);
     }
     // Later frames bend it; still exactly the formulas.
     PoseFrame(m, a, 2, 1);
     const skeltest::TReferencePose r = skeltest::ReferencePose(m, a, 2, 1);
-    for (std::size_t v = 0; v < r.Vertices.size(); ++v) ExpectEqual(m.PosedVertices[v], r.Vertices[v]);
+    for (std::size_t v = 0; v < r.Vertices.size(); ++v)
+        ExpectEqual(m.PosedVertices[v], r.Vertices[v]);
 }
 
 // Real player meshes posed by real animations: every value finite, every vertex near the skeleton.
@@ -345,7 +363,8 @@ TEST(Pose, RealPlayerModel) {
                 ASSERT_LT(VectorLength(p), 100.0f); // a player is about 70 units tall
             }
             const skeltest::TReferencePose r = skeltest::ReferencePose(m, a, f, s);
-            for (std::size_t v = 0; v < r.Vertices.size(); ++v) ExpectEqual(m.PosedVertices[v], r.Vertices[v]);
+            for (std::size_t v = 0; v < r.Vertices.size(); ++v)
+                ExpectEqual(m.PosedVertices[v], r.Vertices[v]);
         }
     EXPECT_EQ(m.TagOrigins.size(), 17u);
 }

@@ -19,7 +19,9 @@ TMDXBone Bone(const char* name, std::int32_t parent, float distance) {
     return b;
 }
 
-TMDMWeight Weight(std::int32_t bone, float weight, TVector offset) { return {bone, weight, offset}; }
+TMDMWeight Weight(std::int32_t bone, float weight, TVector offset) {
+    return {bone, weight, offset};
+}
 
 TMDMVertex Vertex(TVector normal, float s, float t, std::vector<TMDMWeight> weights) {
     TMDMVertex v;
@@ -41,7 +43,8 @@ void SetCounts(TMDMSurface& s) {
 void SetCounts(TMDM& m) {
     m.Header.NumSurfaces = static_cast<std::uint32_t>(m.Surfaces.size());
     m.Header.NumTags = static_cast<std::uint32_t>(m.Tags.size());
-    for (TMDMSurface& s : m.Surfaces) SetCounts(s);
+    for (TMDMSurface& s : m.Surfaces)
+        SetCounts(s);
     for (TMDMTag& t : m.Tags) {
         t.NumBoneRefs = static_cast<std::uint32_t>(t.BoneRefs.size());
         t.OfsBoneRefs = 128;
@@ -49,7 +52,8 @@ void SetCounts(TMDM& m) {
     }
 }
 
-TMDMTag Tag(const char* name, std::int32_t bone, TVector offset, TAxis axis, std::vector<std::uint32_t> refs) {
+TMDMTag Tag(const char* name, std::int32_t bone, TVector offset, TAxis axis,
+            std::vector<std::uint32_t> refs) {
     TMDMTag t;
     NameToArray(name, t.Name);
     t.BoneIndex = bone;
@@ -65,9 +69,13 @@ TMDXFrame Frame(std::size_t bones) {
     return f;
 }
 
-std::int16_t I16(int v) { return static_cast<std::int16_t>(v); }
+std::int16_t I16(int v) {
+    return static_cast<std::int16_t>(v);
+}
 
-TVector Flip(const TVector& v, bool y, bool z) { return {v.X, y ? -v.Y : v.Y, z ? -v.Z : v.Z}; }
+TVector Flip(const TVector& v, bool y, bool z) {
+    return {v.X, y ? -v.Y : v.Y, z ? -v.Z : v.Z};
+}
 
 } // namespace
 
@@ -83,7 +91,8 @@ TMDX MakeSkeleton(std::uint32_t frames) {
         fr.Radius = 35;
         for (std::size_t b = 0; b < m.Bones.size(); ++b) {
             TMDXCompressedBone& c = fr.Bones[b];
-            for (int k = 0; k < 3; ++k) c.Angles[k] = I16(1000 * static_cast<int>(f * (b + 1)) + (f ? 300 * k : 0));
+            for (int k = 0; k < 3; ++k)
+                c.Angles[k] = I16(1000 * static_cast<int>(f * (b + 1)) + (f ? 300 * k : 0));
             c.Angles[3] = I16(static_cast<int>(b)); // carried, not used
             c.OfsAngles[0] = I16(2000 * static_cast<int>(f));
             c.OfsAngles[1] = I16(-1500 * static_cast<int>(f));
@@ -120,7 +129,8 @@ TMDM MakeMesh() {
     m.Tags = {Tag("tag_head", 2, {1, 0.5f, 0}, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 1, 2}),
               Tag("tag_arm", 3, {0, 0, 2}, {{{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}}, {0, 1, 3})};
     SetCounts(m);
-    for (std::size_t i = 0; i < m.Surfaces.size(); ++i) m.LOD[i] = {m.Surfaces[i].NumVerts, m.Surfaces[i].NumVerts};
+    for (std::size_t i = 0; i < m.Surfaces.size(); ++i)
+        m.LOD[i] = {m.Surfaces[i].NumVerts, m.Surfaces[i].NumVerts};
     return m;
 }
 
@@ -134,8 +144,8 @@ TMDM MakeShaped(std::uint32_t surfaces, std::uint32_t tags, std::uint32_t vertic
         NameToArray("s" + std::to_string(i), s.Name);
         s.Vertices.reserve(vertices);
         for (std::uint32_t v = 0; v < vertices; ++v)
-            s.Vertices.push_back(
-                Vertex({0, 0, 1}, 0, 0, {Weight(0, 1.0f, {static_cast<float>(v), static_cast<float>(i), 0})}));
+            s.Vertices.push_back(Vertex(
+                {0, 0, 1}, 0, 0, {Weight(0, 1.0f, {static_cast<float>(v), static_cast<float>(i), 0})}));
         for (std::uint32_t t = 0; t < triangles; ++t)
             s.Triangles.push_back({{t % vertices, (t + 1) % vertices, (t + 2) % vertices}});
         s.BoneRefs = {0};
@@ -158,12 +168,14 @@ void ReferenceBones(const TMDX& mdx, std::uint32_t frame, std::vector<TVector>& 
         const TMDXCompressedBone& c = mdx.Frames.at(frame).Bones.at(i);
         const std::int32_t parent = mdx.Bones[i].Parent;
         if (parent != -1) {
-            const TMatrix o = MatrixMultiply(RotationMatrixY(-deg(c.OfsAngles[0])), RotationMatrixZ(deg(c.OfsAngles[1])));
+            const TMatrix o =
+                MatrixMultiply(RotationMatrixY(-deg(c.OfsAngles[0])), RotationMatrixZ(deg(c.OfsAngles[1])));
             positions[i] = VectorAdd(positions.at(static_cast<std::size_t>(parent)),
                                      TransformPoint({mdx.Bones[i].ParentDist, 0, 0}, o));
         }
-        matrices[i] = MatrixMultiply(MatrixMultiply(RotationMatrixX(deg(c.Angles[2])), RotationMatrixY(-deg(c.Angles[0]))),
-                                     RotationMatrixZ(deg(c.Angles[1])));
+        matrices[i] = MatrixMultiply(
+            MatrixMultiply(RotationMatrixX(deg(c.Angles[2])), RotationMatrixY(-deg(c.Angles[0]))),
+            RotationMatrixZ(deg(c.Angles[1])));
         inverses[i] = matrices[i];
         MatrixInvert(inverses[i]);
     }
@@ -176,8 +188,8 @@ TReferencePose ReferencePose(const TMDM& mdm, const TMDX& mdx, std::uint32_t fra
         TVector p = ZeroVector(), n = ZeroVector();
         for (const TMDMWeight& w : v.Weights) {
             const auto b = static_cast<std::size_t>(w.BoneIndex);
-            const TVector placed = VectorAdd(TransformPoint(Flip(w.Offset, true, false), r.BoneInverses.at(b)),
-                                             r.BonePositions.at(b));
+            const TVector placed = VectorAdd(
+                TransformPoint(Flip(w.Offset, true, false), r.BoneInverses.at(b)), r.BonePositions.at(b));
             p = VectorAdd(p, VectorScale(placed, w.Weight));
             n = VectorAdd(n, VectorScale(TransformPoint(v.Normal, r.BoneMatrices.at(b)), w.Weight));
         }
@@ -186,13 +198,16 @@ TReferencePose ReferencePose(const TMDM& mdm, const TMDX& mdx, std::uint32_t fra
     }
     for (const TMDMTag& t : mdm.Tags) {
         const auto b = static_cast<std::size_t>(t.BoneIndex);
-        const TVector o = VectorAdd(TransformPoint(Flip(t.Offset, true, false), r.BoneInverses.at(b)), r.BonePositions.at(b));
+        const TVector o = VectorAdd(TransformPoint(Flip(t.Offset, true, false), r.BoneInverses.at(b)),
+                                    r.BonePositions.at(b));
         r.TagOrigins.push_back(Flip(o, false, true));
         TAxis a;
-        for (int k = 0; k < 3; ++k) a.Rows[k] = Flip(TransformPoint(t.Axis.Rows[k], r.BoneInverses.at(b)), false, true);
+        for (int k = 0; k < 3; ++k)
+            a.Rows[k] = Flip(TransformPoint(t.Axis.Rows[k], r.BoneInverses.at(b)), false, true);
         r.TagAxes.push_back(a);
     }
-    for (TVector& p : r.BonePositions) p = Flip(p, false, true);
+    for (TVector& p : r.BonePositions)
+        p = Flip(p, false, true);
     return r;
 }
 
@@ -210,7 +225,8 @@ bool ConvertMD3(const TMD3& md3, const std::string& name, TMDM& mdm, TMDX& mdx) 
         fr.BoundsMax = src.BoundsMax;
         fr.LocalOrigin = src.LocalOrigin;
         fr.Radius = src.Radius;
-        fr.Bones[1] = {{I16(2000 + 3000 * f), I16(-1500), I16(3000 - 1000 * f), 0}, {I16(4096 * (f + 1)), I16(-2048)}};
+        fr.Bones[1] = {{I16(2000 + 3000 * f), I16(-1500), I16(3000 - 1000 * f), 0},
+                       {I16(4096 * (f + 1)), I16(-2048)}};
         fr.Bones[2] = {{I16(-1000), I16(500 + 4000 * f), I16(700), 0}, {0, I16(8192 - 2000 * f)}};
         mdx.Frames.push_back(std::move(fr));
     }
@@ -220,12 +236,14 @@ bool ConvertMD3(const TMD3& md3, const std::string& name, TMDM& mdm, TMDX& mdx) 
     std::vector<TVector> positions;
     std::vector<TMatrix> matrices, inverses;
     ReferenceBones(mdx, 0, positions, matrices, inverses);
-    // Where a point must lie before the final z mirror to end at target, as the offset from bone b (y negated).
+    // Where a point must lie before the final z mirror to end at target, as the offset from bone b (y
+    // negated).
     const auto offsetFor = [&](const TVector& target, std::size_t b) {
         const TVector local = TransformPoint(VectorSub(Flip(target, false, true), positions[b]), matrices[b]);
         return Flip(local, true, false);
     };
-    // A direction (normal or axis row) that bone b turns into target before the mirror, with the given matrix.
+    // A direction (normal or axis row) that bone b turns into target before the mirror, with the given
+    // matrix.
     const auto directionFor = [&](const TVector& target, const TMatrix& undo) {
         return TransformPoint(Flip(target, false, true), undo);
     };
@@ -243,13 +261,14 @@ bool ConvertMD3(const TMD3& md3, const std::string& name, TMDM& mdm, TMDX& mdx) 
             const TMD3Vertex& mv = src.Vertices[v];
             const TVector pos = {mv.X / 64.0f, mv.Y / 64.0f, mv.Z / 64.0f};
             const std::size_t b = v % 3;
-            s.Vertices.push_back(Vertex(directionFor(DecodeNormal(mv.Normal), inverses[b]), src.TexCoords[v].S,
-                                        1.0f - src.TexCoords[v].T,
+            s.Vertices.push_back(Vertex(directionFor(DecodeNormal(mv.Normal), inverses[b]),
+                                        src.TexCoords[v].S, 1.0f - src.TexCoords[v].T,
                                         {Weight(static_cast<std::int32_t>(b), 1.0f, offsetFor(pos, b))}));
         }
         for (const TMD3Triangle& t : src.Triangles)
-            s.Triangles.push_back({{static_cast<std::uint32_t>(t.Indexes[0]), static_cast<std::uint32_t>(t.Indexes[1]),
-                                    static_cast<std::uint32_t>(t.Indexes[2])}});
+            s.Triangles.push_back(
+                {{static_cast<std::uint32_t>(t.Indexes[0]), static_cast<std::uint32_t>(t.Indexes[1]),
+                  static_cast<std::uint32_t>(t.Indexes[2])}});
         s.BoneRefs = verts >= 3 ? std::vector<std::uint32_t>{0, 1, 2} : chain[verts > 0 ? verts - 1 : 0];
         s.MinLOD = src.NumVerts;
         mdm.Surfaces.push_back(std::move(s));
@@ -258,9 +277,10 @@ bool ConvertMD3(const TMD3& md3, const std::string& name, TMDM& mdm, TMDX& mdx) 
         const TMD3Tag& src = h.Tags[static_cast<std::size_t>(t)];
         const std::size_t b = static_cast<std::size_t>(t) % 3;
         TAxis axis;
-        for (int k = 0; k < 3; ++k) axis.Rows[k] = directionFor(src.Axis.Rows[k], matrices[b]);
-        mdm.Tags.push_back(Tag(ArrayToName(src.Name).c_str(), static_cast<std::int32_t>(b), offsetFor(src.Origin, b), axis,
-                               chain[b]));
+        for (int k = 0; k < 3; ++k)
+            axis.Rows[k] = directionFor(src.Axis.Rows[k], matrices[b]);
+        mdm.Tags.push_back(Tag(ArrayToName(src.Name).c_str(), static_cast<std::int32_t>(b),
+                               offsetFor(src.Origin, b), axis, chain[b]));
     }
     SetCounts(mdm);
     for (std::size_t i = 0; i < mdm.Surfaces.size() && i < mdm.LOD.size(); ++i)
@@ -275,8 +295,10 @@ bool ConvertMD3(const TMD3& md3, const std::string& name, TMDM& mdm, TMDX& mdx) 
             for (const TVector& p : ReferencePose(mdm, mdx, f, s).Vertices) {
                 if (first) fr.BoundsMin = fr.BoundsMax = p;
                 first = false;
-                fr.BoundsMin = {std::min(fr.BoundsMin.X, p.X), std::min(fr.BoundsMin.Y, p.Y), std::min(fr.BoundsMin.Z, p.Z)};
-                fr.BoundsMax = {std::max(fr.BoundsMax.X, p.X), std::max(fr.BoundsMax.Y, p.Y), std::max(fr.BoundsMax.Z, p.Z)};
+                fr.BoundsMin = {std::min(fr.BoundsMin.X, p.X), std::min(fr.BoundsMin.Y, p.Y),
+                                std::min(fr.BoundsMin.Z, p.Z)};
+                fr.BoundsMax = {std::max(fr.BoundsMax.X, p.X), std::max(fr.BoundsMax.Y, p.Y),
+                                std::max(fr.BoundsMax.Z, p.Z)};
                 fr.Radius = std::max(fr.Radius, VectorLength(p));
             }
     }
@@ -285,16 +307,17 @@ bool ConvertMD3(const TMD3& md3, const std::string& name, TMDM& mdm, TMDX& mdx) 
 
 std::vector<std::pair<std::string, std::vector<std::uint8_t>>> FixtureFiles() {
     const auto text = [](const std::string& s) { return std::vector<std::uint8_t>(s.begin(), s.end()); };
-    const std::string header =
-        "\t\t// <animation name>\t<first frame> <length> <looping> <fps> <move speed> <transition> <reversed>\r\n\r\n";
+    const std::string header = "\t\t// <animation name>\t<first frame> <length> <looping> <fps> <move speed> "
+                               "<transition> <reversed>\r\n\r\n";
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
 
     TMDM mesh = MakeMesh();
     TMDX skeleton = MakeSkeleton();
     files.emplace_back("skeleton.mdm", mesh.SaveToMemory());
     files.emplace_back("skeleton.mdx", skeleton.SaveToMemory());
-    files.emplace_back("skeleton.aninc", text(header + "\t\tstand\t\t0\t1\t0\t20\t0\t0\t0\r\n"
-                                                       "\t\tbend\t\t1\t2\t2\t10\t0\t0\t0 // both bent frames\r\n"));
+    files.emplace_back("skeleton.aninc",
+                       text(header + "\t\tstand\t\t0\t1\t0\t20\t0\t0\t0\r\n"
+                                     "\t\tbend\t\t1\t2\t2\t10\t0\t0\t0 // both bent frames\r\n"));
 
     TMD3 md3;
     if (!md3.LoadFromFile(testsupport::Fixture("md3/v_mp34.md3"))) throw std::runtime_error("md3/v_mp34.md3");

@@ -18,20 +18,20 @@ namespace skeltest {
 // (frame f: angle k of bone b = 1000 * f * (b + 1) + 300 * k, offset angles 2000 * f and -1500 * f).
 TMDX MakeSkeleton(std::uint32_t frames = 3);
 
-// One surface "body" (shader "textures/test/body") on that skeleton: vertex 0 one weight on bone 0, vertex 1 one
-// weight on bone 2, vertex 2 two weights (0.25 on bone 1, 0.75 on bone 3), vertex 3 no weight, vertex 4 three
-// weights; two triangles; a second surface "empty" without vertices. Tags "tag_head" on bone 2 and "tag_arm" on
-// bone 3, with bone references to the chain from the root.
+// One surface "body" (shader "textures/test/body") on that skeleton: vertex 0 one weight on bone 0, vertex 1
+// one weight on bone 2, vertex 2 two weights (0.25 on bone 1, 0.75 on bone 3), vertex 3 no weight, vertex 4
+// three weights; two triangles; a second surface "empty" without vertices. Tags "tag_head" on bone 2 and
+// "tag_arm" on bone 3, with bone references to the chain from the root.
 TMDM MakeMesh();
 
 // A model of the given shape for the limit tests: every vertex has one weight on bone 0; triangle t is
 // (t, t+1, t+2) modulo the vertex count (vertices >= 1 when triangles > 0).
 TMDM MakeShaped(std::uint32_t surfaces, std::uint32_t tags, std::uint32_t vertices, std::uint32_t triangles);
 
-// Frame 0 of an MD3 as a skinned mesh: a three-bone skeleton (root, "hinge" at distance 8, "tip" at distance 4)
-// whose frame 0 is bent, each vertex weighted to one bone (vertex v to bone v % 3), each tag hung on bone t % 3;
-// offsets, normals and tag axes chosen so that posing frame 0 gives back the MD3's positions, normals and tags.
-// Frames 1 and 2 bend the skeleton further. False when the MD3 has no frame.
+// Frame 0 of an MD3 as a skinned mesh: a three-bone skeleton (root, "hinge" at distance 8, "tip" at distance
+// 4) whose frame 0 is bent, each vertex weighted to one bone (vertex v to bone v % 3), each tag hung on bone
+// t % 3; offsets, normals and tag axes chosen so that posing frame 0 gives back the MD3's positions, normals
+// and tags. Frames 1 and 2 bend the skeleton further. False when the MD3 has no frame.
 bool ConvertMD3(const TMD3& md3, const std::string& name, TMDM& mdm, TMDX& mdx);
 
 // Bone positions and matrices of a frame computed directly from the formulas (unmirrored).
