@@ -132,18 +132,18 @@ std::vector<std::string> ListFilesWithExt(const std::string& folder, const std::
     const std::string real = ResolveExistingFolder(folder);
     if (real.empty()) return out;
     const std::string prefix = WithTrailingSeparator(real);
-    const std::string ext = LowerCase(extension);
+    const std::string ext = LowerCaseAscii(extension);
     for (const std::string& n : FolderNames(real)) {
-        if (n.size() < ext.size() || LowerCase(n.substr(n.size() - ext.size())) != ext) continue;
+        if (n.size() < ext.size() || LowerCaseAscii(n.substr(n.size() - ext.size())) != ext) continue;
         bool f = false, d = false;
         if (StatKind(prefix + n, f, d) && f) out.push_back(n);
     }
     std::stable_sort(out.begin(), out.end(),
-                     [](const std::string& a, const std::string& b) { return LowerCase(a) < LowerCase(b); });
+                     [](const std::string& a, const std::string& b) { return LowerCaseAscii(a) < LowerCaseAscii(b); });
     return out;
 }
 
-std::string LowerCase(std::string s) {
+std::string LowerCaseAscii(std::string s) {
     for (char& c : s) c = LowerAscii(c);
     return s;
 }

@@ -31,5 +31,5 @@ bool DirectoryExists(const std::string& path);
 std::vector<std::string> ListFilesWithExt(const std::string& folder, const std::string& extension);
 
 // ASCII-only case conversion and comparison, as the game's file names need.
-std::string LowerCase(std::string s);
+std::string LowerCaseAscii(std::string s);
 bool SameTextAscii(const std::string& a, const std::string& b);

@@ -216,11 +216,11 @@ bool TPK3Archive::FindEntry(const std::string& path, TPK3Item& item) {
         ByPath_.reserve(static_cast<std::size_t>(Count_));
         for (std::int64_t i = 0; i < Count_; ++i) {
             TPK3Item it;
-            if (ItemAt(i, it)) ByPath_.emplace(LowerCase(it.FullPath()), i);
+            if (ItemAt(i, it)) ByPath_.emplace(LowerCaseAscii(it.FullPath()), i);
         }
         ByPathBuilt_ = true;
     }
-    const auto found = ByPath_.find(LowerCase(ToSlashes(path)));
+    const auto found = ByPath_.find(LowerCaseAscii(ToSlashes(path)));
     return found != ByPath_.end() && ItemAt(found->second, item);
 }
 

@@ -84,7 +84,7 @@ bool FindTextureIn(TSession& s, const std::string& name, std::int32_t& flags, st
     const std::string folder = ExtractFilePath(slashed);
     std::string file = ExtractFileName(slashed);
 
-    if (ctx.ModelSource == msDisk && !ctx.ModelDir.empty()) {
+    if (ctx.ModelSource == ResModel::msDisk && !ctx.ModelDir.empty()) {
         if (FileExists(JoinPath(ctx.ModelDir, file))) {
             path = file;
             flags |= rfTextureFound;
@@ -126,7 +126,7 @@ std::string ExtractStageTexture(TPK3Archive& zip, const std::string& fullName) {
 
 void CreateTexturesIn(TSession& s) {
     TResourceContext& ctx = s.Ctx;
-    if (ctx.ModelKind == mkNone || !ctx.Database || ctx.Database->Shaders.empty()) return;
+    if (ctx.ModelKind == ResModel::mkNone || !ctx.Database || ctx.Database->Shaders.empty()) return;
     Say(ctx, "Creating textures...");
     const std::size_t surfaces = ctx.Surfaces ? static_cast<std::size_t>(std::max(0, ctx.Surfaces->SurfaceCount())) : 0;
     const std::size_t objects = std::min(ctx.Database->Shaders.size(), surfaces);
@@ -355,7 +355,7 @@ void ResolveResources(TResourceContext& ctx) {
     Say(ctx, "");
     if (ctx.Database) ctx.Database->Clear();
     ctx.Result.Clear();
-    const int count = (ctx.ModelKind != mkNone && ctx.Surfaces) ? std::max(0, ctx.Surfaces->SurfaceCount()) : 0;
+    const int count = (ctx.ModelKind != ResModel::mkNone && ctx.Surfaces) ? std::max(0, ctx.Surfaces->SurfaceCount()) : 0;
     ctx.Result.Surfaces.resize(static_cast<std::size_t>(count));
     if (count == 0 || ctx.Indexes.GameIndex.empty() || !ctx.Database) return;
 
@@ -363,16 +363,16 @@ void ResolveResources(TResourceContext& ctx) {
     Say(ctx, "Updating skins, shaders & textures...");
     for (int i = 0; i < count; ++i) {
         TSurfaceResolution& rec = ctx.Result.Surfaces[static_cast<std::size_t>(i)];
-        const std::string surfaceName = StripQuotes(LowerCase(ctx.Surfaces->SurfaceName(i).substr(0, 64)));
+        const std::string surfaceName = StripQuotes(LowerCaseAscii(ctx.Surfaces->SurfaceName(i).substr(0, 64)));
         std::int32_t flags = 0, entry = -1, pos = -1;
         std::string shaderName, shaderFile, lookupName;
 
         // A shader named after the surface, in the model's folder.
         if (!surfaceName.empty()) {
             std::string candidate;
-            if (ctx.ModelSource == msGameArchive || ctx.ModelSource == msMapArchive)
+            if (ctx.ModelSource == ResModel::msGameArchive || ctx.ModelSource == ResModel::msMapArchive)
                 candidate = ctx.ArchiveFolder + surfaceName;
-            else if (ctx.ModelSource == msDisk)
+            else if (ctx.ModelSource == ResModel::msDisk)
                 candidate = ctx.ModelDir + surfaceName;
             candidate = ToBackslashes(candidate);
             // The shader is then looked up under the name that matched (folder + surface name); the bare surface
@@ -382,7 +382,7 @@ void ResolveResources(TResourceContext& ctx) {
                 shaderName = ToSlashes(candidate);
             }
         }
-        if (flags == 0) shaderName = LowerCase(ctx.Surfaces->ShaderName(i).substr(0, 64));
+        if (flags == 0) shaderName = LowerCaseAscii(ctx.Surfaces->ShaderName(i).substr(0, 64));
         shaderName = StripQuotes(shaderName);
         bool hasExtension = !ExtractFileExt(ToBackslashes(shaderName)).empty();
 

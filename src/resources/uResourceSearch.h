@@ -23,8 +23,17 @@ class IModelSurfaces;
 class ITextureLoader;
 class TShaders;
 
-enum TModelKind : int { mkNone = 0, mkMD3 = 1, mkMDM = 2, mkMDS = 3 };
-enum TModelSource : int { msNone = 0, msGameArchive = 1, msMapArchive = 2, msDisk = 3 };
+// Values of TResourceContext::ModelKind and ModelSource: the window's numbers for the model kind and source.
+namespace ResModel {
+inline constexpr std::uint8_t mkNone = 0;
+inline constexpr std::uint8_t mkMD3 = 1;
+inline constexpr std::uint8_t mkMDM = 2;
+inline constexpr std::uint8_t mkMDS = 3; // an MDS converted and shown as MDM
+inline constexpr std::uint8_t msNone = 0;
+inline constexpr std::uint8_t msGameArchive = 1;
+inline constexpr std::uint8_t msMapArchive = 2;
+inline constexpr std::uint8_t msDisk = 3;
+} // namespace ResModel
 
 // Where a surface's shader or texture was found (stored in TShaderObj::Flags).
 constexpr std::int32_t rfGame = 0x01;              // in the game (GameIndex or the game archive)
@@ -64,8 +73,8 @@ struct TResourceContext {
     // The work folder archive entries are extracted to (map archives below TempDir + "tmpmap/").
     std::string TempDir;
 
-    TModelKind ModelKind = mkNone;
-    TModelSource ModelSource = msNone;
+    std::uint8_t ModelKind = ResModel::mkNone;
+    std::uint8_t ModelSource = ResModel::msNone;
     // msDisk: the model file's folder.
     std::string ModelDir;
     // Archive sources: the chosen entry's folder inside the archive (from the PK3 dialog).
@@ -82,7 +91,7 @@ struct TResourceContext {
     TSkin Skin;
     TShaderList ShaderList;
 
-    // Not owned. Surfaces may be null while ModelKind is mkNone; Textures may be null (no textures are created).
+    // Not owned. Surfaces may be null while ModelKind is ResModel::mkNone; Textures may be null (no textures are created).
     IModelSurfaces* Surfaces = nullptr;
     TShaders* Database = nullptr;
     ITextureLoader* Textures = nullptr;

@@ -40,8 +40,8 @@ bool ParseSkinLine(const std::string& line, TSkinRec& rec) {
     if (line.empty()) return false;
     const auto comma = line.find(',');
     if (comma == std::string::npos) return false;
-    rec.SurfaceName = Trim(LowerCase(line.substr(0, comma)));
-    std::string shader = LowerCase(line.substr(comma + 1));
+    rec.SurfaceName = Trim(LowerCaseAscii(line.substr(0, comma)));
+    std::string shader = LowerCaseAscii(line.substr(comma + 1));
     shader.erase(std::remove(shader.begin(), shader.end(), '"'), shader.end());
     rec.ShaderName = Trim(shader);
     rec.ResolvedName.clear();

@@ -12,6 +12,7 @@
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
+using namespace ResModel;
 
 namespace {
 

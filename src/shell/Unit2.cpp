@@ -1,0 +1,198 @@
+#include "shell/Unit2.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "io/FileExists.h"
+#include "io/FileIO.h"
+#include "resources/uResourceSearch.h"
+
+namespace {
+
+QString Text(const std::string& s) { return QString::fromLocal8Bit(s.c_str()); }
+std::string Text(const QString& s) { return s.toLocal8Bit().toStdString(); }
+
+const char* const kDefaultCaption = "Select a file..";
+
+} // namespace
+
+TdlgPK3::TdlgPK3(TDialogs& dialogs, QWidget* parent) : QDialog(parent), Dialogs_(dialogs) {
+    setWindowTitle(QString::fromLatin1(kDefaultCaption));
+    setFixedSize(733, 481);
+    setModal(true);
+
+    tvPK3 = new QTreeWidget(this);
+    tvPK3->setObjectName(QStringLiteral("tvPK3"));
+    tvPK3->setHeaderHidden(true);
+    tvPK3->setColumnCount(1);
+    tvPK3->setRootIsDecorated(false);
+    tvPK3->setIndentation(19);
+    tvPK3->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tvPK3->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tvPK3->setSelectionMode(QAbstractItemView::SingleSelection);
+    tvPK3->setAllColumnsShowFocus(true);
+    tvPK3->setExpandsOnDoubleClick(false);
+
+    OKBtn = new QPushButton(QStringLiteral("OK"), this);
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    OKBtn->setDefault(true);
+    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(OKBtn);
+    buttons->addWidget(CancelBtn);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(tvPK3, 1);
+    layout->addLayout(buttons);
+
+    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    // The tree expands a node when it is selected.
+    connect(tvPK3, &QTreeWidget::currentItemChanged, this, [](QTreeWidgetItem* current, QTreeWidgetItem*) {
+        if (current) current->setExpanded(true);
+    });
+    connect(tvPK3, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) { TreeClicked(item); });
+    connect(tvPK3, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* item, int) { TreeDoubleClicked(item); });
+
+    OpenDialogPK3.Title = "Select a map.pk3";
+    OpenDialogPK3.Filter = "Map  (.PK3)|*.PK3;*.ZIP";
+    OpenDialogPK3.DefaultExt = ".PK3";
+    OpenDialogPK3.FileMustExist = true;
+}
+
+TdlgPK3::~TdlgPK3() = default;
+
+bool TdlgPK3::IsFileNode(const QTreeWidgetItem* item) {
+    // A file node sits below a folder node, which sits below the root node.
+    return item && item->childCount() == 0 && item->parent() && item->parent()->parent();
+}
+
+void TdlgPK3::TreeClicked(QTreeWidgetItem* item) {
+    if (item && item == tvPK3->currentItem() && IsFileNode(item)) ArchiveFolder = Text(item->parent()->text(0));
+}
+
+void TdlgPK3::TreeDoubleClicked(QTreeWidgetItem* item) {
+    TreeClicked(item);
+    OKBtn->click();
+}
+
+std::string TdlgPK3::SelectedEntryPath() const {
+    const QTreeWidgetItem* item = tvPK3->currentItem();
+    if (!IsFileNode(item)) return {};
+    return Text(item->parent()->text(0)) + Text(item->text(0));
+}
+
+void TdlgPK3::Prepare(int mode) {
+    Mode_ = mode;
+    HasEntries = true;
+    tvPK3->clear();
+    MapArchivePath.clear();
+    ArchiveFolder.clear();
+    Zip.CloseArchive();
+    Zip.BaseDir = TempDir;
+
+    std::string mask, caption = kDefaultCaption, archive, rootText;
+    const std::string gameArchive = JoinPath(GameDir, "etmain/pak0.pk3");
+    switch (mode) {
+    case pmGameMD3:
+        mask = "*.MD3";
+        caption = "Select an MD3-model from the game (pak0.PK3)";
+        archive = gameArchive;
+        rootText = "pak0.pk3";
+        break;
+    case pmGameSkin:
+        mask = "*.skin";
+        caption = "Select a skin from the game (pak0.PK3)";
+        archive = gameArchive;
+        rootText = "pak0.pk3";
+        break;
+    case pmMapMD3:
+        mask = "*.MD3";
+        caption = "Select a .PK3";
+        OpenDialogPK3.InitialDir = GameDir.empty() ? std::string() : JoinPath(GameDir, "etmain/");
+        OpenDialogPK3.FileName.clear();
+        if (Dialogs_.ExecuteOpen(OpenDialogPK3) && !OpenDialogPK3.FileName.empty()) {
+            MapArchivePath = OpenDialogPK3.FileName;
+            archive = MapArchivePath;
+            rootText = ExtractFileName(MapArchivePath);
+        }
+        break;
+    case pmGameMDM:
+        mask = "*.MDM";
+        caption = "Select an MDM-model from the game (pak0.PK3)";
+        archive = gameArchive;
+        rootText = "pak0.pk3";
+        break;
+    case pmGameMDX:
+        mask = "*.MDX";
+        caption = "Select an MDX-animation from the game (pak0.PK3)";
+        archive = gameArchive;
+        rootText = "pak0.pk3";
+        break;
+    default:
+        break;
+    }
+    setWindowTitle(Text(caption));
+    if (archive.empty()) {
+        // Nothing to list: no mode with an archive, or no map archive chosen.
+        HasEntries = false;
+        return;
+    }
+
+    auto* root = new QTreeWidgetItem(tvPK3, QStringList(Text(rootText)));
+    root->setExpanded(true);
+    tvPK3->scrollToItem(root);
+
+    Zip.FileName = archive;
+    try {
+        Zip.OpenArchive();
+        QTreeWidgetItem* folderNode = nullptr;
+        std::string folder;
+        TPK3Item item;
+        bool found = Zip.FindFirst(mask, item);
+        HasEntries = found;
+        for (; found; found = Zip.FindNext(item)) {
+            if (item.StoredPath != folder) {
+                folderNode = new QTreeWidgetItem(root, QStringList(Text(item.StoredPath)));
+                folderNode->setExpanded(false);
+            }
+            // An entry of the archive's root before any folder goes below the root node (it cannot be chosen).
+            auto* leaf = new QTreeWidgetItem(folderNode ? folderNode : root, QStringList(Text(item.FileName)));
+            leaf->setExpanded(false);
+            folder = item.StoredPath;
+        }
+    } catch (...) {
+        Zip.CloseArchive();
+        tvPK3->update();
+        throw;
+    }
+    Zip.CloseArchive();
+    tvPK3->update();
+}
+
+int TdlgPK3::Execute(int mode) {
+    Prepare(mode);
+    if (!HasEntries) return QDialog::Rejected; // closes with Cancel before it is ever painted
+    if (parentWidget()) move(parentWidget()->window()->geometry().center() - rect().center());
+    return exec();
+}
+
+void TdlgPK3::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!HasEntries) QMetaObject::invokeMethod(CancelBtn, &QPushButton::click, Qt::QueuedConnection);
+}
+
+bool TdlgPK3::ExtractGameEntry(const std::string& entryPath) {
+    return ::ExtractGameEntry(GameDir, TempDir, entryPath);
+}
+
+bool TdlgPK3::ExtractMapEntry(const std::string& entryPath) {
+    return ::ExtractMapEntry(MapArchivePath, TempDir, entryPath);
+}
