@@ -1,0 +1,12 @@
+// ".skin" files: any text gives records or none.
+#include <cstdint>
+#include <string>
+
+#include "resources/uSkins.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    TSkin skin;
+    skin.LoadFromText(std::string(reinterpret_cast<const char*>(data), size));
+    for (const TSkinRec& r : skin.Records) skin.Find(r.SurfaceName);
+    return 0;
+}
