@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -29,47 +28,6 @@ std::string IncludeTrailingPathDelimiter(const std::string& path) {
     return path + "/";
 }
 
-bool DirectoryExists(const std::string& path) {
-    struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool FileExists(const std::string& path) {
-    struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
-bool FindFileCaseInsensitive(const std::string& path, std::string& actual) {
-    if (FileExists(path)) {
-        actual = path;
-        return true;
-    }
-    if (path.empty()) return false;
-    const QStringList parts = Q(path).split('/', Qt::SkipEmptyParts);
-    QString current = path.front() == '/' ? QStringLiteral("/") : QStringLiteral(".");
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        const bool last = i + 1 == parts.size();
-        QDir dir(current);
-        QString next = dir.filePath(parts[i]);
-        const QFileInfo exact(next);
-        if (!exact.exists() || (last ? exact.isDir() : !exact.isDir())) {
-            next.clear();
-            const QDir::Filters filters = (last ? QDir::Files : QDir::Dirs) | QDir::Hidden | QDir::NoDotAndDotDot;
-            for (const QString& entry : dir.entryList(filters)) {
-                if (entry.compare(parts[i], Qt::CaseInsensitive) == 0) {
-                    next = dir.filePath(entry);
-                    break;
-                }
-            }
-            if (next.isEmpty()) return false;
-        }
-        current = next;
-    }
-    if (path.front() != '/' && current.startsWith(QStringLiteral("./"))) current.remove(0, 2);
-    actual = current.toStdString();
-    return true;
-}
-
 bool ForceDirectories(const std::string& path) {
     if (path.empty()) return false;
     return QDir().mkpath(Q(path)) && DirectoryExists(path);
@@ -78,8 +36,9 @@ bool ForceDirectories(const std::string& path) {
 bool RemoveDir(const std::string& path) { return !path.empty() && QDir().rmdir(Q(path)); }
 
 bool IsFileLocked(const std::string& path) {
-    if (!FileExists(path)) return false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const std::string actual = ResolveExistingFile(path);
+    if (actual.empty()) return false;
+    const int fd = ::open(actual.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false; // not readable: no lock can be seen, and unreadable is not "in use"
     bool locked = false;
     // A record lock of another process (or of another open file description) on any part of the file.

@@ -4,18 +4,14 @@
 
 #include <string>
 
+#include "io/FileExists.h" // FileExists, DirectoryExists and the case-insensitive lookup (ResolveExistingFile)
+
 // Folder of the running program, with a trailing "/". Needs the QCoreApplication.
 std::string ExeDirOfProgram();
 // File name of the running program without its folder (e.g. "tarvel").
 std::string ProgramFileName();
 
 std::string IncludeTrailingPathDelimiter(const std::string& path);
-bool DirectoryExists(const std::string& path);
-bool FileExists(const std::string& path);
-// Finds a file whose path matches path except for the case of its letters (Linux file systems are
-// case-sensitive, the game's and the models' names often are not). The exact name is tried first.
-// actual receives the path found.
-bool FindFileCaseInsensitive(const std::string& path, std::string& actual);
 // Creates the folder and any missing parents; true when it exists afterwards.
 bool ForceDirectories(const std::string& path);
 // Removes an empty folder.

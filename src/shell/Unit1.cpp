@@ -461,6 +461,7 @@ QWidget* TForm1::CreateSurfacesPage() {
     cbNamesShaders = DropDownList(page);
     cbNamesShaders->setEditable(true);
     cbNamesShaders->setInsertPolicy(QComboBox::NoInsert);
+    cbNamesShaders->setCompleter(nullptr); // typed names are taken as typed
     leNumShaders = ReadOnlyEdit(page);
     leNumVerts = ReadOnlyEdit(page);
     leNumTriangles = ReadOnlyEdit(page);
@@ -855,12 +856,8 @@ void TForm1::ConnectControls() {
                 ApplyShaderName(cbNamesShaders->currentText().toLatin1().toStdString());
         });
     });
-    connect(cbNamesShaders->lineEdit(), &QLineEdit::returnPressed, this, [this] {
-        RunCommand([this] {
-            if (actionSettingsConfirmchanges->isChecked())
-                ApplyShaderName(cbNamesShaders->lineEdit()->text().toLatin1().toStdString());
-        });
-    });
+    // Enter: see eventFilter.
+    cbNamesShaders->lineEdit()->installEventFilter(this);
 
     // The tag controls of the (hidden) "Adding Tags" group.
     connect(bTagFilename, &QPushButton::clicked, this, [this] { RunCommand([this] { bTagFilenameClick(); }); });
@@ -907,6 +904,17 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (MemoHelp && watched == MemoHelp->viewport() && event->type() == QEvent::MouseButtonPress) {
         RunCommand([this] { ShowModelPages(); });
         return true;
+    }
+    // Enter in the shader box confirms the typed name (while "Confirm Changes" asks for it); the key goes no further.
+    if (cbNamesShaders && watched == cbNamesShaders->lineEdit() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            RunCommand([this] {
+                if (actionSettingsConfirmchanges->isChecked())
+                    ApplyShaderName(cbNamesShaders->lineEdit()->text().toLatin1().toStdString());
+            });
+            return true;
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }

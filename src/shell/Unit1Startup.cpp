@@ -130,8 +130,7 @@ void TForm1::actionSettingsGamedirExecute() {
     const auto cut = path.find("etmain");
     if (cut != std::string::npos) path.erase(cut);
     path = IncludeTrailingPathDelimiter(path);
-    std::string archive;
-    if (!DirectoryExists(path + "etmain") || !FindFileCaseInsensitive(path + "etmain/pak0.pk3", archive)) return;
+    if (!DirectoryExists(path + "etmain") || ResolveExistingFile(path + "etmain/pak0.pk3").empty()) return;
     GameDir = path;
     leGamePath->setText(QString::fromStdString(GameDir));
     {

@@ -1,0 +1,266 @@
+// The current model and its file commands: load, save, clear, the page and menu sets, the Help page; a cancelled
+// or refused load keeps the model the user has.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QMouseEvent>
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "ShellTestSupport.h"
+#include "io/FileIO.h"
+
+using namespace shelltest;
+namespace fs = std::filesystem;
+using TKind = TScriptedDialogs::TKind;
+
+namespace {
+
+const std::vector<std::string> MD3Pages = {"General", "Animation", "Tags", "Surfaces", "View"};
+
+std::vector<QAction*> MD3EditItems(TForm1& f) {
+    return {f.actionModelClear,           f.actionFileAddframe,     f.actionFileAddframes,
+            f.actionFileAddframesequence, f.actionModelDeleteframe, f.actionModelMD3Scale};
+}
+
+std::vector<QAction*> SkeletalItems(TForm1& f) {
+    return {f.actionFileLoadMDX,           f.actionFileLoadMDXbones,        f.actionFileLoadMDXframes,
+            f.actionFileLoadMDMtags,       f.actionModelMDMMDXframesToMD3, f.actionModelMDMMDXCalculateLOD,
+            f.actionModelMDMMDXScaleBones};
+}
+
+// What a user sees of the loaded model, to compare before and after a command that must not change it.
+struct TSnapshot {
+    std::int32_t NumFrames = 0;
+    std::int32_t NumTags = 0;
+    std::string FirstFrameName;
+    std::string Caption;
+    std::string FramesField;
+    std::string FilePath;
+    std::vector<std::string> Pages;
+    std::vector<std::string> FrameLines;
+    std::uint8_t Kind = 0;
+    std::string Dir;
+    std::string DialogFile;
+    bool ClearEnabled = false;
+
+    static TSnapshot Of(TForm1& f) {
+        TSnapshot s;
+        s.NumFrames = f.CurrentMD3.Header.NumFrames;
+        s.NumTags = f.CurrentMD3.Header.NumTags;
+        s.FirstFrameName = f.CurrentMD3.Header.Frames.empty() ? "" : ArrayToName(f.CurrentMD3.Header.Frames[0].Name);
+        s.Caption = f.ModelCaption();
+        s.FramesField = f.leNumFrames->text().toStdString();
+        s.FilePath = f.leName->text().toStdString();
+        s.Pages = VisiblePages(f);
+        s.FrameLines = Lines(f.cbNamesFrames);
+        s.Kind = f.ModelKind;
+        s.Dir = f.ModelDir;
+        s.DialogFile = f.OpenDialog.FileName;
+        s.ClearEnabled = f.actionModelClear->isEnabled();
+        return s;
+    }
+    bool operator==(const TSnapshot&) const = default;
+};
+
+} // namespace
+
+TEST(ModelCommands, LoadSaveAndClearAnMD3) {
+    TWindow w;
+    TForm1& f = w.Create();
+    const std::string path = testsupport::Fixture("md3/bfg.md3");
+    w.LoadMD3(path);
+
+    const auto opens = w.Dialogs.CallsOf(TKind::Open);
+    ASSERT_EQ(opens.size(), 1u);
+    EXPECT_EQ(opens[0].Title, "Select a model to load");
+    EXPECT_EQ(opens[0].Filter, "Quake 3 model  (.MD3)|*.MD3");
+    EXPECT_EQ(opens[0].DefaultExt, ".MD3");
+    EXPECT_EQ(opens[0].Text, ""); // the dialog's file name is emptied before it opens
+
+    EXPECT_EQ(f.ModelKind, mkMD3);
+    EXPECT_EQ(f.ModelSource, msDisk);
+    EXPECT_EQ(f.ModelDir, ExtractFilePath(path));
+    EXPECT_EQ(f.leName->text().toStdString(), path);
+    EXPECT_EQ(f.ModelCaption(), "bfg.md3");
+    EXPECT_EQ(VisiblePages(f), MD3Pages);
+    for (QAction* a : MD3EditItems(f)) EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+    for (QAction* a : SkeletalItems(f)) EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    EXPECT_FALSE(f.menuBones->isEnabled());
+    EXPECT_EQ(f.CurrentMD3.Header.NumTags, 3);
+
+    // A change marks the caption; saving names the new file and drops the mark.
+    f.MarkModelChanged();
+    EXPECT_EQ(f.ModelCaption(), "bfg.md3*");
+    const std::string out = w.Dir.File("saved.md3");
+    w.Dialogs.ChooseFile(out);
+    f.actionFileSaveAs->trigger();
+    const auto saves = w.Dialogs.CallsOf(TKind::Save);
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0].Title, "Save a model");
+    EXPECT_EQ(saves[0].Filter, "Quake 3 model (.MD3)|*.MD3");
+    EXPECT_EQ(saves[0].DefaultExt, ".MD3");
+    EXPECT_TRUE(saves[0].OverwritePrompt);
+    EXPECT_EQ(f.StatusText().toStdString(), "Model saved to file: saved.md3");
+    EXPECT_EQ(f.ModelCaption(), "saved.md3");
+    TMD3 reread;
+    ASSERT_TRUE(reread.LoadFromFile(out));
+    EXPECT_EQ(reread.SaveToMemory(), f.CurrentMD3.SaveToMemory());
+
+    // Clear: an empty model, empty panels, the MD3 editing items stay enabled, the pages stay.
+    f.actionModelClear->trigger();
+    EXPECT_EQ(f.ModelKind, mkNone);
+    EXPECT_EQ(f.ModelSource, msNone);
+    EXPECT_EQ(f.CurrentMD3.Header.NumFrames, 0);
+    EXPECT_EQ(f.leNumFrames->text().toStdString(), "0");
+    EXPECT_EQ(f.leNumTags->text().toStdString(), "0");
+    EXPECT_TRUE(f.leName->text().isEmpty());
+    EXPECT_EQ(f.cbNamesFrames->count(), 0);
+    EXPECT_EQ(f.cbTagPivots->count(), 0);
+    for (QAction* a : MD3EditItems(f)) EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+    EXPECT_EQ(VisiblePages(f), MD3Pages);
+    EXPECT_FALSE(f.gbAnimationControls->isEnabled());
+
+    // Saving without a model does nothing.
+    f.SetStatus("before");
+    f.actionFileSaveAs->trigger();
+    EXPECT_EQ(w.Dialogs.CallsOf(TKind::Save).size(), 1u);
+    EXPECT_EQ(f.StatusText().toStdString(), "");
+}
+
+TEST(ModelCommands, ASaveThatIsCancelledOrCannotBeCreatedLeavesCaptionAndStatusEmpty) {
+    TWindow w;
+    TForm1& f = w.Create();
+    w.LoadMD3(testsupport::Fixture("md3/watercan.md3"));
+    f.MarkModelChanged();
+    w.Dialogs.CancelFile();
+    f.actionFileSaveAs->trigger();
+    EXPECT_EQ(f.ModelCaption(), "watercan.md3*");
+    EXPECT_EQ(f.StatusText().toStdString(), "");
+    // A folder that does not exist: the file error reaches the error box, Play is restored.
+    w.Dialogs.ChooseFile(w.Dir.File("missing/out.md3"));
+    f.actionFileSaveAs->trigger();
+    EXPECT_EQ(w.Dialogs.CallsOf(TKind::Error).size(), 1u);
+    EXPECT_EQ(f.ModelCaption(), "watercan.md3*");
+    EXPECT_TRUE(f.cbPlay->isChecked());
+}
+
+TEST(ModelCommands, ACancelledOrRefusedLoadKeepsTheEditedModel) {
+    TWindow w;
+    TForm1& f = w.Create();
+    const std::string path = testsupport::Fixture("md3/sphericalCone64.md3");
+    w.LoadMD3(path);
+    // An unsaved edit: frame 0 removed.
+    w.Dialogs.Answer(TMsgResult::Yes);
+    f.actionModelDeleteframe->trigger();
+    ASSERT_EQ(f.CurrentMD3.Header.NumFrames, 13);
+    const TSnapshot before = TSnapshot::Of(f);
+    EXPECT_EQ(before.Caption, "sphericalCone64.md3*");
+    EXPECT_EQ(before.DialogFile, path);
+
+    const std::string broken = w.Dir.File("broken.md3");
+    WriteText(broken, std::string("IDP3\x0f\0\0\0", 8) + std::string(40, '\x7f'));
+    const std::string notMD3 = w.Dir.File("text.md3");
+    WriteText(notMD3, "this is not a model");
+
+    struct TCase {
+        const char* Name;
+        std::function<void()> Answer;
+        std::size_t Errors;
+    };
+    const TCase cases[] = {
+        {"cancelled", [&] { w.Dialogs.CancelFile(); }, 0},
+        {"broken", [&] { w.Dialogs.ChooseFile(broken); }, 0},
+        {"not an MD3", [&] { w.Dialogs.ChooseFile(notMD3); }, 0},
+        {"missing file", [&] { w.Dialogs.ChooseFile(w.Dir.File("nothing-here.md3")); }, 1},
+    };
+    for (const TCase& c : cases) {
+        w.Dialogs.Calls.clear();
+        c.Answer();
+        f.actionFileLoad->trigger();
+        EXPECT_EQ(TSnapshot::Of(f), before) << c.Name;
+        EXPECT_EQ(f.StatusText().toStdString(), "") << c.Name;
+        EXPECT_TRUE(f.cbPlay->isChecked()) << c.Name;
+        EXPECT_EQ(w.Dialogs.CallsOf(TKind::Error).size(), c.Errors) << c.Name;
+    }
+    // The kept model is still the edited one and can be saved.
+    const std::string out = w.Dir.File("kept.md3");
+    w.Dialogs.ChooseFile(out);
+    f.actionFileSaveAs->trigger();
+    TMD3 reread;
+    ASSERT_TRUE(reread.LoadFromFile(out));
+    EXPECT_EQ(reread.Header.NumFrames, 13);
+}
+
+TEST(ModelCommands, ALoadReplacesTheModelInPlaceAndKeepsPlayAsItWas) {
+    TWindow w;
+    TForm1& f = w.Create();
+    const TMD3* object = &f.CurrentMD3;
+    f.cbPlay->setChecked(false);
+    w.LoadMD3(testsupport::Fixture("md3/bfg.md3"));
+    EXPECT_FALSE(f.cbPlay->isChecked());
+    f.cbPlay->setChecked(true);
+    w.LoadMD3(testsupport::Fixture("md3/watercan.md3"));
+    EXPECT_TRUE(f.cbPlay->isChecked());
+    EXPECT_EQ(&f.CurrentMD3, object);
+    EXPECT_EQ(&w.Objects.CurrentMD3, object);
+    EXPECT_EQ(f.CurrentMD3.Header.NumTags, 0);
+    EXPECT_EQ(f.ModelCaption(), "watercan.md3");
+    EXPECT_EQ(f.cbTagPivots->count(), 1);
+}
+
+TEST(ModelCommands, HelpPageTogglesAndAClickIntoTheTextReturnsToTheModelPages) {
+    TWindow w;
+    TForm1& f = w.Create();
+    w.LoadMD3(testsupport::Fixture("md3/bfg.md3"));
+    EXPECT_TRUE(f.MemoHelp->toPlainText().contains(QStringLiteral("(Mouseclick here or there to hide this help)")));
+    f.actionHelp->trigger();
+    EXPECT_EQ(VisiblePages(f), std::vector<std::string>{"Help"});
+    EXPECT_EQ(CurrentPage(f), "Help");
+    f.actionHelp->trigger();
+    EXPECT_EQ(VisiblePages(f), MD3Pages);
+    EXPECT_EQ(CurrentPage(f), "View");
+
+    f.actionHelp->trigger();
+    QMouseEvent click(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(f.MemoHelp->viewport(), &click);
+    EXPECT_EQ(VisiblePages(f), MD3Pages);
+    EXPECT_EQ(CurrentPage(f), "View");
+}
+
+TEST(ModelCommands, PageSetsFollowTheModelKind) {
+    TWindow w;
+    TForm1& f = w.Create();
+    f.ModelTabsMDM();
+    EXPECT_EQ(VisiblePages(f), (std::vector<std::string>{"Surfaces", "Bones", "View"}));
+    EXPECT_TRUE(f.gbLOD->isEnabled());
+    f.MenusMDM();
+    for (QAction* a : MD3EditItems(f)) EXPECT_FALSE(a->isEnabled());
+    EXPECT_TRUE(f.menuBones->isEnabled());
+    f.ModelTabsNone();
+    EXPECT_EQ(VisiblePages(f), std::vector<std::string>{"View"});
+    EXPECT_FALSE(f.gbLOD->isEnabled());
+    f.ShowModelPages(); // mkNone
+    EXPECT_EQ(VisiblePages(f), std::vector<std::string>{"View"});
+    EXPECT_EQ(CurrentPage(f), "View");
+}
+
+TEST(ModelCommands, CommandsOfLaterPartsStayDisabled) {
+    TWindow w;
+    TForm1& f = w.Create();
+    w.LoadMD3(testsupport::Fixture("md3/bfg.md3"));
+    for (QAction* a : {f.actionFileLoadAnyFromFile, f.actionFileLoadfrompk3, f.actionFileLoadfrommappk3,
+                       f.actionFileLoadMDMMDX, f.actionFileLoadMDS, f.actionFileLoadMS3D, f.actionFileImportMapAsMD3,
+                       f.itemImportASE, f.actionFileSelectSkin, f.actionModelSkinpermanent})
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    f.MenusMDM();
+    for (QAction* a : SkeletalItems(f)) EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+}

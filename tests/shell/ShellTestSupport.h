@@ -1,0 +1,64 @@
+// A main window under test: its own program folder (with "textures" unless asked otherwise), scripted dialogs
+// and the run-long model objects.
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/ScriptedDialogs.h"
+#include "shell/Unit1.h"
+#include "support/TestSupport.h"
+
+class QComboBox;
+class QWidget;
+
+namespace shelltest {
+
+class TWindow {
+public:
+    // Prepares the program folder; Create() builds the window.
+    explicit TWindow(bool withTextures = true);
+    ~TWindow();
+
+    std::string ExeDir() const { return Dir.Path() + "/"; }
+    std::string SettingsPath() const { return ExeDir() + "tarvel.ini"; }
+    void WriteSettings(const std::string& text) const;
+
+    TForm1& Create();
+    TForm1& Form() { return *Form_; }
+    TForm1* operator->() { return Form_.get(); }
+
+    // Loads an MD3 through "&Load MD3 From File..." and checks that it worked.
+    void LoadMD3(const std::string& path);
+
+    testsupport::TempDir Dir;
+    TScriptedDialogs Dialogs;
+    TRunLongObjects Objects;
+
+private:
+    std::unique_ptr<TForm1> Form_;
+};
+
+// A user choosing line i of a drop-down list.
+void Choose(QComboBox* combo, int line);
+// A user typing into a widget that takes text, and pressing Enter.
+void TypeText(QWidget* widget, const QString& text);
+void PressEnter(QWidget* widget);
+
+// Lines of a drop-down list.
+std::vector<std::string> Lines(const QComboBox* combo);
+// The visible page titles, in order.
+std::vector<std::string> VisiblePages(const TForm1& form);
+std::string CurrentPage(const TForm1& form);
+
+// A game folder: <root>/<name>/etmain/pak0.pk3 (the archive's content does not matter here).
+std::string MakeGameFolder(const std::string& root, const std::string& name = "Game");
+
+// Writes bytes to a file.
+void WriteText(const std::string& path, const std::string& text);
+std::string ReadText(const std::string& path);
+
+} // namespace shelltest

@@ -1,0 +1,394 @@
+// Start-up, settings file, game folder, lock check and closing of the main window; the real program's exit codes.
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fcntl.h>
+#include <fstream>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "ShellTestSupport.h"
+#include "shell/IniFile.h"
+
+using namespace shelltest;
+namespace fs = std::filesystem;
+using TKind = TScriptedDialogs::TKind;
+
+extern char** environ;
+
+namespace {
+
+const std::string NotInstalled = "This application is not installed correctly.\nCopy the .exe and the subdirectory "
+                                 "\"textures\" into its own directory";
+const std::string InUse = "The game-files are already in use by another application.\nThis tool will halt..";
+
+// key=value lines of a settings file, in file order, with "[section]" lines as they come.
+std::vector<std::string> SettingsLines(const std::string& path) {
+    std::vector<std::string> out;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty()) out.push_back(line);
+    return out;
+}
+
+std::vector<QAction*> BooleanItems(TForm1& f) {
+    return {f.actionSettingsConfirmchanges, f.actionSettingsCleanup, f.actionViewAlphaPreview,
+            f.actionViewShowSkeleton,       f.actionViewShowTags,    f.actionViewLighting,
+            f.actionViewShowSkyBox};
+}
+
+} // namespace
+
+TEST(Startup, MissingTexturesShowsTheMessageAndHaltsAfterTheRemainingSteps) {
+    TWindow w(false);
+    TForm1& f = w.Create();
+    const auto messages = w.Dialogs.CallsOf(TKind::ShowMessage);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].Text, NotInstalled);
+    EXPECT_EQ(f.HaltCode(), 1);
+    // The steps after the check still ran: the work folders exist.
+    EXPECT_TRUE(fs::is_directory(w.Dir.File("tmp/tmpmap")));
+}
+
+TEST(Startup, WithoutSettingsFileEverythingStartsAtItsDefaultThenAsksForTheGameFolderAndShowsHelp) {
+    TWindow w;
+    TForm1& f = w.Create();
+    EXPECT_EQ(f.HaltCode(), 0);
+    EXPECT_EQ(f.windowTitle().toStdString(), "Tarvel v1.2.0");
+    for (QAction* a : BooleanItems(f)) EXPECT_TRUE(a->isChecked()) << a->text().toStdString();
+    for (QCheckBox* c : {f.cbConfirmChanges, f.cbCleanup, f.cbAlphaPreview, f.cbShowSkeleton, f.cbShowTags,
+                         f.cbLightingEnabled})
+        EXPECT_TRUE(c->isChecked()) << c->text().toStdString();
+    EXPECT_EQ(f.Gamma, 1.0f);
+    EXPECT_TRUE(f.GammaItems[0]->isChecked());
+    EXPECT_EQ(f.SkyColorTop, 13339492u);
+    EXPECT_EQ(f.SkyColorBottom, 15780518u);
+    EXPECT_FALSE(f.menuSkyColors->isEnabled()); // the sky box is on
+    EXPECT_TRUE(f.GameDir.empty());
+    EXPECT_EQ(f.ModelKind, mkNone);
+    EXPECT_EQ(f.ModelSource, msNone);
+    EXPECT_TRUE(fs::is_directory(w.Dir.File("tmp/tmpmap")));
+    EXPECT_FALSE(f.actionModelClear->isEnabled());
+    EXPECT_FALSE(f.actionModelMD3Scale->isEnabled());
+    EXPECT_TRUE(f.actionFileLoad->isEnabled());
+
+    w.Dialogs.ChooseFolder(""); // the question is cancelled
+    f.FirstShow();
+    const auto folders = w.Dialogs.CallsOf(TKind::Folder);
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_EQ(folders[0].Title, "Select path to \"Wolfenstein - Enemy Territory\"");
+    EXPECT_EQ(VisiblePages(f), std::vector<std::string>{"Help"});
+    EXPECT_EQ(CurrentPage(f), "Help");
+    EXPECT_FALSE(f.actionFileLoadfrompk3->isEnabled());
+    EXPECT_TRUE(w.Dialogs.Unexpected.empty());
+}
+
+TEST(Startup, TheWorkFolderIsEmptiedAtEveryStart) {
+    TWindow w;
+    fs::create_directories(w.Dir.File("tmp/models/old"));
+    WriteText(w.Dir.File("tmp/models/old/a.md3"), "x");
+    WriteText(w.Dir.File("tmp/stale.txt"), "x");
+    w.Create();
+    EXPECT_FALSE(fs::exists(w.Dir.File("tmp/stale.txt")));
+    EXPECT_FALSE(fs::exists(w.Dir.File("tmp/models")));
+    EXPECT_TRUE(fs::is_directory(w.Dir.File("tmp/tmpmap")));
+}
+
+TEST(Settings, AreReadInFileOrderAndWrittenBackInTheirOrderWithTheShaderListRenumbered) {
+    TWindow w;
+    const std::string game = MakeGameFolder(w.Dir.Path());
+    w.WriteSettings("[Game]\nGameDir=" + game +
+                    "\n[Settings]\nConfirmChanges=0\nCleanup=1\n"
+                    "[ShaderList]\nzeta=/shaders/a.shader\nShaderList0=\nfoo=/shaders/b.shader\nbar=\n"
+                    "[Texturing]\nGamma=2.7\n"
+                    "[View]\nAlphaTexturePreview=0\nShowSkeleton=1\nShowTags=0\nLighting=1\n"
+                    "[SkyBox]\nEnabled=0\nColorTop=255\nColorBottom=65280\n"
+                    "[Extra]\nKeep=me\n");
+    TForm1& f = w.Create();
+    EXPECT_EQ(f.GameDir, game);
+    EXPECT_EQ(f.leGamePath->text().toStdString(), game);
+    EXPECT_FALSE(f.actionSettingsConfirmchanges->isChecked());
+    EXPECT_FALSE(f.cbConfirmChanges->isChecked());
+    EXPECT_FALSE(f.actionViewAlphaPreview->isChecked());
+    EXPECT_FALSE(f.cbAlphaPreview->isChecked());
+    EXPECT_FALSE(f.actionViewShowTags->isChecked());
+    EXPECT_FALSE(f.cbShowTags->isChecked());
+    EXPECT_FALSE(f.actionViewShowSkyBox->isChecked());
+    EXPECT_TRUE(f.menuSkyColors->isEnabled());
+    EXPECT_EQ(f.SkyColorTop, 255u);
+    EXPECT_EQ(f.SkyColorBottom, 65280u);
+    EXPECT_FLOAT_EQ(f.Gamma, 2.7f);
+    // No radio item has the value 2.7: the check mark stays where it was.
+    EXPECT_TRUE(f.GammaItems[0]->isChecked());
+    EXPECT_EQ(Lines(f.cbShaderList), (std::vector<std::string>{"/shaders/a.shader", "/shaders/b.shader"}));
+
+    // A known game folder: no question, the model pages (none yet but View).
+    f.FirstShow();
+    EXPECT_TRUE(w.Dialogs.CallsOf(TKind::Folder).empty());
+    EXPECT_EQ(VisiblePages(f), std::vector<std::string>{"View"});
+
+    f.SaveSettings();
+    EXPECT_EQ(SettingsLines(w.SettingsPath()),
+              (std::vector<std::string>{"[Game]", "GameDir=" + game, "[Settings]", "ConfirmChanges=0", "Cleanup=1",
+                                        "[Texturing]", "Gamma=2.7", "[View]", "AlphaTexturePreview=0",
+                                        "ShowSkeleton=1", "ShowTags=0", "Lighting=1", "[SkyBox]", "Enabled=0",
+                                        "ColorTop=255", "ColorBottom=65280", "[Extra]", "Keep=me", "[ShaderList]",
+                                        "ShaderList0=/shaders/a.shader", "ShaderList1=/shaders/b.shader"}));
+}
+
+TEST(Settings, AGammaOfTheMenuTicksItsItemAndAMissingGameFolderIsDropped) {
+    TWindow w;
+    w.WriteSettings("[Game]\nGameDir=" + w.Dir.File("gone") + "/\n[Texturing]\nGamma=3.5\n");
+    TForm1& f = w.Create();
+    EXPECT_TRUE(f.GammaItems[5]->isChecked());
+    EXPECT_FALSE(f.GammaItems[0]->isChecked());
+    EXPECT_TRUE(f.GameDir.empty());
+    // Asked again at the first showing.
+    w.Dialogs.ChooseFolder("");
+    f.FirstShow();
+    EXPECT_EQ(w.Dialogs.CallsOf(TKind::Folder).size(), 1u);
+}
+
+TEST(Settings, MenuItemsAndCheckBoxesMirrorEachOther) {
+    TWindow w;
+    TForm1& f = w.Create();
+    f.cbConfirmChanges->click(); // the box gives its state to the item
+    EXPECT_FALSE(f.actionSettingsConfirmchanges->isChecked());
+    f.actionSettingsConfirmchanges->trigger(); // the item inverts, the box copies
+    EXPECT_TRUE(f.actionSettingsConfirmchanges->isChecked());
+    EXPECT_TRUE(f.cbConfirmChanges->isChecked());
+    f.actionSettingsCleanup->trigger();
+    EXPECT_FALSE(f.cbCleanup->isChecked());
+    f.cbLightingEnabled->click();
+    EXPECT_FALSE(f.actionViewLighting->isChecked());
+    f.cbAlphaPreview->click();
+    EXPECT_FALSE(f.actionViewAlphaPreview->isChecked());
+    // "Show Skeleton": only the menu item is linked.
+    f.actionViewShowSkeleton->trigger();
+    EXPECT_FALSE(f.cbShowSkeleton->isChecked());
+    f.cbShowSkeleton->click();
+    EXPECT_TRUE(f.cbShowSkeleton->isChecked());
+    EXPECT_FALSE(f.actionViewShowSkeleton->isChecked());
+    // "Show SkyBox" off: the sky colours can be chosen.
+    f.actionViewShowSkyBox->trigger();
+    EXPECT_TRUE(f.menuSkyColors->isEnabled());
+}
+
+TEST(Settings, GammaSkyColoursAndTheColourToolAreKept) {
+    TWindow w;
+    TForm1& f = w.Create();
+    f.GammaItems[2]->trigger();
+    EXPECT_EQ(f.Gamma, 2.0f);
+    EXPECT_EQ(f.StatusText().toStdString(), "Software Gamma set to: 2");
+    f.GammaItems[3]->trigger();
+    EXPECT_EQ(f.StatusText().toStdString(), "Software Gamma set to: 2.5");
+
+    w.Dialogs.ChooseColorValue(100u | (139u << 8) | (203u << 16));
+    f.actionToolsColorConvert->trigger();
+    EXPECT_EQ(f.actionToolsColorConvert->text().toStdString(), "0.392 0.545 0.796");
+    w.Dialogs.ChooseColorValue(0xFFFFFFu);
+    f.actionToolsColorConvert->trigger();
+    EXPECT_EQ(f.actionToolsColorConvert->text().toStdString(), "1.000 1.000 1.000");
+    w.Dialogs.CancelColor();
+    f.actionToolsColorConvert->trigger();
+    EXPECT_EQ(f.ColorConvertColor, 0xFFFFFFu);
+
+    w.Dialogs.ChooseColorValue(0x123456u);
+    f.actionSkyColorTop->trigger();
+    w.Dialogs.CancelColor();
+    f.actionSkyColorBottom->trigger();
+    EXPECT_EQ(f.SkyColorTop, 0x123456u);
+    EXPECT_EQ(f.SkyColorBottom, 15780518u);
+
+    f.SaveSettings();
+    const TIniFile ini(w.SettingsPath());
+    EXPECT_EQ(ini.ReadString("Texturing", "Gamma", ""), "2.5");
+    EXPECT_EQ(ini.ReadInteger("SkyBox", "ColorTop", 0), 0x123456);
+}
+
+TEST(GameFolder, TheChoiceIsCutAtEtmainAndCheckedForTheArchive) {
+    TWindow w;
+    const std::string game = MakeGameFolder(w.Dir.Path(), "Game");
+    fs::create_directories(w.Dir.File("NoGame"));
+    fs::create_directories(w.Dir.File("Half/etmain")); // no pak0.pk3
+    TForm1& f = w.Create();
+
+    struct TCase {
+        std::string Chosen;
+        std::string Expected;
+    };
+    const TCase cases[] = {
+        {w.Dir.File("NoGame"), ""},          // no etmain: nothing changes, nothing is shown
+        {w.Dir.File("Half/etmain"), ""},     // etmain without the archive
+        {"", ""},                            // cancelled
+        {game + "etmain", game},             // cut just before "etmain"
+        {w.Dir.File("Game"), game},          // the game folder itself, slash appended
+        {game + "etmain/models/x", game},    // cut at the first occurrence
+    };
+    for (const TCase& c : cases) {
+        f.GameDir.clear();
+        f.leGamePath->clear();
+        w.Dialogs.ChooseFolder(c.Chosen);
+        f.actionSettingsGamedir->trigger();
+        EXPECT_EQ(f.GameDir, c.Expected) << c.Chosen;
+        EXPECT_EQ(f.leGamePath->text().toStdString(), c.Expected) << c.Chosen;
+    }
+    EXPECT_TRUE(w.Dialogs.CallsOf(TKind::ShowMessage).empty());
+    EXPECT_TRUE(w.Dialogs.CallsOf(TKind::Message).empty());
+    // The "Select..." button runs the same command.
+    w.Dialogs.ChooseFolder(game);
+    f.GameDir.clear();
+    f.bSelectGamePath->click();
+    EXPECT_EQ(f.GameDir, game);
+}
+
+TEST(LockCheck, AnArchiveLockedByAnotherProgramHaltsTheStart) {
+    TWindow w;
+    const std::string game = MakeGameFolder(w.Dir.Path());
+    w.WriteSettings("[Game]\nGameDir=" + game + "\n");
+    const int fd = ::open((game + "etmain/pak0.pk3").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    TForm1& f = w.Create();
+    ::close(fd);
+    const auto messages = w.Dialogs.CallsOf(TKind::ShowMessage);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].Text, InUse);
+    EXPECT_EQ(f.HaltCode(), 1);
+    // The remaining steps are skipped.
+    EXPECT_FALSE(fs::exists(w.Dir.File("tmp")));
+}
+
+TEST(LockCheck, AReadOnlyGameInstallIsNotInUse) {
+    TWindow w;
+    const std::string game = MakeGameFolder(w.Dir.Path());
+    fs::permissions(game + "etmain/pak0.pk3", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(game + "etmain", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                         fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    w.WriteSettings("[Game]\nGameDir=" + game + "\n");
+    TForm1& f = w.Create();
+    fs::permissions(game + "etmain", fs::perms::owner_all);
+    EXPECT_EQ(f.HaltCode(), 0);
+    EXPECT_EQ(f.GameDir, game);
+    EXPECT_TRUE(w.Dialogs.CallsOf(TKind::ShowMessage).empty());
+}
+
+TEST(Closing, SavesTheSettingsAndCleansUpOnlyWhenAsked) {
+    for (const bool cleanup : {true, false}) {
+        TWindow w;
+        TForm1& f = w.Create();
+        if (!cleanup) f.cbCleanup->click();
+        WriteText(w.Dir.File("tmp/extracted.md3"), "x");
+        f.close();
+        EXPECT_TRUE(fs::exists(w.SettingsPath())) << cleanup;
+        EXPECT_EQ(fs::exists(w.Dir.File("tmp")), !cleanup) << cleanup;
+        EXPECT_EQ(fs::exists(w.Dir.File("tmp/extracted.md3")), !cleanup) << cleanup;
+        const TIniFile ini(w.SettingsPath());
+        EXPECT_EQ(ini.ReadBool("Settings", "Cleanup", !cleanup), cleanup);
+        if (cleanup) {
+            EXPECT_EQ(f.StatusText().toStdString(), "Cleaning-up... Please wait");
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The real program: a copy of the tarvel binary in a folder of its own, ended by SIGTERM as a user closes it.
+
+namespace {
+
+class TProgram {
+public:
+    explicit TProgram(const std::string& exeDir) : Exe_(exeDir + "/tarvel") {
+        fs::copy_file(std::string(TARVEL_BIN_DIR) + "/tarvel", Exe_, fs::copy_options::overwrite_existing);
+        fs::permissions(Exe_, fs::perms::owner_all);
+    }
+
+    void Start() {
+        char* argv[] = {Exe_.data(), nullptr};
+        ASSERT_EQ(::posix_spawn(&Pid_, Exe_.c_str(), nullptr, nullptr, argv, environ), 0);
+    }
+
+    // Waits until the program has installed its handler for SIGTERM (then ending it is a normal close).
+    bool WaitUntilReady() {
+        for (int i = 0; i < 300; ++i) {
+            std::ifstream status("/proc/" + std::to_string(Pid_) + "/status");
+            std::string line;
+            while (std::getline(status, line)) {
+                if (line.rfind("SigCgt:", 0) == 0) {
+                    const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+                    if (mask & (1ull << (SIGTERM - 1))) return true;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    // SIGTERM, then the exit code; -1 when the program did not end by itself.
+    int Stop() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(800)); // let it reach its window or message
+        ::kill(Pid_, SIGTERM);
+        for (int i = 0; i < 600; ++i) {
+            int status = 0;
+            if (::waitpid(Pid_, &status, WNOHANG) == Pid_) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ::kill(Pid_, SIGKILL);
+        ::waitpid(Pid_, nullptr, 0);
+        return -1;
+    }
+
+private:
+    std::string Exe_;
+    pid_t Pid_ = -1;
+};
+
+int RunProgram(const std::string& exeDir) {
+    TProgram p(exeDir);
+    p.Start();
+    EXPECT_TRUE(p.WaitUntilReady());
+    return p.Stop();
+}
+
+} // namespace
+
+TEST(Program, EndsWithExitCode1WhenNotInstalledCorrectly) {
+    testsupport::TempDir dir;
+    EXPECT_EQ(RunProgram(dir.Path()), 1);
+    EXPECT_FALSE(fs::exists(dir.File("tarvel.ini")));
+}
+
+TEST(Program, StartsAndClosesNormallyWithItsSettingsFileBesideIt) {
+    testsupport::TempDir dir;
+    fs::create_directories(dir.File("textures/BG"));
+    EXPECT_EQ(RunProgram(dir.Path()), 0);
+    // The settings file is named after the program and lies beside it.
+    const TIniFile ini(dir.File("tarvel.ini"));
+    EXPECT_TRUE(ini.ValueExists("Game", "GameDir"));
+    EXPECT_EQ(ini.ReadString("SkyBox", "ColorTop", ""), "13339492");
+}
+
+TEST(Program, EndsWithExitCode1WhileTheGameArchiveIsLocked) {
+    testsupport::TempDir dir;
+    fs::create_directories(dir.File("textures/BG"));
+    const std::string game = MakeGameFolder(dir.Path());
+    WriteText(dir.File("tarvel.ini"), "[Game]\nGameDir=" + game + "\n");
+    const int fd = ::open((game + "etmain/pak0.pk3").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(RunProgram(dir.Path()), 1);
+    ::close(fd);
+}
