@@ -9,7 +9,8 @@
 namespace {
 
 QByteArray Bytes(std::span<const std::uint8_t> data) {
-    return QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()),
+                                   static_cast<qsizetype>(data.size()));
 }
 
 } // namespace

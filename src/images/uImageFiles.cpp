@@ -1,5 +1,5 @@
-// Image files: kinds by extension, row conversion, software gamma, decoding and sizing by file, the search for
-// image files in the texture folders.
+// Image files: kinds by extension, row conversion, software gamma, decoding and sizing by file, the search
+// for image files in the texture folders.
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -40,8 +40,8 @@ TImageKind ImageKindOfExtension(const std::string& extension) {
     return TImageKind::Unknown;
 }
 
-void BitmapRowsToRGBA(const std::uint8_t* bgrRows, std::size_t stride, std::int32_t width, std::int32_t height,
-                      std::vector<std::uint8_t>& rgba) {
+void BitmapRowsToRGBA(const std::uint8_t* bgrRows, std::size_t stride, std::int32_t width,
+                      std::int32_t height, std::vector<std::uint8_t>& rgba) {
     const auto w = static_cast<std::size_t>(std::max(width, 0));
     const auto h = static_cast<std::size_t>(std::max(height, 0));
     rgba.resize(w * h * 4);
@@ -88,15 +88,20 @@ bool DecodeImageFile(const std::string& fileName, TImageData& image) {
     std::vector<std::uint8_t> bytes;
     if (!ReadFileBytes(fileName, bytes)) return false;
     switch (kind) {
-    case TImageKind::TGA: return DecodeTGA(bytes, image);
-    case TImageKind::JPG: return DecodeJPEG(bytes, image);
-    case TImageKind::BMP: return DecodeBMP(bytes, image);
-    case TImageKind::Unknown: break;
+    case TImageKind::TGA:
+        return DecodeTGA(bytes, image);
+    case TImageKind::JPG:
+        return DecodeJPEG(bytes, image);
+    case TImageKind::BMP:
+        return DecodeBMP(bytes, image);
+    case TImageKind::Unknown:
+        break;
     }
     return false;
 }
 
-bool ImageFileSize(const std::string& fileName, std::string& extension, std::int32_t& width, std::int32_t& height) {
+bool ImageFileSize(const std::string& fileName, std::string& extension, std::int32_t& width,
+                   std::int32_t& height) {
     extension = UpperAscii(ExtractFileExt(fileName));
     width = 0;
     height = 0;

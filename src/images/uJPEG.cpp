@@ -37,7 +37,8 @@ bool Decode(std::span<const std::uint8_t> data, bool pixels, std::int32_t& width
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
     jpeg_read_header(&info, TRUE);
-    if (info.image_width == 0 || info.image_height == 0 || info.image_width > 65535 || info.image_height > 65535) {
+    if (info.image_width == 0 || info.image_height == 0 || info.image_width > 65535 ||
+        info.image_height > 65535) {
         jpeg_destroy_decompress(&info);
         return false;
     }
@@ -76,7 +77,8 @@ bool DecodeJPEG(std::span<const std::uint8_t> data, TImageData& image) {
     std::vector<std::uint8_t> rgb;
     if (!Decode(data, true, w, h, rgb)) return false;
     // The decoder gives red, green, blue; the bitmap conversion takes blue, green, red.
-    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) std::swap(rgb[i], rgb[i + 2]);
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
+        std::swap(rgb[i], rgb[i + 2]);
     BitmapRowsToRGBA(rgb.data(), static_cast<std::size_t>(w) * 3, w, h, image.Pixels);
     image.Width = w;
     image.Height = h;

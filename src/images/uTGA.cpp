@@ -85,7 +85,8 @@ bool DecodeTGA(std::span<const std::uint8_t> data, TImageData& image) {
     if (!rle) {
         std::vector<std::uint8_t> raw;
         if (!r.ReadArray(raw, count * bpp)) return false;
-        for (std::size_t i = 0; i < count; ++i) StorePixel(raw.data() + i * bpp, bpp, out + i * 4);
+        for (std::size_t i = 0; i < count; ++i)
+            StorePixel(raw.data() + i * bpp, bpp, out + i * 4);
     } else {
         std::size_t stored = 0;
         std::uint8_t px[4] = {};
@@ -96,7 +97,8 @@ bool DecodeTGA(std::span<const std::uint8_t> data, TImageData& image) {
             if (header & 128u) {
                 if (!r.ReadBytes(px, bpp)) return false;
                 // Pixels of a packet beyond the image are dropped.
-                for (std::size_t k = 0; k < n && stored < count; ++k, ++stored) StorePixel(px, bpp, out + stored * 4);
+                for (std::size_t k = 0; k < n && stored < count; ++k, ++stored)
+                    StorePixel(px, bpp, out + stored * 4);
             } else {
                 for (std::size_t k = 0; k < n; ++k) {
                     if (!r.ReadBytes(px, bpp)) return false;

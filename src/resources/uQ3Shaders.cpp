@@ -9,15 +9,21 @@ namespace {
 
 constexpr std::size_t npos = std::string::npos;
 
-bool Has(const std::string& s, const char* word) { return s.find(word) != npos; }
+bool Has(const std::string& s, const char* word) {
+    return s.find(word) != npos;
+}
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+bool IsBlank(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
 
 std::string Trim(const std::string& s) {
     std::size_t b = 0;
     std::size_t e = s.size();
-    while (b < e && IsBlank(s[b])) ++b;
-    while (e > b && IsBlank(s[e - 1])) --e;
+    while (b < e && IsBlank(s[b]))
+        ++b;
+    while (e > b && IsBlank(s[e - 1]))
+        --e;
     return s.substr(b, e - b);
 }
 
@@ -35,45 +41,62 @@ std::size_t FindSeparator(const std::string& s, std::size_t from) {
     return p;
 }
 
-// The first frame of an animMap line; mapPos is the 0-based position of the first "map". False when the line has no
-// separator after the frequency.
+// The first frame of an animMap line; mapPos is the 0-based position of the first "map". False when the line
+// has no separator after the frequency.
 bool AnimMapFirstFrame(const std::string& line, std::size_t mapPos, std::string& name) {
     // Skips "map", the blank after it and the first character of the frequency.
     std::size_t s = mapPos + 5;
-    while (s < line.size() && line[s] == '\t') ++s;
+    while (s < line.size() && line[s] == '\t')
+        ++s;
     const std::size_t sep = FindSeparator(line, s);
     if (sep == npos) return false;
     std::size_t start = sep + 1;
-    while (start < line.size() && line[start] == '\t') ++start;
+    while (start < line.size() && line[start] == '\t')
+        ++start;
     const std::size_t end = FindSeparator(line, start);
     name = Trim(end == npos ? line.substr(start) : line.substr(start, end - start));
     return true;
 }
 
 void SetBlendSource(const std::string& w, std::int32_t& f) {
-    if (w == "gl_one") f = ShaderBlend::One;
-    else if (w == "gl_zero") f = ShaderBlend::Zero;
-    else if (w == "gl_dst_color") f = ShaderBlend::DstColor;
-    else if (w == "gl_one_minus_dst_color") f = ShaderBlend::OneMinusDstColor;
-    else if (w == "gl_src_alpha") f = ShaderBlend::SrcAlpha;
-    else if (w == "gl_one_minus_src_alpha") f = ShaderBlend::OneMinusSrcAlpha;
+    if (w == "gl_one")
+        f = ShaderBlend::One;
+    else if (w == "gl_zero")
+        f = ShaderBlend::Zero;
+    else if (w == "gl_dst_color")
+        f = ShaderBlend::DstColor;
+    else if (w == "gl_one_minus_dst_color")
+        f = ShaderBlend::OneMinusDstColor;
+    else if (w == "gl_src_alpha")
+        f = ShaderBlend::SrcAlpha;
+    else if (w == "gl_one_minus_src_alpha")
+        f = ShaderBlend::OneMinusSrcAlpha;
 }
 
 void SetBlendDest(const std::string& w, std::int32_t& f) {
-    if (w == "gl_one") f = ShaderBlend::One;
-    else if (w == "gl_zero") f = ShaderBlend::Zero;
-    else if (w == "gl_src_color") f = ShaderBlend::SrcColor;
-    else if (w == "gl_one_minus_src_color") f = ShaderBlend::OneMinusSrcColor;
-    else if (w == "gl_src_alpha") f = ShaderBlend::SrcAlpha;
-    else if (w == "gl_one_minus_src_alpha") f = ShaderBlend::OneMinusSrcAlpha;
+    if (w == "gl_one")
+        f = ShaderBlend::One;
+    else if (w == "gl_zero")
+        f = ShaderBlend::Zero;
+    else if (w == "gl_src_color")
+        f = ShaderBlend::SrcColor;
+    else if (w == "gl_one_minus_src_color")
+        f = ShaderBlend::OneMinusSrcColor;
+    else if (w == "gl_src_alpha")
+        f = ShaderBlend::SrcAlpha;
+    else if (w == "gl_one_minus_src_alpha")
+        f = ShaderBlend::OneMinusSrcAlpha;
 }
 
 // Header keywords; may replace the line by the argument of implicitMap/implicitMask.
 void ApplyHeaderRules(std::string& line, const std::string& shaderName, TShaderTexture& t) {
     if (Has(line, "cull")) {
-        if (Has(line, "disable") || Has(line, "none") || Has(line, "twosided")) t.Cull = ShaderCull::None;
-        else if (Has(line, "front")) t.Cull = ShaderCull::Front;
-        else if (Has(line, "back")) t.Cull = ShaderCull::Back;
+        if (Has(line, "disable") || Has(line, "none") || Has(line, "twosided"))
+            t.Cull = ShaderCull::None;
+        else if (Has(line, "front"))
+            t.Cull = ShaderCull::Front;
+        else if (Has(line, "back"))
+            t.Cull = ShaderCull::Back;
     }
     if (Has(line, "polygonoffset")) t.PolygonOffset = true;
     if (Has(line, "qer_alphafunc")) {
@@ -124,9 +147,12 @@ void ApplyStageRules(std::string& line, TShaderTexture& t) {
     if (Has(line, "tcgen") && Has(line, "environment")) t.EnvironmentMap = true;
     if (Has(line, "alphafunc")) {
         const std::string arg = After(line, "alphafunc");
-        if (arg == "gt0") t.AlphaFunc = ShaderAlpha::GT0;
-        else if (arg == "lt128") t.AlphaFunc = ShaderAlpha::LT128;
-        else if (arg == "ge128") t.AlphaFunc = ShaderAlpha::GE128;
+        if (arg == "gt0")
+            t.AlphaFunc = ShaderAlpha::GT0;
+        else if (arg == "lt128")
+            t.AlphaFunc = ShaderAlpha::LT128;
+        else if (arg == "ge128")
+            t.AlphaFunc = ShaderAlpha::GE128;
     }
     if (Has(line, "blendfunc")) {
         line = After(line, "blendfunc");
@@ -180,7 +206,8 @@ std::vector<TShaderTexture> ParseShaderStages(const std::string& text, const std
                                               const std::string& altName) {
     std::vector<TShaderTexture> stages;
     std::vector<std::string> lines = SplitShaderLines(text);
-    for (std::string& l : lines) l = NormaliseShaderLine(l);
+    for (std::string& l : lines)
+        l = NormaliseShaderLine(l);
     const std::size_t count = lines.size();
 
     std::string altSlashed = altName;
@@ -188,10 +215,12 @@ std::vector<TShaderTexture> ParseShaderStages(const std::string& text, const std
         if (c == '\\') c = '/';
 
     std::size_t i = 0;
-    while (i < count && lines[i] != shaderName && lines[i] != altName && lines[i] != altSlashed) ++i;
+    while (i < count && lines[i] != shaderName && lines[i] != altName && lines[i] != altSlashed)
+        ++i;
     if (i == count) return stages;
     ++i;
-    while (i < count && !Has(lines[i], "{")) ++i;
+    while (i < count && !Has(lines[i], "{"))
+        ++i;
     if (i == count) return stages;
 
     TShaderTexture t; // the template: Cull back, no alpha function, blend (dst_color, zero)
@@ -235,7 +264,8 @@ std::vector<TShaderTexture> ParseShaderStages(const std::string& text, const std
 }
 
 void TShaders::Clear() {
-    for (TShaderObj& s : Shaders) s.Stages.clear();
+    for (TShaderObj& s : Shaders)
+        s.Stages.clear();
     Shaders.clear();
 }
 
@@ -243,7 +273,8 @@ void TShaders::ReleaseTextures(std::int32_t index, ITextureLoader& textures) {
     if (!ValidIndex(index)) return;
     TShaderObj& s = Shaders[static_cast<std::size_t>(index)];
     if (s.Stages.empty()) return;
-    for (const TShaderTexture& st : s.Stages) textures.DeleteTexture(st.GLTexture);
+    for (const TShaderTexture& st : s.Stages)
+        textures.DeleteTexture(st.GLTexture);
     s.Stages.clear();
 }
 

@@ -1,5 +1,5 @@
-// The shader database: one shader object per resolved surface, each a list of texture stages with the few render
-// settings the drawing understands, and the reader of ".shader" scripts that fills it.
+// The shader database: one shader object per resolved surface, each a list of texture stages with the few
+// render settings the drawing understands, and the reader of ".shader" scripts that fills it.
 #pragma once
 
 #include <cstdint>
@@ -70,7 +70,7 @@ struct TShaderObj {
 using TShaderFileObj = std::vector<TShaderObj>;
 
 class TShaders {
-public:
+  public:
     // The position of an object is its shader index; an index outside means "no shader".
     TShaderFileObj Shaders;
 
@@ -90,11 +90,11 @@ public:
     void ReleaseTextures(std::int32_t index, ITextureLoader& textures);
     // Appends an object with one plain texture stage; returns its index.
     std::int32_t AddTexture(const std::string& textureName, std::int32_t flags);
-    // Appends an object and fills its stages from the shader named shaderName (or altName) in the file; returns the
-    // index, also when the shader is not there (the object then has no stages).
-    // Throws EFileError when the file cannot be opened.
-    std::int32_t LoadShader(const std::string& fileName, const std::string& shaderName, const std::string& altName,
-                            std::int32_t flags);
+    // Appends an object and fills its stages from the shader named shaderName (or altName) in the file;
+    // returns the index, also when the shader is not there (the object then has no stages). Throws EFileError
+    // when the file cannot be opened.
+    std::int32_t LoadShader(const std::string& fileName, const std::string& shaderName,
+                            const std::string& altName, std::int32_t flags);
     // As LoadShader, over script text already in memory.
     std::int32_t LoadShaderFromText(const std::string& text, const std::string& shaderName,
                                     const std::string& altName, std::int32_t flags);

@@ -14,9 +14,9 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // An 18-byte TGA header followed by nothing.
-Bytes TGAHeader(std::uint8_t type, std::uint16_t w, std::uint16_t h, std::uint8_t depth, std::uint8_t descriptor = 0,
-                std::uint8_t idLength = 0, std::uint8_t mapType = 0, std::uint16_t mapLength = 0,
-                std::uint8_t mapEntryBits = 0) {
+Bytes TGAHeader(std::uint8_t type, std::uint16_t w, std::uint16_t h, std::uint8_t depth,
+                std::uint8_t descriptor = 0, std::uint8_t idLength = 0, std::uint8_t mapType = 0,
+                std::uint16_t mapLength = 0, std::uint8_t mapEntryBits = 0) {
     return {idLength,
             mapType,
             type,
@@ -59,24 +59,68 @@ struct TGACase {
 
 const std::vector<TGACase>& TGACases() {
     static const std::vector<TGACase> cases = {
-        {"24-bit uncompressed, file order kept", Cat(TGAHeader(2, 2, 1, 24), {1, 2, 3, 4, 5, 6}), true, 2, 1, false,
+        {"24-bit uncompressed, file order kept",
+         Cat(TGAHeader(2, 2, 1, 24), {1, 2, 3, 4, 5, 6}),
+         true,
+         2,
+         1,
+         false,
          {3, 2, 1, 255, 6, 5, 4, 255}},
-        {"32-bit uncompressed keeps alpha", Cat(TGAHeader(2, 1, 2, 32), {1, 2, 3, 255, 4, 5, 6, 0}), true, 1, 2, true,
+        {"32-bit uncompressed keeps alpha",
+         Cat(TGAHeader(2, 1, 2, 32), {1, 2, 3, 255, 4, 5, 6, 0}),
+         true,
+         1,
+         2,
+         true,
          {3, 2, 1, 255, 6, 5, 4, 0}},
-        {"top-left origin becomes bottom-up rows", Cat(TGAHeader(2, 1, 3, 24, 0x20), {1, 1, 1, 2, 2, 2, 3, 3, 3}), true,
-         1, 3, false, {3, 3, 3, 255, 2, 2, 2, 255, 1, 1, 1, 255}},
-        {"right-to-left bit alone changes nothing", Cat(TGAHeader(2, 2, 1, 24, 0x10), {1, 1, 1, 2, 2, 2}), true, 2, 1,
-         false, {1, 1, 1, 255, 2, 2, 2, 255}},
+        {"top-left origin becomes bottom-up rows",
+         Cat(TGAHeader(2, 1, 3, 24, 0x20), {1, 1, 1, 2, 2, 2, 3, 3, 3}),
+         true,
+         1,
+         3,
+         false,
+         {3, 3, 3, 255, 2, 2, 2, 255, 1, 1, 1, 255}},
+        {"right-to-left bit alone changes nothing",
+         Cat(TGAHeader(2, 2, 1, 24, 0x10), {1, 1, 1, 2, 2, 2}),
+         true,
+         2,
+         1,
+         false,
+         {1, 1, 1, 255, 2, 2, 2, 255}},
         {"image ID and colour map are skipped",
-         Cat(TGAHeader(2, 1, 1, 24, 0, 3, 1, 2, 24), {9, 9, 9, 8, 8, 8, 8, 8, 8, 10, 20, 30}), true, 1, 1, false,
+         Cat(TGAHeader(2, 1, 1, 24, 0, 3, 1, 2, 24), {9, 9, 9, 8, 8, 8, 8, 8, 8, 10, 20, 30}),
+         true,
+         1,
+         1,
+         false,
          {30, 20, 10, 255}},
-        {"RLE run and raw packets", Cat(TGAHeader(10, 4, 1, 24), {0x82, 1, 2, 3, 0x00, 7, 8, 9}), true, 4, 1, false,
+        {"RLE run and raw packets",
+         Cat(TGAHeader(10, 4, 1, 24), {0x82, 1, 2, 3, 0x00, 7, 8, 9}),
+         true,
+         4,
+         1,
+         false,
          {3, 2, 1, 255, 3, 2, 1, 255, 3, 2, 1, 255, 9, 8, 7, 255}},
-        {"RLE run packet past the pixel count", Cat(TGAHeader(10, 2, 1, 32), {0x8F, 1, 2, 3, 4}), true, 2, 1, true,
+        {"RLE run packet past the pixel count",
+         Cat(TGAHeader(10, 2, 1, 32), {0x8F, 1, 2, 3, 4}),
+         true,
+         2,
+         1,
+         true,
          {3, 2, 1, 4, 3, 2, 1, 4}},
         {"RLE raw packet past the pixel count",
-         Cat(TGAHeader(11, 1, 1, 24), {0x01, 1, 2, 3, 4, 5, 6}), true, 1, 1, false, {3, 2, 1, 255}},
-        {"RLE top-left", Cat(TGAHeader(10, 1, 2, 24, 0x20), {0x00, 1, 1, 1, 0x00, 2, 2, 2}), true, 1, 2, false,
+         Cat(TGAHeader(11, 1, 1, 24), {0x01, 1, 2, 3, 4, 5, 6}),
+         true,
+         1,
+         1,
+         false,
+         {3, 2, 1, 255}},
+        {"RLE top-left",
+         Cat(TGAHeader(10, 1, 2, 24, 0x20), {0x00, 1, 1, 1, 0x00, 2, 2, 2}),
+         true,
+         1,
+         2,
+         false,
          {2, 2, 2, 255, 1, 1, 1, 255}},
         {"header only 17 bytes", Bytes(17, 0), false},
         {"uncompressed data short by one byte", Cat(TGAHeader(2, 2, 1, 24), {1, 2, 3, 4, 5}), false},
@@ -86,8 +130,8 @@ const std::vector<TGACase>& TGACases() {
         {"16-bit colour refused", Cat(TGAHeader(2, 1, 1, 16), {1, 2, 3, 4}), false},
         {"8-bit colour-mapped refused", Cat(TGAHeader(1, 1, 1, 8, 0, 0, 1, 1, 24), {1, 2, 3, 0}), false},
         {"zero width", TGAHeader(2, 0, 5, 24), false},
-        {"huge image in a tiny file is refused before allocating", Cat(TGAHeader(2, 65535, 65535, 32), {1, 2, 3, 4}),
-         false},
+        {"huge image in a tiny file is refused before allocating",
+         Cat(TGAHeader(2, 65535, 65535, 32), {1, 2, 3, 4}), false},
         {"huge RLE image in a tiny file", Cat(TGAHeader(10, 65535, 65535, 32), {0xFF, 1, 2, 3, 4}), false},
     };
     return cases;
@@ -216,9 +260,10 @@ TEST(Images, RealTGA) {
         std::int32_t W, H;
         bool Alpha;
     };
-    for (const Case& c : {Case{"tga/etl_biped.tga", 128, 256, true}, Case{"tga/etl_crosshairk.tga", 64, 64, true},
-                          Case{"tga/etl_iconw_mp34.tga", 128, 64, true}, Case{"tga/oa_q3j_blue.tga", 16, 16, false},
-                          Case{"tga/tb_top_left_32.tga", 64, 64, true}}) {
+    for (const Case& c :
+         {Case{"tga/etl_biped.tga", 128, 256, true}, Case{"tga/etl_crosshairk.tga", 64, 64, true},
+          Case{"tga/etl_iconw_mp34.tga", 128, 64, true}, Case{"tga/oa_q3j_blue.tga", 16, 16, false},
+          Case{"tga/tb_top_left_32.tga", 64, 64, true}}) {
         SCOPED_TRACE(c.File);
         TImageData im;
         ASSERT_TRUE(DecodeImageFile(Fixture(c.File), im));
@@ -245,7 +290,8 @@ TEST(Images, RealTGA) {
     // The tiny RLE image is one colour (blue).
     TImageData blue;
     ASSERT_TRUE(DecodeImageFile(Fixture("tga/oa_q3j_blue.tga"), blue));
-    for (int i = 0; i < 256; ++i) EXPECT_EQ(Px(blue, i % 16, i / 16), Px(blue, 0, 0));
+    for (int i = 0; i < 256; ++i)
+        EXPECT_EQ(Px(blue, i % 16, i / 16), Px(blue, 0, 0));
     EXPECT_GT(Px(blue, 0, 0)[2], Px(blue, 0, 0)[0]);
 
     // Every prefix of a real RLE file fails cleanly.
@@ -279,7 +325,8 @@ void ExpectLikeQt(const std::string& file, std::int32_t w, std::int32_t h) {
         for (int x = 0; x < w; ++x) {
             const uchar* p = q.constScanLine(h - 1 - y) + x * 3;
             const Bytes d = Px(im, x, y);
-            for (int k = 0; k < 3; ++k) worst = std::max(worst, std::abs(int(d[static_cast<std::size_t>(k)]) - p[k]));
+            for (int k = 0; k < 3; ++k)
+                worst = std::max(worst, std::abs(int(d[static_cast<std::size_t>(k)]) - p[k]));
             ASSERT_EQ(d[3], 255);
         }
     EXPECT_LE(worst, 3);
@@ -304,7 +351,8 @@ TEST(Images, RealJPEG) {
     EXPECT_FALSE(DecodeJPEG(Bytes(good.begin(), good.begin() + 100), im));
     EXPECT_FALSE(DecodeJPEG(Bytes(500, 0x42), im));
     EXPECT_FALSE(JPEGSize(Bytes{0xFF, 0xD8, 0xFF}, w, h));
-    for (std::size_t n = 0; n < 2000; n += 37) DecodeJPEG(std::span(good.data(), n), im);
+    for (std::size_t n = 0; n < 2000; n += 37)
+        DecodeJPEG(std::span(good.data(), n), im);
 }
 
 TEST(Images, RealBMP) {
@@ -320,7 +368,8 @@ TEST(Images, RealBMP) {
     for (int row : {0, 1, 56})
         for (int x : {0, 1, 75, 149}) {
             SCOPED_TRACE(std::to_string(x) + "," + std::to_string(row));
-            const std::size_t f = data + static_cast<std::size_t>(row) * stride + static_cast<std::size_t>(x) * 3;
+            const std::size_t f =
+                data + static_cast<std::size_t>(row) * stride + static_cast<std::size_t>(x) * 3;
             EXPECT_EQ(Px(im, x, row), (Bytes{file[f + 2], file[f + 1], file[f], 255}));
         }
 
