@@ -9,7 +9,8 @@ namespace {
 
 // The limit messages separate their lines with CR LF; a terminal wants LF.
 std::string TerminalText(std::string s) {
-    for (std::size_t p; (p = s.find("\r\n")) != std::string::npos;) s.erase(p, 1);
+    for (std::size_t p; (p = s.find("\r\n")) != std::string::npos;)
+        s.erase(p, 1);
     return s;
 }
 
@@ -48,7 +49,7 @@ int Map2MD3(const std::vector<std::string>& args) {
     return 0;
 }
 
-const bool registered =
-    RegisterCliCommand({"map2md3", "map2md3 IN.map OUT.md3   convert a map's world brushes to an MD3", Map2MD3});
+const bool registered = RegisterCliCommand(
+    {"map2md3", "map2md3 IN.map OUT.md3   convert a map's world brushes to an MD3", Map2MD3});
 
 } // namespace

@@ -42,7 +42,8 @@ float NumberOr(const std::vector<std::string>& tokens, std::size_t index, float 
 }
 
 TVector PointAt(const std::vector<std::string>& tokens, std::size_t first) {
-    return {NumberOr(tokens, first, 0.0f), NumberOr(tokens, first + 1, 0.0f), NumberOr(tokens, first + 2, 0.0f)};
+    return {NumberOr(tokens, first, 0.0f), NumberOr(tokens, first + 1, 0.0f),
+            NumberOr(tokens, first + 2, 0.0f)};
 }
 
 } // namespace
@@ -52,7 +53,8 @@ std::vector<std::string> SplitMapTokens(std::string_view line) {
     const std::size_t n = line.size();
     std::size_t i = 0;
     while (i < n) {
-        while (i < n && line[i] == ' ') ++i;
+        while (i < n && line[i] == ' ')
+            ++i;
         if (i >= n) break;
         const std::size_t start = i;
         char quote = 0;
@@ -182,8 +184,9 @@ void TLevelMap::AddBrush(std::vector<std::string>& faceLines) {
         plane.ScaleY = NumberOr(tokens, TokScaleY, 1.0f);
         if (plane.ScaleX == 0.0f) plane.ScaleX = 1.0f;
         if (plane.ScaleY == 0.0f) plane.ScaleY = 1.0f;
-        // The distance keeps its value: the stored plane is the file's plane mirrored in Y and reflected through
-        // the origin, which puts every map point (X, Y, Z) at (-X, Y, -Z) with the normal pointing out of the brush.
+        // The distance keeps its value: the stored plane is the file's plane mirrored in Y and reflected
+        // through the origin, which puts every map point (X, Y, Z) at (-X, Y, -Z) with the normal pointing
+        // out of the brush.
         plane.Normal.Y = -plane.Normal.Y;
         plane.OffsetY = -plane.OffsetY;
         plane.Rotation = -plane.Rotation;

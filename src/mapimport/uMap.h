@@ -17,8 +17,8 @@ class ITextureLoader;
 
 // One polygon corner.
 struct TMapVertex {
-    TVector Normal;   // the face plane's stored normal
-    float S = 0.0f;   // texture coordinates from ComputeTexCoords
+    TVector Normal; // the face plane's stored normal
+    float S = 0.0f; // texture coordinates from ComputeTexCoords
     float T = 0.0f;
     TVector Position; // in converted space
 };
@@ -38,8 +38,8 @@ struct TMapTexture {
     std::int32_t Height = 0;
 };
 
-// One face line of the brush being read. A line that could not be read leaves the plane empty: a zero normal and
-// distance, which meets no other plane and excludes no point.
+// One face line of the brush being read. A line that could not be read leaves the plane empty: a zero normal
+// and distance, which meets no other plane and excludes no point.
 struct TMapPlane {
     TVector Normal; // from the three points, then with Y negated
     float Distance = 0.0f;
@@ -61,8 +61,8 @@ using TIntArray = std::vector<std::int32_t>;
 inline constexpr int MapMaxSurfaces = 32;
 inline constexpr int MapMaxVerts = 4096;
 inline constexpr int MapMaxTriangles = 8192;
-// Brushes with more face lines than this are skipped: building a brush tests every triple of its planes against
-// every other plane, so an absurd side count would stall the reader. Real brushes stay far below it.
+// Brushes with more face lines than this are skipped: building a brush tests every triple of its planes
+// against every other plane, so an absurd side count would stall the reader. Real brushes stay far below it.
 inline constexpr int MapMaxBrushSides = 256;
 
 // How a conversion went, for the caller to show.
@@ -78,8 +78,8 @@ inline constexpr const char* MapConvertedText = "MAP loaded and converted to MD3
 // MapConvertedText, with a note when positions were clamped.
 std::string MapConvertStatusText(const TMapConvertResult& result);
 
-// Face-line tokens: separated by runs of spaces (tabs do not separate); a pair of single or double quotes keeps
-// the spaces between them inside one token, the quotes included.
+// Face-line tokens: separated by runs of spaces (tabs do not separate); a pair of single or double quotes
+// keeps the spaces between them inside one token, the quotes included.
 std::vector<std::string> SplitMapTokens(std::string_view line);
 // A number token read as a whole with "." as decimal separator; false when it is not entirely a number.
 bool ReadMapNumber(std::string_view token, float& value);
@@ -120,13 +120,15 @@ public:
     ITextureLoader* TextureLoader = nullptr;
 
     // Sets MapName, empties the map, reads the file. False (and an empty map) when the file does not exist;
-    // true also when the file holds no world entity. Throws EFileError when the file exists but cannot be opened.
+    // true also when the file holds no world entity. Throws EFileError when the file exists but cannot be
+    // opened.
     bool LoadFromFile(const std::string& fileName);
     // Same reading from text already in memory; fileName gives MapName.
     void LoadFromText(const std::string& fileName, std::string_view text);
     void Clear();
 
-    // The lines of the first top-level entity (braces included); reads its brushes when it is the world entity.
+    // The lines of the first top-level entity (braces included); reads its brushes when it is the world
+    // entity.
     void ParseEntity(const std::vector<std::string>& lines);
     // Reads the face lines of one brush and appends its polygons; empties faceLines.
     void AddBrush(std::vector<std::string>& faceLines);
@@ -140,8 +142,8 @@ public:
                           float& t) const;
 
     // Fills model (emptied first) with the map's polygons: one frame, one surface per texture. False without
-    // touching the model when no map is loaded; false with an emptied model and result->Message set when a limit
-    // is exceeded. Never shows anything.
+    // touching the model when no map is loaded; false with an emptied model and result->Message set when a
+    // limit is exceeded. Never shows anything.
     bool ConvertToMD3(TMD3& model, TMapConvertResult* result = nullptr) const;
 
 private:

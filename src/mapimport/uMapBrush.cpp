@@ -10,7 +10,9 @@ namespace {
 constexpr float PointTolerance = 0.0001f;
 constexpr float AxisTolerance = 0.000001f;
 
-float ZeroSmall(float v) { return std::fabs(v) < AxisTolerance ? 0.0f : v; }
+float ZeroSmall(float v) {
+    return std::fabs(v) < AxisTolerance ? 0.0f : v;
+}
 
 } // namespace
 
@@ -22,20 +24,23 @@ bool HasPoint(const TVectorList& points, const TVector& point) {
     return false;
 }
 
-void AddPoint(TVectorList& points, const TVector& point) { points.push_back(point); }
+void AddPoint(TVectorList& points, const TVector& point) {
+    points.push_back(point);
+}
 
 bool SortWinding(TVectorList& points, const TVector& normal) {
     const std::size_t m = points.size();
     if (m < 2) return false;
     TVector sum = ZeroVector();
-    for (const TVector& p : points) sum = VectorAdd(sum, p);
+    for (const TVector& p : points)
+        sum = VectorAdd(sum, p);
     const TVector centre = VectorScale(sum, 1.0f / static_cast<float>(m));
     const TVector above = VectorAdd(centre, normal);
     bool swapped = false;
     for (std::size_t i = 0; i + 1 < m; ++i) {
         const TVector a = VectorNormalize(VectorSub(points[i], centre));
-        // Only corners on the forward side of the plane through this corner, the centre and the normal qualify;
-        // of those, the one at the smallest angle from this corner comes next.
+        // Only corners on the forward side of the plane through this corner, the centre and the normal
+        // qualify; of those, the one at the smallest angle from this corner comes next.
         const TVector q = PlaneNormal(points[i], centre, above);
         const float e = PlaneDistance(q, points[i]);
         std::size_t best = m; // none
@@ -66,7 +71,8 @@ void ComputeTextureAxes(TMapPlane& plane) {
         dominant = AxisY;
 
     const double nx = static_cast<double>(n.X), ny = static_cast<double>(n.Y), nz = static_cast<double>(n.Z);
-    const auto pitch = static_cast<long double>(static_cast<float>(-ArcTan2(nz, std::sqrt(nx * nx + ny * ny))));
+    const auto pitch =
+        static_cast<long double>(static_cast<float>(-ArcTan2(nz, std::sqrt(nx * nx + ny * ny))));
     const auto yaw = static_cast<long double>(static_cast<float>(ArcTan2(ny, nx)));
     const auto sp = static_cast<float>(std::sin(pitch)), cp = static_cast<float>(std::cos(pitch));
     const auto sy = static_cast<float>(std::sin(yaw)), cy = static_cast<float>(std::cos(yaw));
@@ -86,8 +92,8 @@ void ComputeTextureAxes(TMapPlane& plane) {
     plane.VAxis = TransformPoint(v, m);
 }
 
-void TLevelMap::ComputeTexCoords(const TMapPlane& plane, const TVector& point, std::int32_t textureIndex, float& s,
-                                 float& t) const {
+void TLevelMap::ComputeTexCoords(const TMapPlane& plane, const TVector& point, std::int32_t textureIndex,
+                                 float& s, float& t) const {
     s = 0.0f;
     t = 0.0f;
     if (textureIndex < 0 || static_cast<std::size_t>(textureIndex) >= Textures.size()) return;

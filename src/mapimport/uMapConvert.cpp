@@ -15,18 +15,21 @@ constexpr float VertexScale = 64.0f;
 
 std::string Lower(const std::string& s) {
     std::string r = s;
-    for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : r)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return r;
 }
 
-// One coordinate in 1/64 units, rounded to the nearest integer (ties to even). Values beyond the 16-bit range are
-// clamped (NaN gives 0) and counted. stored receives the coordinate that the stored value stands for when clamped.
+// One coordinate in 1/64 units, rounded to the nearest integer (ties to even). Values beyond the 16-bit range
+// are clamped (NaN gives 0) and counted. stored receives the coordinate that the stored value stands for when
+// clamped.
 std::int16_t PackCoordinate(float v, std::int32_t& clamped, float& stored) {
     const float scaled = std::nearbyint(v * VertexScale);
     if (scaled >= -32768.0f && scaled <= 32767.0f) return static_cast<std::int16_t>(scaled);
     ++clamped;
-    const std::int16_t r = std::isnan(scaled) ? std::int16_t{0} : scaled < 0.0f ? std::int16_t{-32768}
-                                                                                 : std::int16_t{32767};
+    const std::int16_t r = std::isnan(scaled) ? std::int16_t{0}
+                           : scaled < 0.0f    ? std::int16_t{-32768}
+                                              : std::int16_t{32767};
     stored = static_cast<float>(r) / VertexScale;
     return r;
 }
@@ -99,15 +102,17 @@ bool TLevelMap::ConvertToMD3(TMD3& model, TMapConvertResult* result) const {
         for (const TMapFace& f : Faces) {
             if (f.TextureName != entry || f.VertexCount < 3) continue;
             faces.push_back(&f);
-            for (std::int32_t k = 0; k < f.VertexCount; ++k) list.AddUniqueIndex(f.FirstVertex + k);
+            for (std::int32_t k = 0; k < f.VertexCount; ++k)
+                list.AddUniqueIndex(f.FirstVertex + k);
             // Each face is a fan over its own corners: a four-corner face gives two triangles.
             triangles += f.VertexCount - 2;
         }
         if (list.Count() > MapMaxVerts) {
             Refuse(model, result,
                    "MAX_VERTS limit exceeded: " + std::to_string(list.Count()) + " > " +
-                       std::to_string(MapMaxVerts) + crlf + "Too many vetices used with the same shader/texture.." +
-                       crlf + "Shadername: " + entry);
+                       std::to_string(MapMaxVerts) + crlf +
+                       "Too many vetices used with the same shader/texture.." + crlf +
+                       "Shadername: " + entry);
             return false;
         }
 
@@ -137,7 +142,8 @@ bool TLevelMap::ConvertToMD3(TMD3& model, TMapConvertResult* result) const {
             Refuse(model, result,
                    "MAX_TRIANGLES limit exceeded: " + std::to_string(triangles) + " > " +
                        std::to_string(MapMaxTriangles) + crlf +
-                       "Too many brushes used with the same shader/texture.." + crlf + "Shadername: " + entry);
+                       "Too many brushes used with the same shader/texture.." + crlf +
+                       "Shadername: " + entry);
             return false;
         }
         s.NumTriangles = static_cast<std::int32_t>(triangles);
@@ -147,7 +153,8 @@ bool TLevelMap::ConvertToMD3(TMD3& model, TMapConvertResult* result) const {
             const std::int32_t first = f->FirstVertex;
             auto at = [&](std::int32_t k) { return list.AddUniqueIndex(first + k); };
             s.Triangles.push_back({{at(2), at(1), at(0)}});
-            for (std::int32_t k = 2; k + 1 < f->VertexCount; ++k) s.Triangles.push_back({{at(0), at(k + 1), at(k)}});
+            for (std::int32_t k = 2; k + 1 < f->VertexCount; ++k)
+                s.Triangles.push_back({{at(0), at(k + 1), at(k)}});
         }
     }
 

@@ -57,7 +57,8 @@ bool Convert(const TLevelMap& map, TMD3& md3, TMapConvertResult* result = nullpt
 }
 
 TVector Decoded(const TMD3Vertex& v) {
-    return {static_cast<float>(v.X) / 64.0f, static_cast<float>(v.Y) / 64.0f, static_cast<float>(v.Z) / 64.0f};
+    return {static_cast<float>(v.X) / 64.0f, static_cast<float>(v.Y) / 64.0f,
+            static_cast<float>(v.Z) / 64.0f};
 }
 
 TEST(MapConvert, OneBoxGivesOneSurfaceOfTwelveTriangles) {
@@ -112,10 +113,12 @@ TEST(MapConvert, OneBoxGivesOneSurfaceOfTwelveTriangles) {
 
 // Faces of five and six corners are fans over their own corners, wound like the four-corner faces.
 TEST(MapConvert, PolygonFacesAreFans) {
-    const std::vector<std::pair<float, float>> hexagon{{64, 0}, {32, 55}, {-32, 55}, {-64, 0}, {-32, -55}, {32, -55}};
+    const std::vector<std::pair<float, float>> hexagon{{64, 0},  {32, 55},   {-32, 55},
+                                                       {-64, 0}, {-32, -55}, {32, -55}};
     const std::vector<std::pair<float, float>> pentagon{{0, 0}, {8, 0}, {10, 6}, {4, 10}, {-2, 6}};
-    const TLevelMap map = LoadText(WorldMap({Brush(PrismLines(hexagon, 0, 16, "a/side", "a/cap", "a/cap")),
-                                             Brush(PrismLines(pentagon, 100, 104, "common/caulk", "a/penta", "common/caulk"))}));
+    const TLevelMap map = LoadText(
+        WorldMap({Brush(PrismLines(hexagon, 0, 16, "a/side", "a/cap", "a/cap")),
+                  Brush(PrismLines(pentagon, 100, 104, "common/caulk", "a/penta", "common/caulk"))}));
     TMD3 md3;
     ASSERT_TRUE(Convert(map, md3));
     ASSERT_EQ(md3.Header.NumSurfaces, 3);
@@ -149,7 +152,8 @@ TEST(MapConvert, PolygonFacesAreFans) {
             const TVector c = Decoded(s->Vertices[static_cast<std::size_t>(t.Indexes[2])]);
             const TVector n = VectorCross(VectorSub(b, a), VectorSub(c, a));
             total += VectorLength(n) / 2;
-            const float d = VectorDot(n, DecodeNormal(s->Vertices[static_cast<std::size_t>(t.Indexes[0])].Normal));
+            const float d =
+                VectorDot(n, DecodeNormal(s->Vertices[static_cast<std::size_t>(t.Indexes[0])].Normal));
             (d > 0 ? along : against) += 1;
         }
         if (s == &cap) {
@@ -163,8 +167,8 @@ TEST(MapConvert, PolygonFacesAreFans) {
 
 TEST(MapConvert, ToolTexturesMakeNoGeometry) {
     TMD3 md3;
-    const TLevelMap topCaulk = LoadText(WorldMap(
-        {Brush(BoxLines(UnitBox, {"common/caulk", "base/wall", "base/wall", "base/wall", "base/wall", "base/wall"}))}));
+    const TLevelMap topCaulk = LoadText(WorldMap({Brush(BoxLines(
+        UnitBox, {"common/caulk", "base/wall", "base/wall", "base/wall", "base/wall", "base/wall"}))}));
     ASSERT_TRUE(Convert(topCaulk, md3));
     ASSERT_EQ(md3.Header.NumSurfaces, 1);
     EXPECT_EQ(md3.Header.Surfaces[0].NumVerts, 20);
@@ -180,11 +184,12 @@ TEST(MapConvert, ToolTexturesMakeNoGeometry) {
     EXPECT_FALSE(md3.SaveToMemory().empty());
 }
 
-// Names are grouped without regard to case, keeping the first form; a surface takes the faces written exactly so.
+// Names are grouped without regard to case, keeping the first form; a surface takes the faces written exactly
+// so.
 TEST(MapConvert, TextureNamesGroupedCaseInsensitively) {
-    const TLevelMap map = LoadText(WorldMap({Brush(BoxLines(UnitBox, "base/a")),
-                                             Brush(BoxLines({100, 0, 0, 164, 64, 64}, "BASE/A")),
-                                             Brush(BoxLines({200, 0, 0, 264, 64, 64}, "base/b"))}));
+    const TLevelMap map = LoadText(
+        WorldMap({Brush(BoxLines(UnitBox, "base/a")), Brush(BoxLines({100, 0, 0, 164, 64, 64}, "BASE/A")),
+                  Brush(BoxLines({200, 0, 0, 264, 64, 64}, "base/b"))}));
     TMD3 md3;
     ASSERT_TRUE(Convert(map, md3));
     ASSERT_EQ(md3.Header.NumSurfaces, 2);
@@ -198,7 +203,8 @@ TEST(MapConvert, SurfaceLimit) {
     for (int count : {32, 33}) {
         SCOPED_TRACE(count);
         std::vector<std::string> brushes;
-        for (int i = 0; i < count; ++i) brushes.push_back(Brush(BoxLines(GridBox(i), "t/" + std::to_string(i))));
+        for (int i = 0; i < count; ++i)
+            brushes.push_back(Brush(BoxLines(GridBox(i), "t/" + std::to_string(i))));
         const TLevelMap map = LoadText(WorldMap(brushes));
         TMD3 md3;
         TMapConvertResult result;
@@ -208,7 +214,8 @@ TEST(MapConvert, SurfaceLimit) {
             EXPECT_EQ(md3.Header.NumSurfaces, 32);
             EXPECT_EQ(ArrayToName(md3.Header.Surfaces[31].Name), "surface31");
         } else {
-            EXPECT_EQ(result.Message, "MAX_SURFACES limit exceeded: 33 > 32\r\nToo many shaders/textures used..");
+            EXPECT_EQ(result.Message,
+                      "MAX_SURFACES limit exceeded: 33 > 32\r\nToo many shaders/textures used..");
             EXPECT_EQ(md3.Header.NumSurfaces, 0);
             EXPECT_TRUE(md3.Header.Surfaces.empty());
         }
@@ -219,7 +226,8 @@ TEST(MapConvert, VertexLimit) {
     const std::string c = "common/caulk", v = "base/v";
     // 170 boxes (4080 corners) and one box with four faces of the texture (16): 4096.
     std::vector<std::string> brushes;
-    for (int i = 0; i < 170; ++i) brushes.push_back(Brush(BoxLines(GridBox(i), v)));
+    for (int i = 0; i < 170; ++i)
+        brushes.push_back(Brush(BoxLines(GridBox(i), v)));
     std::vector<std::string> exact = brushes;
     exact.push_back(Brush(BoxLines(GridBox(170), {v, v, v, v, c, c})));
     // Three faces (12) and a five-corner face (5) instead: 4097.
@@ -254,11 +262,12 @@ TEST(MapConvert, RefusedWhenNothingLoaded) {
     EXPECT_EQ(md3.SaveToMemory(), before);
 }
 
-// Positions are stored in 1/64 units rounded to the nearest integer, ties to even; beyond the 16-bit range they
-// are clamped and counted.
+// Positions are stored in 1/64 units rounded to the nearest integer, ties to even; beyond the 16-bit range
+// they are clamped and counted.
 TEST(MapConvert, VertexPacking) {
     // Map X 1/128 and 5/128 lie at -1/128 and -5/128: x 64 gives -0.5 and -2.5, which round to 0 and -2.
-    const TLevelMap small = LoadText(WorldMap({Brush(BoxLines({0.0078125f, 0.0078125f, 0, 0.0390625f, 0.0390625f, 1}, "a/b"))}));
+    const TLevelMap small =
+        LoadText(WorldMap({Brush(BoxLines({0.0078125f, 0.0078125f, 0, 0.0390625f, 0.0390625f, 1}, "a/b"))}));
     TMD3 md3;
     TMapConvertResult result;
     ASSERT_TRUE(Convert(small, md3, &result));
@@ -276,16 +285,24 @@ TEST(MapConvert, VertexPacking) {
     ASSERT_TRUE(Convert(big, md3, &result));
     EXPECT_EQ(result.ClampedCoordinates, 12); // the +X face's four corners and two on each face around it
     xs.clear();
-    for (const TMD3Vertex& v : md3.Header.Surfaces[0].Vertices) xs.insert(v.X);
+    for (const TMD3Vertex& v : md3.Header.Surfaces[0].Vertices)
+        xs.insert(v.X);
     EXPECT_EQ(xs, (std::set<int>{-32768, -32000}));
     EXPECT_NEAR(md3.Header.Frames[0].BoundsMin.X, -512.0f, 1e-3f);
     EXPECT_NE(MapConvertStatusText(result).find("clamped"), std::string::npos);
     EXPECT_EQ(MapConvertStatusText(result).rfind("MAP loaded and converted to MD3", 0), 0u);
+
+    // Coordinates near the float limit overflow into infinities and NaN: still a model, every value clamped.
+    const TLevelMap huge =
+        LoadText(WorldMap({Brush(BoxLines({-3e38f, -3e38f, -3e38f, 3e38f, 3e38f, 3e38f}, "a/b"))}));
+    ASSERT_TRUE(Convert(huge, md3, &result));
+    EXPECT_GT(result.ClampedCoordinates, 0);
 }
 
 std::vector<std::string> MapFixtures() {
     auto files = testsupport::FilesWithExt(testsupport::Fixture("map"), ".map");
-    for (const auto& f : testsupport::FilesWithExt(testsupport::ExtraFixturesDir(), ".map")) files.push_back(f);
+    for (const auto& f : testsupport::FilesWithExt(testsupport::ExtraFixturesDir(), ".map"))
+        files.push_back(f);
     return files;
 }
 
@@ -314,8 +331,11 @@ TEST(MapConvert, RealMapsConvertAndReadBack) {
             const TSurface& b = back.Header.Surfaces[i];
             EXPECT_EQ(b.NumVerts, a.NumVerts);
             EXPECT_EQ(b.NumTriangles, a.NumTriangles);
-            EXPECT_EQ(std::memcmp(a.Vertices.data(), b.Vertices.data(), a.Vertices.size() * sizeof(TMD3Vertex)), 0);
-            EXPECT_EQ(std::memcmp(a.Triangles.data(), b.Triangles.data(), a.Triangles.size() * sizeof(TMD3Triangle)), 0);
+            EXPECT_EQ(
+                std::memcmp(a.Vertices.data(), b.Vertices.data(), a.Vertices.size() * sizeof(TMD3Vertex)), 0);
+            EXPECT_EQ(std::memcmp(a.Triangles.data(), b.Triangles.data(),
+                                  a.Triangles.size() * sizeof(TMD3Triangle)),
+                      0);
         }
     }
 }
@@ -351,12 +371,15 @@ TEST(MapConvert, CommandLine) {
         std::filesystem::remove(out);
     }
     std::vector<std::string> brushes;
-    for (int i = 0; i < 33; ++i) brushes.push_back(Brush(BoxLines(GridBox(i), "t/" + std::to_string(i))));
+    for (int i = 0; i < 33; ++i)
+        brushes.push_back(Brush(BoxLines(GridBox(i), "t/" + std::to_string(i))));
     const std::string text = WorldMap(brushes);
     const std::string tooMany = dir.File("many.map");
     testsupport::WriteBytes(tooMany, std::vector<std::uint8_t>(text.begin(), text.end()));
     std::string err;
-    EXPECT_EQ(testsupport::RunCommand(cli + " map2md3 '" + tooMany + "' '" + dir.File("m.md3") + "' 2>&1", &err), 1);
+    EXPECT_EQ(
+        testsupport::RunCommand(cli + " map2md3 '" + tooMany + "' '" + dir.File("m.md3") + "' 2>&1", &err),
+        1);
     EXPECT_NE(err.find("MAX_SURFACES limit exceeded: 33 > 32"), std::string::npos) << err;
     EXPECT_FALSE(std::filesystem::exists(dir.File("m.md3")));
     EXPECT_EQ(testsupport::RunCommand(cli + " map2md3 '" + dir.File("none.map") + "' '" + dir.File("n.md3") +

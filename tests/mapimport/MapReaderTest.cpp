@@ -48,10 +48,10 @@ TEST(MapTokens, NumbersAreReadWholeWithPointSeparator) {
         float Value;
     };
     const Case cases[] = {
-        {"64", true, 64.0f},     {"-12.5", true, -12.5f}, {"+3", true, 3.0f},    {".5", true, 0.5f},
-        {"-.25", true, -0.25f},  {"1e2", true, 100.0f},   {"0.500000", true, 0.5f}, {"1,5", false, 0},
-        {"1.5x", false, 0},      {"abc", false, 0},       {"inf", false, 0},     {"nan", false, 0},
-        {"0x10", false, 0},      {"", false, 0},          {"-", false, 0},       {"+-1", false, 0},
+        {"64", true, 64.0f},    {"-12.5", true, -12.5f}, {"+3", true, 3.0f},       {".5", true, 0.5f},
+        {"-.25", true, -0.25f}, {"1e2", true, 100.0f},   {"0.500000", true, 0.5f}, {"1,5", false, 0},
+        {"1.5x", false, 0},     {"abc", false, 0},       {"inf", false, 0},        {"nan", false, 0},
+        {"0x10", false, 0},     {"", false, 0},          {"-", false, 0},          {"+-1", false, 0},
         {"1e999", false, 0},
     };
     for (const Case& c : cases) {
@@ -72,9 +72,11 @@ TEST(MapReader, LineAndEntityRules) {
     const std::string patch = "{\npatchDef2\n{\nbase/curve\n( 3 3 0 0 0 )\n(\n( ( 0 0 0 0 0 ) ( 0 0 0 0 0 ) "
                               "( 0 0 0 0 0 ) )\n)\n}\n}\n";
     std::string crlf = BoxMap();
-    for (std::size_t p = 0; (p = crlf.find('\n', p)) != std::string::npos; p += 2) crlf.replace(p, 1, "\r\n");
+    for (std::size_t p = 0; (p = crlf.find('\n', p)) != std::string::npos; p += 2)
+        crlf.replace(p, 1, "\r\n");
     std::vector<std::string> many;
-    for (int i = 0; i < 43; ++i) many.insert(many.end(), box.begin(), box.end()); // 258 lines
+    for (int i = 0; i < 43; ++i)
+        many.insert(many.end(), box.begin(), box.end()); // 258 lines
 
     struct Case {
         const char* What;
@@ -83,17 +85,18 @@ TEST(MapReader, LineAndEntityRules) {
     };
     const Case cases[] = {
         {"plain box", BoxMap(), 6},
-        {"comment lines", "// entity 0\n{\n\"classname\" \"worldspawn\"\n// brush 0\n" + Brush(box) + "}\n", 6},
+        {"comment lines", "// entity 0\n{\n\"classname\" \"worldspawn\"\n// brush 0\n" + Brush(box) + "}\n",
+         6},
         {"CR LF line ends", crlf, 6},
         {"blank lines", "\n\n{\n\n\"classname\" \"worldspawn\"\n\n" + Brush(box) + "\n}\n", 6},
         {"brace with a trailing blank is no brace", WorldMap({"{ \n" + Brush(box).substr(2)}), 0},
-        {"second entity never read", WorldMap({Brush(box)}, "{\n\"classname\" \"func_group\"\n" +
-                                                                 Brush(BoxLines({100, 0, 0, 164, 64, 64}, "x/y")) +
-                                                                 "}\n"),
+        {"second entity never read",
+         WorldMap({Brush(box)}, "{\n\"classname\" \"func_group\"\n" +
+                                    Brush(BoxLines({100, 0, 0, 164, 64, 64}, "x/y")) + "}\n"),
          6},
-        {"nothing after the world entity's brace", WorldMap({Brush(box)}, Brush(BoxLines({100, 0, 0, 164, 64, 64}, "x/y"))), 6},
-        {"first entity is not the world",
-         "{\n\"classname\" \"light\"\n}\n" + WorldMap({Brush(box)}), 0},
+        {"nothing after the world entity's brace",
+         WorldMap({Brush(box)}, Brush(BoxLines({100, 0, 0, 164, 64, 64}, "x/y"))), 6},
+        {"first entity is not the world", "{\n\"classname\" \"light\"\n}\n" + WorldMap({Brush(box)}), 0},
         {"classname without quotes", "{\nclassname worldspawn\n" + Brush(box) + "}\n", 0},
         {"patch ignored", WorldMap({patch, Brush(box)}), 6},
         {"tab-separated top line skipped: only the bottom stays closed", WorldMap({Brush(tabbedTop)}), 1},
@@ -149,7 +152,8 @@ TEST(MapReader, BoxCornersAreMirroredAndNormalsPointOut) {
             bool corner = false;
             for (float x : {0.0f, -64.0f})
                 for (float y : {0.0f, 128.0f})
-                    for (float z : {0.0f, -32.0f}) corner = corner || VectorEquals(v.Position, {x, y, z});
+                    for (float z : {0.0f, -32.0f})
+                        corner = corner || VectorEquals(v.Position, {x, y, z});
             EXPECT_TRUE(corner) << v.Position.X << " " << v.Position.Y << " " << v.Position.Z;
             farCorner = farCorner || VectorEquals(v.Position, {-64, 128, -32});
             EXPECT_GT(VectorDot(f.Normal, VectorSub(v.Position, centre)), 0.0f);
@@ -188,20 +192,22 @@ TEST(MapReader, TextureAxes) {
         TVector U, V;
     };
     const Case cases[] = {
-        {{1, 0, 0}, 0, {0, 1, 0}, {0, 0, -1}},   // dominant X
-        {{0, 0, 1}, 0, {-1, 0, 0}, {0, 1, 0}},   // dominant Z: turned by -90
-        {{0, 1, 0}, 0, {1, 0, 0}, {0, 0, -1}},   // dominant Y, positive: U negated
-        {{0, -1, 0}, 0, {1, 0, 0}, {0, 0, -1}},  // dominant Y, negative
-        {{1, 0, 0}, 90, {0, 0, -1}, {0, -1, 0}}, // rotated about the normal
+        {{1, 0, 0}, 0, {0, 1, 0}, {0, 0, -1}},     // dominant X
+        {{0, 0, 1}, 0, {-1, 0, 0}, {0, 1, 0}},     // dominant Z: turned by -90
+        {{0, 1, 0}, 0, {1, 0, 0}, {0, 0, -1}},     // dominant Y, positive: U negated
+        {{0, -1, 0}, 0, {1, 0, 0}, {0, 0, -1}},    // dominant Y, negative
+        {{1, 0, 0}, 90, {0, 0, -1}, {0, -1, 0}},   // rotated about the normal
         {{0, 0, 1e-7f}, 0, {0, 1, 0}, {0, 0, -1}}, // tiny components count as 0 (then a tie: Z)
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.Normal.X << " " << c.Normal.Y << " " << c.Normal.Z << " r" << c.Rotation);
+        SCOPED_TRACE(testing::Message()
+                     << c.Normal.X << " " << c.Normal.Y << " " << c.Normal.Z << " r" << c.Rotation);
         TMapPlane p;
         p.Normal = c.Normal;
         p.Rotation = c.Rotation;
         ComputeTextureAxes(p);
-        // The rotation axis is normalised with the reciprocal-square-root estimate: unit length to about 1e-3.
+        // The rotation axis is normalised with the reciprocal-square-root estimate: unit length to about
+        // 1e-3.
         EXPECT_NEAR(p.UAxis.X, c.U.X, 1e-3f);
         EXPECT_NEAR(p.UAxis.Y, c.U.Y, 1e-3f);
         EXPECT_NEAR(p.UAxis.Z, c.U.Z, 1e-3f);
@@ -215,7 +221,8 @@ TEST(MapReader, TextureAxes) {
 std::vector<std::pair<float, float>> BoxTexCoords(const std::string& tail) {
     const TLevelMap map = LoadText(BoxMap("base/wall", tail));
     std::vector<std::pair<float, float>> st;
-    for (const TMapVertex& v : map.Vertices) st.emplace_back(v.S, v.T);
+    for (const TMapVertex& v : map.Vertices)
+        st.emplace_back(v.S, v.T);
     return st;
 }
 
@@ -285,13 +292,15 @@ TEST(MapReader, TextureTableSharesLocatedFiles) {
     TLocateAll loader;
     TLevelMap map;
     map.TextureLoader = &loader;
-    map.LoadFromText("t.map", WorldMap({Brush(BoxLines(UnitBox, {"a/x", "a/x", "a/y", "a/x", "a/y", "a/x"}))}));
+    map.LoadFromText("t.map",
+                     WorldMap({Brush(BoxLines(UnitBox, {"a/x", "a/x", "a/y", "a/x", "a/y", "a/x"}))}));
     ASSERT_EQ(map.TextureCount, 2);
     EXPECT_EQ(map.Textures[0].Name, "a/x");
     EXPECT_EQ(map.Textures[1].Name, "a/y");
     EXPECT_EQ(map.Textures[1].Width, 256);
     EXPECT_EQ(map.Textures[1].Height, 256);
-    for (const TMapFace& f : map.Faces) EXPECT_EQ(map.Textures[static_cast<std::size_t>(f.TextureIndex)].Name, f.TextureName);
+    for (const TMapFace& f : map.Faces)
+        EXPECT_EQ(map.Textures[static_cast<std::size_t>(f.TextureIndex)].Name, f.TextureName);
     EXPECT_EQ(map.FindMapTexture("a/y"), 1);
     EXPECT_EQ(map.FindMapTexture("a/z"), -1);
 }

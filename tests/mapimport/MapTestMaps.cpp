@@ -12,18 +12,21 @@ std::string Num(float v) {
     return std::string(buf, r.ptr);
 }
 
-std::string Point(const std::array<float, 3>& p) { return "( " + Num(p[0]) + " " + Num(p[1]) + " " + Num(p[2]) + " )"; }
+std::string Point(const std::array<float, 3>& p) {
+    return "( " + Num(p[0]) + " " + Num(p[1]) + " " + Num(p[2]) + " )";
+}
 
 } // namespace
 
-std::string FaceLine(const std::array<float, 3>& p1, const std::array<float, 3>& p2, const std::array<float, 3>& p3,
-                     const std::string& texture, const std::string& tail) {
+std::string FaceLine(const std::array<float, 3>& p1, const std::array<float, 3>& p2,
+                     const std::array<float, 3>& p3, const std::string& texture, const std::string& tail) {
     std::string s = Point(p1) + " " + Point(p2) + " " + Point(p3) + " " + texture;
     if (!tail.empty()) s += " " + tail;
     return s;
 }
 
-std::vector<std::string> BoxLines(const TBox& b, const std::array<std::string, 6>& textures, const std::string& tail) {
+std::vector<std::string> BoxLines(const TBox& b, const std::array<std::string, 6>& textures,
+                                  const std::string& tail) {
     // For points p1, p2, p3 the outward normal is (p1 - p2) x (p3 - p2).
     return {
         FaceLine({b.X0, b.Y0, b.Z1}, {b.X0, b.Y1, b.Z1}, {b.X1, b.Y1, b.Z1}, textures[Top], tail),
@@ -59,13 +62,15 @@ std::vector<std::string> PrismLines(const std::vector<std::pair<float, float>>& 
 
 std::string Brush(const std::vector<std::string>& lines) {
     std::string s = "{\n";
-    for (const std::string& l : lines) s += l + "\n";
+    for (const std::string& l : lines)
+        s += l + "\n";
     return s + "}\n";
 }
 
 std::string WorldMap(const std::vector<std::string>& brushes, const std::string& after) {
     std::string s = "{\n\"classname\" \"worldspawn\"\n";
-    for (const std::string& b : brushes) s += b;
+    for (const std::string& b : brushes)
+        s += b;
     return s + "}\n" + after;
 }
 

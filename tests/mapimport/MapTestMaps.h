@@ -21,12 +21,14 @@ struct TBox {
 // Face lines in this order: top (+Z), bottom (-Z), +X, -X, +Y, -Y.
 enum EBoxSide { Top, Bottom, PosX, NegX, PosY, NegY };
 
-std::string FaceLine(const std::array<float, 3>& p1, const std::array<float, 3>& p2, const std::array<float, 3>& p3,
-                     const std::string& texture, const std::string& tail = DefaultTail);
+std::string FaceLine(const std::array<float, 3>& p1, const std::array<float, 3>& p2,
+                     const std::array<float, 3>& p3, const std::string& texture,
+                     const std::string& tail = DefaultTail);
 // The six face lines of an axis-aligned box, one texture (and tail) per side.
 std::vector<std::string> BoxLines(const TBox& b, const std::array<std::string, 6>& textures,
                                   const std::string& tail = DefaultTail);
-std::vector<std::string> BoxLines(const TBox& b, const std::string& texture, const std::string& tail = DefaultTail);
+std::vector<std::string> BoxLines(const TBox& b, const std::string& texture,
+                                  const std::string& tail = DefaultTail);
 // A prism over a convex polygon given counter-clockwise in the XY plane: side faces, then top, then bottom.
 std::vector<std::string> PrismLines(const std::vector<std::pair<float, float>>& polygon, float z0, float z1,
                                     const std::string& sideTexture, const std::string& capTexture,
