@@ -8,6 +8,7 @@
 #include "io/FileIO.h"
 #include "models/SkeletalTestModels.h"
 #include "models/uMDM.h"
+#include "models/uPose.h"
 #include "support/TestSupport.h"
 
 using namespace testsupport;
@@ -433,6 +434,51 @@ TEST(MDM, RealPlayerMeshes) {
         EXPECT_EQ(tris, c.Triangles);
         EXPECT_TRUE(m.HasLOD());
         EXPECT_EQ(m.SaveToMemory(), ReadBytes(path));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Damaged files: words of a good file replaced by edge values. Every one is read or refused, and what is read
+// can be posed and written without touching memory outside the model (the sanitizer build watches).
+TEST(MDM, DamagedFilesAreReadOrRefusedSafely) {
+    TMDX skeleton;
+    ASSERT_TRUE(skeleton.LoadFromFile(Fixture("mdm/skeleton.mdx")));
+    const std::uint32_t values[] = {0,      1,      3,          5,          0x7F,       0xFF,
+                                    0x8000, 0xFFFF, 0x7FFFFFFF, 0x80000000, 0xFFFFFFF0, 0xFFFFFFFF};
+    std::uint32_t seed = 7;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (const char* name : {"mdm/skeleton.mdm", "mdm/v_mp34.mdm"}) {
+        const auto good = ReadBytes(Fixture(name));
+        int loaded = 0;
+        for (int k = 0; k < 400; ++k) {
+            auto bytes = good;
+            const int words = 1 + static_cast<int>(next() % 3);
+            for (int w = 0; w < words; ++w) {
+                // Mostly the header and the first blocks, where the counts and offsets are.
+                const std::size_t span =
+                    (k % 2 == 0) ? std::min<std::size_t>(bytes.size(), 600) : bytes.size();
+                const std::size_t at = (next() % (span / 4)) * 4;
+                const std::uint32_t v = values[next() % std::size(values)];
+                std::memcpy(bytes.data() + at, &v, 4);
+            }
+            TMDM m;
+            if (!m.LoadFromMemory(bytes)) continue;
+            ++loaded;
+            for (std::size_t s = 0; s < m.Surfaces.size(); ++s)
+                PoseFrame(m, skeleton, 1, static_cast<int>(s));
+            TMDM again;
+            const auto written = m.SaveToMemory();
+            ASSERT_TRUE(again.LoadFromMemory(written)) << name << " mutation " << k;
+            TMDM tags = skeltest::MakeMesh();
+            tags.LoadTagsFromMemory(bytes);
+        }
+        EXPECT_GT(loaded, 0) << name;
     }
 }
 

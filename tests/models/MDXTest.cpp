@@ -5,6 +5,7 @@
 #include "io/FileIO.h"
 #include "models/SkeletalTestModels.h"
 #include "models/uMDX.h"
+#include "models/uPose.h"
 #include "support/TestSupport.h"
 
 using namespace testsupport;
@@ -223,6 +224,39 @@ TEST(MDX, RealAnimations) {
         EXPECT_EQ(m.Header.TorsoParent, 1);
         EXPECT_EQ(m.SaveToMemory(), ReadBytes(path));
     }
+}
+
+} // namespace
+
+namespace {
+
+// Damaged animations: read or refused; what is read poses a mesh without touching memory outside the arrays.
+TEST(MDX, DamagedFilesAreReadOrRefusedSafely) {
+    const auto good = ReadBytes(Fixture("mdm/skeleton.mdx"));
+    const std::uint32_t values[] = {0, 1, 2, 4, 0xFFFF, 0x7FFF8000, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
+    std::uint32_t seed = 11;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    TMDM mesh = skeltest::MakeMesh();
+    int loaded = 0;
+    for (int k = 0; k < 400; ++k) {
+        auto bytes = good;
+        for (int w = 0; w < 2; ++w) {
+            const std::size_t at = (next() % (bytes.size() / 4)) * 4;
+            const std::uint32_t v = values[next() % std::size(values)];
+            std::memcpy(bytes.data() + at, &v, 4);
+        }
+        TMDX m;
+        if (!m.LoadFromMemory(bytes)) continue;
+        ++loaded;
+        for (std::uint32_t f = 0; f < m.Frames.size(); ++f)
+            PoseFrame(mesh, m, f, 0);
+        TMDX again;
+        ASSERT_TRUE(again.LoadFromMemory(m.SaveToMemory())) << k;
+    }
+    EXPECT_GT(loaded, 0);
 }
 
 } // namespace
