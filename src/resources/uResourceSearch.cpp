@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <tuple>
 #include <memory>
 #include <unordered_map>
 
@@ -33,27 +34,77 @@ std::string StripQuotes(std::string s) {
 
 std::string MapTempDir(const std::string& tempDir) { return JoinPath(tempDir, "tmpmap/"); }
 
-// Archives opened at most once per resolution, and each shader file read at most once per resolution.
+// A shader file as LoadShader sees it: its lines normalised once, where each line starts in their joined text, and
+// the first line of each text.
+struct TShaderScript {
+    std::string Joined; // normalised lines, separated by "\n"
+    std::vector<std::size_t> Starts;
+    std::unordered_map<std::string, std::size_t> FirstLine;
+};
+
+// Position of the first entry of a name in one index.
+struct TNameHit {
+    std::int32_t Entry = -1;
+    std::int32_t Pos = -1;
+};
+
+// State of one resolution: archives opened at most once, each shader file read and normalised once, each archive
+// entry extracted once, each file looked up on disk once, and the three indexes hashed by shader name.
 class TSession {
 public:
     explicit TSession(TResourceContext& ctx) : Ctx(ctx) {}
     TResourceContext& Ctx;
+    // Archive entries extracted during this resolution: target path -> file found there.
+    std::unordered_map<std::string, std::string> Extracted;
 
     TPK3Archive& Game() { return Open(Game_, GameArchivePath(Ctx), Ctx.TempDir); }
     TPK3Archive& Map() { return Open(Map_, Ctx.MapArchivePath, MapTempDir(Ctx.TempDir)); }
 
-    // The script text of an existing shader file (real path).
-    const std::string& ShaderText(const std::string& realPath) {
-        auto it = Texts_.find(realPath);
-        if (it != Texts_.end()) return it->second;
+    // ResolveExistingFile, remembered for the resolution.
+    const std::string& ExistingFile(const std::string& path) {
+        auto it = Existing_.find(path);
+        if (it == Existing_.end()) it = Existing_.emplace(path, ResolveExistingFile(path)).first;
+        return it->second;
+    }
+
+    // The normalised script of an existing shader file (real path).
+    const TShaderScript& Script(const std::string& realPath) {
+        auto it = Scripts_.find(realPath);
+        if (it != Scripts_.end()) return it->second;
         std::vector<std::uint8_t> bytes;
         ReadWholeFile(realPath, bytes);
-        return Texts_.emplace(realPath, std::string(bytes.begin(), bytes.end())).first->second;
+        TShaderScript sc;
+        for (const std::string& raw : SplitShaderLines(std::string(bytes.begin(), bytes.end()))) {
+            std::string line = NormaliseShaderLine(raw);
+            if (!sc.Starts.empty()) sc.Joined += '\n';
+            sc.FirstLine.emplace(line, sc.Starts.size());
+            sc.Starts.push_back(sc.Joined.size());
+            sc.Joined += line;
+        }
+        return Scripts_.emplace(realPath, std::move(sc)).first->second;
+    }
+
+    // The first entry of a name in each of the three indexes (ShaderList, map, game).
+    const std::unordered_map<std::string, TNameHit>& Names(int which) {
+        if (!NamesBuilt_) {
+            const TETShaders* order[] = {&Ctx.Indexes.ShaderListIndex, &Ctx.Indexes.MapIndex, &Ctx.Indexes.GameIndex};
+            for (int k = 0; k < 3; ++k)
+                for (std::size_t e = 0; e < order[k]->size(); ++e) {
+                    const auto& names = (*order[k])[e].ShaderNames;
+                    for (std::size_t n = 0; n < names.size(); ++n)
+                        Names_[k].emplace(names[n], TNameHit{static_cast<std::int32_t>(e), static_cast<std::int32_t>(n)});
+                }
+            NamesBuilt_ = true;
+        }
+        return Names_[which];
     }
 
 private:
     std::unique_ptr<TPK3Archive> Game_, Map_;
-    std::unordered_map<std::string, std::string> Texts_;
+    std::unordered_map<std::string, TShaderScript> Scripts_;
+    std::unordered_map<std::string, std::string> Existing_;
+    std::unordered_map<std::string, TNameHit> Names_[3];
+    bool NamesBuilt_ = false;
 
     static TPK3Archive& Open(std::unique_ptr<TPK3Archive>& slot, const std::string& file, const std::string& base) {
         if (!slot) {
@@ -66,6 +117,57 @@ private:
         return *slot;
     }
 };
+
+// The shader object LoadShader would give for the file, from its normalised lines: the text handed to the reader
+// starts at the first line that names the shader (the reader finds it there and reads on exactly as in the whole
+// file), or is empty when no line does.
+std::int32_t LoadShaderCached(TShaders& db, const TShaderScript& sc, const std::string& shaderName,
+                              const std::string& altName, std::int32_t flags) {
+    std::string altSlashed = altName;
+    std::replace(altSlashed.begin(), altSlashed.end(), '\\', '/');
+    std::size_t first = sc.Starts.size();
+    for (const std::string* n : {&shaderName, &altName, static_cast<const std::string*>(&altSlashed)}) {
+        const auto it = sc.FirstLine.find(*n);
+        if (it != sc.FirstLine.end()) first = std::min(first, it->second);
+    }
+    if (first == sc.Starts.size()) return db.LoadShaderFromText(std::string(), shaderName, altName, flags);
+    return db.LoadShaderFromText(sc.Joined.substr(sc.Starts[first]), shaderName, altName, flags);
+}
+
+// FindShader over the hashed indexes: the same hit as the scan in index, entry and name order.
+bool FindShaderIn(TSession& s, const std::string& name, bool addToList, std::int32_t& flags, std::int32_t& fileEntry,
+                  std::int32_t& namePos) {
+    TResourceContext& ctx = s.Ctx;
+    fileEntry = -1;
+    namePos = -1;
+    std::string slashed = name;
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    const std::int32_t indexFlags[] = {rfShaderFound | rfShaderList, rfShaderFound | rfArchive,
+                                       rfShaderFound | rfGame | rfArchive};
+    for (int k = 0; k < 3; ++k) {
+        const auto& names = s.Names(k);
+        const auto a = names.find(name);
+        const auto b = names.find(slashed);
+        const TNameHit* hit = nullptr;
+        bool exact = false;
+        if (a != names.end()) {
+            hit = &a->second;
+            exact = true;
+        }
+        if (b != names.end() && (!hit || std::tie(b->second.Entry, b->second.Pos) < std::tie(hit->Entry, hit->Pos))) {
+            hit = &b->second;
+            exact = name == slashed;
+        }
+        if (!hit) continue;
+        flags |= indexFlags[k];
+        fileEntry = hit->Entry;
+        namePos = hit->Pos;
+        if (addToList) ctx.Result.ShaderNameFound.push_back(exact ? name : slashed);
+        return true;
+    }
+    if (addToList) ctx.Result.ShaderNameFound.push_back("");
+    return false;
+}
 
 // Looks for folder + file in an archive, then with the file's extension replaced by ".tga", ".jpg", ".bmp"; file
 // loses its extension when the first try fails.
@@ -113,15 +215,20 @@ bool FindTextureIn(TSession& s, const std::string& name, std::int32_t& flags, st
 }
 
 // Looks a stage texture up in an archive: the entry fullName, else fullName without its extension + ".tga",
-// ".jpg", ".bmp"; extracts the entry found and returns its file below base.
-std::string ExtractStageTexture(TPK3Archive& zip, const std::string& fullName) {
+// ".jpg", ".bmp"; extracts the entry found (once per resolution) and returns its file below base.
+std::string ExtractStageTexture(TPK3Archive& zip, const std::string& fullName,
+                                std::unordered_map<std::string, std::string>& extracted) {
     TPK3Item item;
     bool found = zip.FindEntry(fullName, item);
     const std::string stem = ChangeFileExt(fullName, "");
-    for (std::size_t i = 0; !found && i < std::size(kTextureExts); ++i) found = zip.FindEntry(stem + kTextureExts[i], item);
+    for (std::size_t i = 0; !found && i < std::size(kTextureExts); ++i)
+        found = zip.FindEntry(stem + kTextureExts[i], item);
     if (!found) return {};
+    const std::string target = JoinPath(zip.BaseDir, item.FullPath());
+    const auto done = extracted.find(target);
+    if (done != extracted.end()) return done->second;
     zip.ExtractItem(item);
-    return ResolveExistingFile(JoinPath(zip.BaseDir, item.FullPath()));
+    return extracted[target] = ResolveExistingFile(target);
 }
 
 void CreateTexturesIn(TSession& s) {
@@ -143,11 +250,10 @@ void CreateTexturesIn(TSession& s) {
             if (fileName.empty()) continue;
 
             std::string file;
-            if (!ctx.ModelFileFolder.empty()) file = ResolveExistingFile(JoinPath(ctx.ModelFileFolder, fileName));
-            if (file.empty() && !ctx.GameDir.empty())
-                file = ResolveExistingFile(JoinPath(ctx.GameDir, "etmain/" + fileName));
-            if (file.empty() && !ctx.MapArchivePath.empty()) file = ExtractStageTexture(s.Map(), fullName);
-            if (file.empty() && !ctx.GameDir.empty()) file = ExtractStageTexture(s.Game(), fullName);
+            if (!ctx.ModelFileFolder.empty()) file = s.ExistingFile(JoinPath(ctx.ModelFileFolder, fileName));
+            if (file.empty() && !ctx.GameDir.empty()) file = s.ExistingFile(JoinPath(ctx.GameDir, "etmain/" + fileName));
+            if (file.empty() && !ctx.MapArchivePath.empty()) file = ExtractStageTexture(s.Map(), fullName, s.Extracted);
+            if (file.empty() && !ctx.GameDir.empty()) file = ExtractStageTexture(s.Game(), fullName, s.Extracted);
             if (file.empty() || !ctx.Textures) continue;
 
             std::string ext;
@@ -377,7 +483,7 @@ void ResolveResources(TResourceContext& ctx) {
             candidate = ToBackslashes(candidate);
             // The shader is then looked up under the name that matched (folder + surface name); the bare surface
             // name would find nothing and leave the surface white although a shader was found for it.
-            if (ExtractFileExt(candidate).empty() && FindShader(ctx, candidate, false, flags, entry, pos)) {
+            if (ExtractFileExt(candidate).empty() && FindShaderIn(session, candidate, false, flags, entry, pos)) {
                 flags |= rfSurfaceNameShader;
                 shaderName = ToSlashes(candidate);
             }
@@ -395,7 +501,7 @@ void ResolveResources(TResourceContext& ctx) {
 
         lookupName = hasExtension ? ChangeFileExt(shaderName, "") : shaderName;
         std::int32_t hitFlags = 0;
-        if (FindShader(ctx, lookupName, true, hitFlags, entry, pos)) {
+        if (FindShaderIn(session, lookupName, true, hitFlags, entry, pos)) {
             flags |= hitFlags;
             // The file comes from the index that matched here, not from flags gathered by the surface-name lookup.
             shaderFile = ShaderFileOf(ctx, hitFlags, entry, true);
@@ -411,10 +517,9 @@ void ResolveResources(TResourceContext& ctx) {
         }
 
         if (!shaderFile.empty()) {
-            const std::string real = ResolveExistingFile(shaderFile);
+            const std::string& real = session.ExistingFile(shaderFile);
             if (!real.empty()) {
-                rec.ShaderIndex =
-                    ctx.Database->LoadShaderFromText(session.ShaderText(real), shaderName, lookupName, flags);
+                rec.ShaderIndex = LoadShaderCached(*ctx.Database, session.Script(real), shaderName, lookupName, flags);
                 ctx.Surfaces->SetShaderIndex(i, rec.ShaderIndex);
             }
         }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../models/MD3TestModels.h"
+#include "io/FileExists.h"
 #include "resources/FakeTextureLoader.h"
 #include "resources/ZipMaker.h"
 #include "resources/uModelSurfaces.h"
@@ -384,26 +385,58 @@ TEST_F(ResourceSearch, SurfaceNameShaderInTheModelsArchiveFolder) {
     EXPECT_EQ(Rec(1).ShaderIndex, -1);
 }
 
-TEST_F(ResourceSearch, ReadsEachShaderFileOncePerResolutionWithIdenticalResults) {
-    ASSERT_TRUE(SetGameFolder(Ctx, Game));
-    std::vector<std::pair<std::string, std::string>> surfaces;
-    for (int i = 0; i < 20; ++i) surfaces.emplace_back("s" + std::to_string(i), i % 2 ? "models/pak/shaded" : "models/lm/withlightmap");
-    UseModel(surfaces, msGameArchive);
-    ResolveResources(Ctx);
-    ASSERT_EQ(Db.Shaders.size(), 20u);
-    // The same objects as reading the file anew for each surface.
-    TShaders fresh;
-    for (int i = 0; i < 20; ++i) {
-        const std::string name = i % 2 ? "models/pak/shaded" : "models/lm/withlightmap";
-        fresh.LoadShader(Temp + "scripts/pak.shader", name, name, 0x43);
-        const auto& a = Db.Shaders[static_cast<std::size_t>(i)].Stages;
-        const auto& b = fresh.Shaders[static_cast<std::size_t>(i)].Stages;
-        ASSERT_EQ(a.size(), b.size());
-        for (std::size_t k = 0; k < a.size(); ++k) {
-            EXPECT_EQ(a[k].Name, b[k].Name);
-            EXPECT_EQ(a[k].Lightmap, b[k].Lightmap);
-        }
+void ExpectSameStages(const std::vector<TShaderTexture>& a, const std::vector<TShaderTexture>& b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        SCOPED_TRACE("stage " + std::to_string(k));
+        EXPECT_EQ(a[k].Name, b[k].Name);
+        EXPECT_EQ(a[k].Cull, b[k].Cull);
+        EXPECT_EQ(a[k].EnvironmentMap, b[k].EnvironmentMap);
+        EXPECT_EQ(a[k].BlendSrc, b[k].BlendSrc);
+        EXPECT_EQ(a[k].BlendDst, b[k].BlendDst);
+        EXPECT_EQ(a[k].AlphaFunc, b[k].AlphaFunc);
+        EXPECT_EQ(a[k].Clamp, b[k].Clamp);
+        EXPECT_EQ(a[k].Sky, b[k].Sky);
+        EXPECT_EQ(a[k].AnimMap, b[k].AnimMap);
+        EXPECT_EQ(a[k].VideoMap, b[k].VideoMap);
+        EXPECT_EQ(a[k].Lightmap, b[k].Lightmap);
+        EXPECT_EQ(a[k].WhiteImage, b[k].WhiteImage);
+        EXPECT_EQ(a[k].PolygonOffset, b[k].PolygonOffset);
     }
+}
+
+// Every surface of a resolution gets the object that reading its shader file anew would give, although each file
+// is read and normalised once per resolution.
+TEST_F(ResourceSearch, CachedShaderFilesGiveTheSameObjectsAsReadingThemAnew) {
+    ASSERT_TRUE(SetGameFolder(Ctx, Game));
+    const std::string real = testsupport::Fixture("shader/etl__unsorted.shader");
+    Ctx.ShaderList.Entries = {real};
+    BuildShaderListIndex(Ctx);
+    ASSERT_EQ(Ctx.Indexes.ShaderListIndex.size(), 1u);
+    std::vector<std::pair<std::string, std::string>> surfaces;
+    std::vector<std::string> names;
+    for (const std::string& n : Ctx.Indexes.ShaderListIndex[0].ShaderNames)
+        if (n == LowerCaseAscii(n) && n.size() < 64) {
+            names.push_back(n);
+            surfaces.emplace_back("s" + std::to_string(surfaces.size()), n);
+        }
+    ASSERT_GT(names.size(), 300u);
+    UseModel(surfaces, msDisk);
+    ResolveResources(Ctx);
+    TShaders fresh;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        const std::int32_t o = Ctx.Result.ObjectOf(static_cast<int>(i));
+        ASSERT_TRUE(Db.ValidIndex(o));
+        const std::int32_t f = fresh.LoadShader(real, names[i], names[i], 0x22);
+        ExpectSameStages(Db.Shaders[static_cast<std::size_t>(o)].Stages, fresh.Shaders[static_cast<std::size_t>(f)].Stages);
+    }
+    // A name that no line holds gives an object without stages, as LoadShader does.
+    UseModel({{"s0", "models/pak/shaded"}}, msGameArchive);
+    WriteText(Temp + "scripts/pak.shader", "something else\n");
+    ResolveResources(Ctx);
+    ASSERT_TRUE(Db.ValidIndex(Ctx.Result.ObjectOf(0)));
+    EXPECT_TRUE(Db.Shaders[0].Stages.empty());
 }
 
 TEST_F(ResourceSearch, ArchiveEntriesExtractIntoTheWorkFolders) {
