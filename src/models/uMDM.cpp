@@ -73,17 +73,14 @@ bool ReadTags(TSectionReader& in, std::uint32_t count, std::vector<TMDMTag>& tag
     return true;
 }
 
-bool ReadSurface(TSectionReader& in, std::uint64_t start, TMDMSurface& s, const TLimitQuestion& ask,
-                 bool& declined) {
+bool ReadSurface(TSectionReader& in, std::uint64_t start, TMDMSurface& s, const TLimitQuestion& ask) {
     TMDMSurfaceFields& f = s;
     if (!in.SeekTo(start) || !in.Read(f)) return false;
     // Counts that the file cannot hold are refused before anyone is asked about them.
     if (!in.Plausible(s.NumVerts, VertexSize) || !in.Plausible(s.NumTriangles, TriangleSize)) return false;
     if (!WithinLimit(ask, "MAX_VERTICES limit exceeded: ", s.NumVerts, TMDM::MaxVertices) ||
-        !WithinLimit(ask, "MAX_TRIANGLES limit exceeded: ", s.NumTriangles, TMDM::MaxTriangles)) {
-        declined = true;
+        !WithinLimit(ask, "MAX_TRIANGLES limit exceeded: ", s.NumTriangles, TMDM::MaxTriangles))
         return false;
-    }
 
     if (s.NumVerts > 0) {
         if (!in.SeekTo(start + s.OfsVerts) || !in.Take(s.NumVerts, VertexSize)) return false;
@@ -155,8 +152,7 @@ bool TMDM::LoadFromMemory(std::span<const std::uint8_t> data, const TLimitQuesti
             std::uint64_t start = Header.OfsSurfaces;
             for (std::size_t i = 0; i < Surfaces.size(); ++i) {
                 TMDMSurface& s = Surfaces[i];
-                bool declined = false;
-                if (!ReadSurface(in, start, s, ask, declined)) return false;
+                if (!ReadSurface(in, start, s, ask)) return false;
                 if (i < LOD.size()) LOD[i] = {s.NumVerts, s.NumVerts};
                 start += s.OfsEnd;
             }

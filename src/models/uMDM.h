@@ -142,9 +142,11 @@ public:
     std::vector<TVector> TagOrigins;
     std::vector<TAxis> TagAxes;
 
-    // Empties the model, then reads it. False on a wrong ident, a short or contradictory file, or a limit
-    // question answered "No"; the model then holds no surfaces and no tags. Throws EFileError when the file
-    // cannot be opened.
+    // Empties the model, then reads it. False on a wrong ident, a short file, a limit question answered "No",
+    // or a file that contradicts itself (a count the file cannot hold, a triangle or collapse-map entry not
+    // below the vertex count, sections laid over one another); the model then holds no surfaces and no tags.
+    // The limit questions are asked only about counts the file can hold. Bone indices are checked when
+    // posing, against the MDX paired then. Throws EFileError when the file cannot be opened.
     bool LoadFromFile(const std::string& fileName, const TLimitQuestion& ask = {});
     bool LoadFromMemory(std::span<const std::uint8_t> data, const TLimitQuestion& ask = {});
     // Replaces only the tags (and the tag count) by those of another MDM file. On any failure, and when the
