@@ -202,6 +202,12 @@ bool TMDM::HasLOD() const {
     return false;
 }
 
+TMDMSurfaceLOD TMDM::SurfaceLOD(std::size_t surface) const {
+    if (surface < LOD.size()) return LOD[surface];
+    const std::uint32_t n = surface < Surfaces.size() ? Surfaces[surface].NumVerts : 0;
+    return {n, n};
+}
+
 void TMDM::SetSurfaceShader(int surface, const std::string& text) {
     if (surface < 0 || static_cast<std::size_t>(surface) >= Surfaces.size() ||
         static_cast<std::uint32_t>(surface) >= Header.NumSurfaces)

@@ -130,7 +130,7 @@ public:
     std::vector<TMDMSurface> Surfaces; // length = Header.NumSurfaces
     std::vector<TMDMTag> Tags;         // length = Header.NumTags
     // Entry i belongs to surface i. Surfaces beyond the 32nd have no entry: they are drawn in full and never
-    // reduced.
+    // reduced (SurfaceLOD gives them their full vertex count).
     std::array<TMDMSurfaceLOD, LODTableSize> LOD{};
 
     // Pose arrays, filled by PoseFrame (uPose.h); kept between calls.
@@ -167,6 +167,9 @@ public:
     bool HasLOD() const;
     // Writes the text (cut to 63 characters) into the surface's shader field; nothing for an invalid index.
     void SetSurfaceShader(int surface, const std::string& text);
+
+    // The LOD entry of a surface; a surface beyond the table keeps all its vertices.
+    TMDMSurfaceLOD SurfaceLOD(std::size_t surface) const;
 
     bool IsMDM() const;
     // Sizes in bytes as written by SaveToFile.

@@ -203,6 +203,10 @@ TEST(MDM, SurfacesBeyondTheLODTableLoadWithoutEntries) {
     ASSERT_TRUE(m.LoadFromMemory(source.SaveToMemory()));
     EXPECT_EQ(m.Surfaces.size(), 34u);
     EXPECT_EQ(m.LOD[31].VertexCount, 4u);
+    m.LOD[31].LODVertexCount = 2;
+    EXPECT_EQ(m.SurfaceLOD(31).LODVertexCount, 2u);
+    EXPECT_EQ(m.SurfaceLOD(33).VertexCount, 4u); // drawn in full, never reduced
+    EXPECT_EQ(m.SurfaceLOD(33).LODVertexCount, 4u);
 }
 
 TEST(MDM, WrongIdentIsRefusedByBothReaders) {
