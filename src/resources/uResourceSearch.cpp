@@ -315,6 +315,13 @@ std::int32_t TResolveResult::ObjectOf(int surface) const {
     return Surfaces[static_cast<std::size_t>(surface)].ShaderIndex;
 }
 
+std::vector<std::int32_t> TResolveResult::SurfaceObjects() const {
+    std::vector<std::int32_t> out;
+    out.reserve(Surfaces.size());
+    for (const TSurfaceResolution& r : Surfaces) out.push_back(r.ShaderIndex);
+    return out;
+}
+
 void TResolveResult::Clear() {
     Surfaces.clear();
     ShaderNameFound.clear();

@@ -64,6 +64,8 @@ struct TResolveResult {
 
     // The shader object to draw the surface with; -1 for none (white).
     std::int32_t ObjectOf(int surface) const;
+    // ObjectOf for every surface, in surface order (what the drawing takes as the surfaces' shaders).
+    std::vector<std::int32_t> SurfaceObjects() const;
     void Clear();
 };
 
