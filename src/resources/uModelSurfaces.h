@@ -6,6 +6,7 @@
 #include <string>
 
 class TMD3;
+class TMDM;
 
 class IModelSurfaces {
 public:
@@ -38,4 +39,20 @@ public:
 
 private:
     TMD3& Model_;
+};
+
+// The surfaces of an MDM mesh (also an MDS shown as MDM): one shader name and shader index per surface.
+class TMDMSurfaces : public IModelSurfaces {
+public:
+    explicit TMDMSurfaces(TMDM& model) : Model_(model) {}
+    int SurfaceCount() const override;
+    std::string SurfaceName(int surface) const override;
+    bool HasShaderRecord(int surface) const override;
+    std::string ShaderName(int surface) const override;
+    void SetShaderName(int surface, const std::string& name) override;
+    std::int32_t ShaderIndex(int surface) const override;
+    void SetShaderIndex(int surface, std::int32_t index) override;
+
+private:
+    TMDM& Model_;
 };

@@ -5,6 +5,7 @@
 
 #include "../models/MD3TestModels.h"
 #include "io/FileExists.h"
+#include "models/uMDM.h"
 #include "resources/FakeTextureLoader.h"
 #include "resources/ZipMaker.h"
 #include "resources/uModelSurfaces.h"
@@ -447,4 +448,28 @@ TEST_F(ResourceSearch, ArchiveEntriesExtractIntoTheWorkFolders) {
     EXPECT_TRUE(fs::exists(Temp + "tmpmap/scripts/map.shader"));
     EXPECT_TRUE(fs::exists(Temp + "tmpmap/models/m/thing.md3"));
     EXPECT_THROW(ExtractMapEntry(Tmp.File("maps/gone.pk3"), Temp, "x"), EArchiveError);
+}
+
+TEST_F(ResourceSearch, SkeletalSurfacesResolveAndTakeTheEmbeddedSkin) {
+    ASSERT_TRUE(SetGameFolder(Ctx, Game));
+    TMDM mdm;
+    mdm.Surfaces.resize(2);
+    NameToArray("u_body", mdm.Surfaces[0].Name);
+    NameToArray("models/pak/shaded", mdm.Surfaces[0].Shader);
+    NameToArray("l_legs", mdm.Surfaces[1].Name);
+    NameToArray("models/none/legs.tga", mdm.Surfaces[1].Shader);
+    mdm.Surfaces[1].ShaderIndex = 5;
+    TMDMSurfaces skeletal(mdm);
+    Ctx.Surfaces = &skeletal;
+    Ctx.ModelKind = mkMDM;
+    Ctx.ModelSource = msGameArchive;
+    Ctx.Skin.LoadFromText("l_legs,models/tex/onlyjpg.tga\n");
+    ResolveResources(Ctx);
+    EXPECT_EQ(Rec(0).Flags, 0x43);
+    EXPECT_EQ(mdm.Surfaces[0].ShaderIndex, Rec(0).ShaderIndex);
+    EXPECT_EQ(Rec(1).Flags, rfFromSkin | 0x45);
+    EXPECT_EQ(mdm.Surfaces[1].ShaderIndex, Rec(1).ShaderIndex);
+    EXPECT_EQ(EmbedSkin(Ctx.Skin, skeletal), 1);
+    EXPECT_EQ(ArrayToName(mdm.Surfaces[1].Shader), "models/tex/onlyjpg.tga");
+    EXPECT_EQ(ArrayToName(mdm.Surfaces[0].Shader), "models/pak/shaded");
 }
