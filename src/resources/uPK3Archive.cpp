@@ -171,11 +171,12 @@ void TPK3Archive::RequireOpen() const {
     if (!Zip_) throw EArchiveError("The archive \"" + FileName + "\" is not open");
 }
 
-bool TPK3Archive::ItemAt(std::int64_t index, TPK3Item& item) const {
+bool TPK3Archive::ItemAt(std::int64_t index, TPK3Item& item, const std::string* mask) const {
     const char* raw = zip_get_name(Zip_, static_cast<zip_uint64_t>(index), ZIP_FL_ENC_GUESS);
     if (!raw) return false;
     const std::string path = ToSlashes(raw);
     if (path.empty() || path.back() == '/' || PK3UnsafePath(path)) return false;
+    if (mask && !PK3MaskMatches(*mask, path)) return false;
     SplitFolder(path, item.StoredPath, item.FileName);
     zip_stat_t st;
     zip_stat_init(&st);
@@ -189,8 +190,7 @@ bool TPK3Archive::ItemAt(std::int64_t index, TPK3Item& item) const {
 bool TPK3Archive::Scan(TPK3Item& item) {
     for (; Next_ < Count_; ++Next_) {
         TPK3Item candidate;
-        if (!ItemAt(Next_, candidate)) continue;
-        if (!PK3MaskMatches(Mask_, candidate.FullPath())) continue;
+        if (!ItemAt(Next_, candidate, &Mask_)) continue;
         ++Next_;
         item = candidate;
         return true;
@@ -278,7 +278,7 @@ int TPK3Archive::ExtractFiles(const std::string& mask) {
     std::string errors;
     for (std::int64_t i = 0; i < Count_; ++i) {
         TPK3Item item;
-        if (!ItemAt(i, item) || !PK3MaskMatches(mask, item.FullPath())) continue;
+        if (!ItemAt(i, item, &mask)) continue;
         std::string error;
         if (ExtractOne(item, error)) {
             ++written;

@@ -83,7 +83,8 @@ private:
     std::unordered_map<std::string, std::int64_t> ByPath_;
     bool ByPathBuilt_ = false;
 
-    bool ItemAt(std::int64_t index, TPK3Item& item) const;
+    // The listable entry at index (matching mask when one is given); false for folders and unsafe names.
+    bool ItemAt(std::int64_t index, TPK3Item& item, const std::string* mask = nullptr) const;
     bool Scan(TPK3Item& item);
     bool ExtractOne(const TPK3Item& item, std::string& error);
     void RequireOpen() const;

@@ -204,6 +204,18 @@ TEST_F(ResourceSearch, ShaderListAndMapIndexes) {
     EXPECT_FALSE(IndexShaderFile(Ctx, IndexKind::Map, -1));
     EXPECT_TRUE(IndexShaderFile(Ctx, IndexKind::Map, 0));
     EXPECT_EQ(Ctx.Indexes.MapIndex[0].ShaderNames, (std::vector<std::string>{"models/both/inmap"}));
+
+    std::int32_t flags = 0, entry = 7, pos = 7;
+    EXPECT_TRUE(FindShader(Ctx, "models\\both\\inmap", true, flags, entry, pos));
+    EXPECT_EQ(flags, rfShaderFound | rfArchive);
+    EXPECT_EQ(entry, 0);
+    EXPECT_EQ(pos, 0);
+    EXPECT_EQ(ShaderFileOf(Ctx, flags, entry, true), Temp + "tmpmap/scripts/map.shader");
+    EXPECT_FALSE(FindShader(Ctx, "models/both/INLIST", true, flags, entry, pos));
+    EXPECT_EQ(entry, -1);
+    EXPECT_EQ(Ctx.Result.ShaderNameFound, (std::vector<std::string>{"models/both/inmap", ""}));
+    EXPECT_EQ(Ctx.Result.ShaderFile, (std::vector<std::string>{"MAP:\\\\scripts\\map.shader"}));
+    EXPECT_EQ(ShaderFileOf(Ctx, rfShaderList, 3, false), ""); // an entry outside its index
 }
 
 TEST_F(ResourceSearch, ResolvesEachSurfaceInTheGivenPrecedence) {
