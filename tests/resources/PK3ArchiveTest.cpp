@@ -1,6 +1,7 @@
 // The PK3 archive layer: masks, folders, case, backslashes, extraction, unsafe entries, errors.
 #include <fcntl.h>
 #include <filesystem>
+#include <random>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -223,4 +224,37 @@ TEST(PK3Archive, ReadsARealMapArchive) {
     EXPECT_EQ(zip.ExtractFiles("*.tga"), 2);
     EXPECT_EQ(fs::file_size(tmp.File("textures/clown/red_banner.tga")), 196652u);
     EXPECT_EQ(fs::file_size(tmp.File("levelshots/oa_ctf2.tga")), 49170u);
+}
+
+TEST(PK3Archive, DamagedArchivesNeverCrash) {
+    TempDir tmp;
+    const std::string good = tmp.File("good.pk3");
+    MakeSample(good);
+    const auto original = testsupport::ReadBytes(good);
+    std::mt19937 rng(12345);
+    for (int round = 0; round < 200; ++round) {
+        auto bytes = original;
+        const int flips = 1 + static_cast<int>(rng() % 8);
+        for (int k = 0; k < flips; ++k) bytes[rng() % bytes.size()] = static_cast<std::uint8_t>(rng());
+        if (round % 5 == 0) bytes.resize(rng() % bytes.size());
+        const std::string path = tmp.File("damaged.pk3");
+        testsupport::WriteBytes(path, bytes);
+        TPK3Archive zip;
+        zip.FileName = path;
+        zip.BaseDir = tmp.File("out");
+        try {
+            zip.OpenArchive();
+            TPK3Item item;
+            for (bool ok = zip.FindFirst("*", item); ok; ok = zip.FindNext(item)) {
+            }
+            zip.FindEntry("models/a/one.md3", item);
+            zip.ExtractFiles("*");
+        } catch (const EArchiveError&) {
+        }
+    }
+    // Nothing was ever written outside the extraction folder.
+    for (const auto& e : fs::directory_iterator(tmp.Path()))
+        EXPECT_TRUE(e.path().filename() == "good.pk3" || e.path().filename() == "damaged.pk3" ||
+                    e.path().filename() == "out")
+            << e.path();
 }
