@@ -120,6 +120,10 @@ void TLevelMap::BuildPolygons(std::vector<TMapPlane>& planes) {
             for (std::size_t c = b + 1; c < n; ++c) {
                 TVector p;
                 if (!IntersectPlanes(eq[a], eq[b], eq[c], p)) continue;
+                // Planes whose numbers overflowed (a NaN or infinite normal) meet in no real point. Such a
+                // "point" would match no corner and pass every outside test, so it would be added once per
+                // triple and pile up without bound.
+                if (!std::isfinite(p.X) || !std::isfinite(p.Y) || !std::isfinite(p.Z)) continue;
                 bool outside = false;
                 for (std::size_t k = 0; k < n && !outside; ++k) {
                     if (k == a || k == b || k == c) continue;

@@ -292,11 +292,22 @@ TEST(MapConvert, VertexPacking) {
     EXPECT_NE(MapConvertStatusText(result).find("clamped"), std::string::npos);
     EXPECT_EQ(MapConvertStatusText(result).rfind("MAP loaded and converted to MD3", 0), 0u);
 
-    // Coordinates near the float limit overflow into infinities and NaN: still a model, every value clamped.
+    // Far outside the range: every coordinate clamped.
+    const TLevelMap far =
+        LoadText(WorldMap({Brush(BoxLines({-1e9f, -1e9f, -1e9f, 1e9f, 1e9f, 1e9f}, "a/b"))}));
+    ASSERT_TRUE(Convert(far, md3, &result));
+    EXPECT_EQ(result.ClampedCoordinates, 72);
+    for (const TMD3Vertex& v : md3.Header.Surfaces[0].Vertices)
+        for (const std::int16_t c : {v.X, v.Y, v.Z})
+            EXPECT_TRUE(c == 32767 || c == -32768) << c;
+
+    // Coordinates near the float limit overflow into infinities and NaN: the planes meet in no point, and the
+    // model is empty.
     const TLevelMap huge =
         LoadText(WorldMap({Brush(BoxLines({-3e38f, -3e38f, -3e38f, 3e38f, 3e38f, 3e38f}, "a/b"))}));
     ASSERT_TRUE(Convert(huge, md3, &result));
-    EXPECT_GT(result.ClampedCoordinates, 0);
+    EXPECT_EQ(huge.FaceCount, 0);
+    EXPECT_EQ(md3.Header.NumSurfaces, 0);
 }
 
 std::vector<std::string> MapFixtures() {

@@ -265,6 +265,23 @@ TEST(MapReader, TextureParameters) {
     EXPECT_NE(turned.Vertices[0].S, map.Vertices[0].S);
 }
 
+// Planes written with coordinates near the float limit have no usable normal (their edges overflow): their
+// intersections are not points and form no corner, so such a brush cannot pile up corners.
+TEST(MapReader, OverflowingPlanesGiveNoCorners) {
+    std::vector<std::pair<float, float>> polygon;
+    for (int i = 0; i < 24; ++i) {
+        const double a = 2.0 * 3.14159265358979 * i / 24;
+        polygon.emplace_back(static_cast<float>(64 * std::cos(a)), static_cast<float>(64 * std::sin(a)));
+    }
+    const TLevelMap map = LoadText(WorldMap(
+        {Brush(PrismLines(polygon, -3e38f, 3e38f, "a/b", "a/b", "a/b")), Brush(BoxLines(UnitBox, "a/c"))}));
+    EXPECT_EQ(map.FaceCount, 6); // only the box
+    EXPECT_EQ(map.VertexCount, 24);
+    for (const TMapVertex& v : map.Vertices)
+        EXPECT_TRUE(std::isfinite(v.Position.X) && std::isfinite(v.Position.Y) &&
+                    std::isfinite(v.Position.Z));
+}
+
 // A face line without a texture name still forms a face; its coordinates are (0, 0).
 TEST(MapReader, MissingTextureName) {
     std::vector<std::string> box = BoxLines(UnitBox, "base/wall");
