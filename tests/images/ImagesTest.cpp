@@ -363,7 +363,7 @@ TEST(Images, RealBMP) {
     EXPECT_EQ(im.Width, 150);
     EXPECT_EQ(im.Height, 57);
     EXPECT_FALSE(im.HasAlpha);
-    const std::size_t data = file[10] | (file[11] << 8) | (file[12] << 16);
+    const std::size_t data = std::size_t{file[10]} | (std::size_t{file[11]} << 8) | (std::size_t{file[12]} << 16);
     const std::size_t stride = 452;
     for (int row : {0, 1, 56})
         for (int x : {0, 1, 75, 149}) {
@@ -386,6 +386,52 @@ TEST(Images, RealBMP) {
 
     EXPECT_FALSE(DecodeBMP(Bytes(file.begin(), file.begin() + 40), im));
     EXPECT_FALSE(DecodeBMP(Bytes{'B', 'M'}, im));
+}
+
+} // namespace
+
+namespace {
+
+// Damaged copies of real files (bytes overwritten at spread positions, files cut short) are decoded or
+// refused, never read past their ends; the sanitizer build checks the reads.
+TEST(Images, DamagedFilesFailCleanly) {
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (const char* file : {"tga/etl_iconw_mp34.tga", "tga/oa_q3j_blue.tga", "tga/etl_crosshairk.tga",
+                             "images/etl_backtile.jpg", "images/gtk_bkgrnd2d_conf.bmp"}) {
+        SCOPED_TRACE(file);
+        const Bytes good = ReadBytes(Fixture(file));
+        const TImageKind kind = ImageKindOfExtension(std::string(file).substr(std::string(file).rfind('.')));
+        for (int round = 0; round < 150; ++round) {
+            Bytes bad = good;
+            const int changes = 1 + static_cast<int>(next() % 4);
+            for (int c = 0; c < changes; ++c)
+                bad[next() % bad.size()] = static_cast<std::uint8_t>(next());
+            if (round % 3 == 0) bad.resize(next() % bad.size());
+            TImageData im;
+            bool ok = false;
+            switch (kind) {
+            case TImageKind::TGA:
+                ok = DecodeTGA(bad, im);
+                break;
+            case TImageKind::JPG:
+                ok = DecodeJPEG(bad, im);
+                break;
+            case TImageKind::BMP:
+                ok = DecodeBMP(bad, im);
+                break;
+            case TImageKind::Unknown:
+                break;
+            }
+            if (ok) {
+                EXPECT_EQ(im.Pixels.size(),
+                          static_cast<std::size_t>(im.Width) * static_cast<std::size_t>(im.Height) * 4);
+            }
+        }
+    }
 }
 
 } // namespace
