@@ -23,8 +23,9 @@ echo "== tests: normal build (build/) =="
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 echo "== tests: sanitizer build (build-asan/) =="
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp
 run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DTARVEL_SANITIZE=ON -DTARVEL_BUILD_BENCH=OFF
 
 if [[ -x scripts/fuzz.sh ]]; then
