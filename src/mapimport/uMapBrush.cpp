@@ -114,10 +114,22 @@ void TLevelMap::BuildPolygons(std::vector<TMapPlane>& planes) {
     for (std::size_t i = 0; i < n; ++i)
         eq[i] = {planes[i].Normal.X, planes[i].Normal.Y, planes[i].Normal.Z, planes[i].Distance};
 
+    // Empty planes (unread lines, collinear points) and planes whose numbers overflowed meet no other plane
+    // in a real point: they are left out of the triples at once.
+    std::vector<bool> meets(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const TPlane& e = eq[i];
+        meets[i] = std::isfinite(e.X) && std::isfinite(e.Y) && std::isfinite(e.Z) && std::isfinite(e.D) &&
+                   (e.X != 0.0f || e.Y != 0.0f || e.Z != 0.0f);
+    }
+
     std::vector<TVectorList> corners(n);
-    for (std::size_t a = 0; a + 2 < n; ++a)
-        for (std::size_t b = a + 1; b + 1 < n; ++b)
+    for (std::size_t a = 0; a + 2 < n; ++a) {
+        if (!meets[a]) continue;
+        for (std::size_t b = a + 1; b + 1 < n; ++b) {
+            if (!meets[b]) continue;
             for (std::size_t c = b + 1; c < n; ++c) {
+                if (!meets[c]) continue;
                 TVector p;
                 if (!IntersectPlanes(eq[a], eq[b], eq[c], p)) continue;
                 // Planes whose numbers overflowed (a NaN or infinite normal) meet in no real point. Such a
@@ -133,6 +145,8 @@ void TLevelMap::BuildPolygons(std::vector<TMapPlane>& planes) {
                 for (const std::size_t idx : {a, b, c})
                     if (!HasPoint(corners[idx], p)) AddPoint(corners[idx], p);
             }
+        }
+    }
 
     for (std::size_t i = 0; i < n; ++i) {
         TVectorList& pts = corners[i];
