@@ -1,4 +1,5 @@
-// The tarvel program: the application object, the run-long model objects, the main window and the message loop.
+// The tarvel program: the application object, the run-long model objects, the main window and the message
+// loop.
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -13,14 +14,16 @@
 
 #include "shell/Platform.h"
 #include "shell/QtDialogs.h"
+#include "shell/SanitizerDefaults.h"
 #include "shell/Unit1.h"
 
 namespace {
 
 // An error that escapes an event handler reaches the standard error box instead of ending the program.
 class TTarvelApplication : public QApplication {
-public:
-    TTarvelApplication(int& argc, char** argv, TDialogs& dialogs) : QApplication(argc, argv), Dialogs_(dialogs) {}
+  public:
+    TTarvelApplication(int& argc, char** argv, TDialogs& dialogs)
+        : QApplication(argc, argv), Dialogs_(dialogs) {}
 
     bool notify(QObject* receiver, QEvent* event) override {
         try {
@@ -33,12 +36,13 @@ public:
         return false;
     }
 
-private:
+  private:
     TDialogs& Dialogs_;
 };
 
-// SIGTERM and SIGINT end the program as closing the window does (settings saved, work folder cleaned); an open
-// dialog or message box is dismissed first. The signal only writes to a pipe; the message loop does the rest.
+// SIGTERM and SIGINT end the program as closing the window does (settings saved, work folder cleaned); an
+// open dialog or message box is dismissed first. The signal only writes to a pipe; the message loop does the
+// rest.
 int SignalPipe[2] = {-1, -1};
 
 void OnTerminationSignal(int) {

@@ -36,8 +36,14 @@ void TFrameTrackBar::SetSelection(int start, int end) {
     update();
 }
 
+void TFrameTrackBar::SetShowSelection(bool show) {
+    ShowSelection_ = show;
+    update();
+}
+
 void TFrameTrackBar::paintEvent(QPaintEvent* event) {
     QSlider::paintEvent(event);
+    if (!ShowSelection_) return;
     const int lo = std::max(minimum(), std::min(SelStart_, SelEnd_));
     const int hi = std::min(maximum(), std::max(SelStart_, SelEnd_));
     if (lo > hi || maximum() <= minimum()) return;
@@ -61,7 +67,8 @@ void TFrameTrackBar::paintEvent(QPaintEvent* event) {
 }
 
 TUpDown::TUpDown(QLineEdit* associate, int min, int max, int position, QWidget* parent)
-    : QWidget(parent), Associate_(associate), Min_(min), Max_(max), Position_(std::clamp(position, min, max)) {
+    : QWidget(parent), Associate_(associate), Min_(min), Max_(max),
+      Position_(std::clamp(position, min, max)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -99,7 +106,9 @@ TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent), Label_(new QLabel(
     addWidget(Label_, 1);
 }
 
-void TStatusBar::SetText(const QString& text) { Label_->setText(text); }
+void TStatusBar::SetText(const QString& text) {
+    Label_->setText(text);
+}
 
 void TStatusBar::focusInEvent(QFocusEvent* event) {
     QStatusBar::focusInEvent(event);

@@ -10,30 +10,34 @@
 class QLineEdit;
 class QToolButton;
 
-// A horizontal track bar (steps of 1, no tick marks) that draws the range SelStart ... SelEnd below its groove.
+// A horizontal track bar (steps of 1, no tick marks) that draws the range SelStart ... SelEnd below its
+// groove.
 class TFrameTrackBar : public QSlider {
     Q_OBJECT
-public:
+  public:
     explicit TFrameTrackBar(QWidget* parent = nullptr);
     int SelStart() const { return SelStart_; }
     int SelEnd() const { return SelEnd_; }
     void SetSelStart(int value);
     void SetSelEnd(int value);
     void SetSelection(int start, int end);
+    // Only a bar that shows its selection draws it.
+    void SetShowSelection(bool show);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     int SelStart_ = 0;
     int SelEnd_ = 0;
+    bool ShowSelection_ = false;
 };
 
-// Up and down arrows that step a position within Min ... Max and write it into the associated edit box; before
-// a step the position is taken from the box's text when that is a whole number.
+// Up and down arrows that step a position within Min ... Max and write it into the associated edit box;
+// before a step the position is taken from the box's text when that is a whole number.
 class TUpDown : public QWidget {
     Q_OBJECT
-public:
+  public:
     TUpDown(QLineEdit* associate, int min, int max, int position, QWidget* parent = nullptr);
     int Position() const { return Position_; }
     int Min() const { return Min_; }
@@ -43,7 +47,7 @@ public:
     void StepUp() { Step(1); }
     void StepDown() { Step(-1); }
 
-private:
+  private:
     QLineEdit* Associate_;
     int Min_;
     int Max_;
@@ -57,15 +61,15 @@ private:
 // away from the page's controls.
 class TStatusBar : public QStatusBar {
     Q_OBJECT
-public:
+  public:
     explicit TStatusBar(QWidget* parent = nullptr);
     QString Text() const { return Label_->text(); }
     void SetText(const QString& text);
 
-protected:
+  protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
-private:
+  private:
     QLabel* Label_;
 };

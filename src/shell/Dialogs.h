@@ -1,5 +1,5 @@
-// Every dialog and message box the main window shows goes through TDialogs, so that the commands can be driven
-// by scripted answers in tests. TQtDialogs (QtDialogs.h) shows the real Qt dialogs; TScriptedDialogs
+// Every dialog and message box the main window shows goes through TDialogs, so that the commands can be
+// driven by scripted answers in tests. TQtDialogs (QtDialogs.h) shows the real Qt dialogs; TScriptedDialogs
 // (ScriptedDialogs.h) answers from a queue.
 #pragma once
 
@@ -41,10 +41,11 @@ enum class TMsgIcon { None, Information, Question, Warning, Error };
 enum class TMsgResult { Ok, Yes, No, Cancel };
 
 class TDialogs {
-public:
+  public:
     virtual ~TDialogs() = default;
 
-    // True when the user chose a file; then FileName, Files and FilterIndex are set. Cancel leaves them alone.
+    // True when the user chose a file; then FileName, Files and FilterIndex are set. Cancel leaves them
+    // alone.
     virtual bool ExecuteOpen(TFileDialog& dialog) = 0;
     virtual bool ExecuteSave(TFileDialog& dialog) = 0;
     // The chosen folder, or empty when cancelled.

@@ -21,8 +21,7 @@ TIniFile::TIniFile(std::string fileName) : FileName_(std::move(fileName)), Impl_
     } catch (const EFileError&) {
         data.clear(); // no settings file yet
     }
-    if (!data.empty())
-        Impl_->Ini.LoadData(reinterpret_cast<const char*>(data.data()), data.size());
+    if (!data.empty()) Impl_->Ini.LoadData(reinterpret_cast<const char*>(data.data()), data.size());
 }
 
 TIniFile::~TIniFile() = default;
@@ -31,7 +30,8 @@ bool TIniFile::ValueExists(const std::string& section, const std::string& key) c
     return Impl_->Ini.GetValue(section.c_str(), key.c_str(), nullptr) != nullptr;
 }
 
-std::string TIniFile::ReadString(const std::string& section, const std::string& key, const std::string& def) const {
+std::string TIniFile::ReadString(const std::string& section, const std::string& key,
+                                 const std::string& def) const {
     const char* v = Impl_->Ini.GetValue(section.c_str(), key.c_str(), nullptr);
     return v ? std::string(v) : def;
 }
@@ -40,7 +40,8 @@ bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool
     return ReadInteger(section, key, def ? 1 : 0) != 0;
 }
 
-std::int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key, std::int32_t def) const {
+std::int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key,
+                                   std::int32_t def) const {
     const char* v = Impl_->Ini.GetValue(section.c_str(), key.c_str(), nullptr);
     std::int32_t result = def;
     if (!v || !TryStrToInt32(v, result)) return def;
@@ -54,14 +55,16 @@ float TIniFile::ReadFloat(const std::string& section, const std::string& key, fl
     return static_cast<float>(d);
 }
 
-std::vector<std::pair<std::string, std::string>> TIniFile::ReadSectionValues(const std::string& section) const {
+std::vector<std::pair<std::string, std::string>>
+TIniFile::ReadSectionValues(const std::string& section) const {
     std::vector<std::pair<std::string, std::string>> out;
     const CSimpleIniA::TKeyVal* keys = Impl_->Ini.GetSection(section.c_str());
     if (!keys) return out;
     std::vector<std::pair<CSimpleIniA::Entry, const char*>> entries(keys->begin(), keys->end());
     std::stable_sort(entries.begin(), entries.end(),
                      [](const auto& a, const auto& b) { return a.first.nOrder < b.first.nOrder; });
-    for (const auto& [entry, value] : entries) out.emplace_back(entry.pItem, value ? value : "");
+    for (const auto& [entry, value] : entries)
+        out.emplace_back(entry.pItem, value ? value : "");
     return out;
 }
 
@@ -81,7 +84,9 @@ void TIniFile::WriteFloat(const std::string& section, const std::string& key, fl
     WriteString(section, key, FloatToShortStr(value));
 }
 
-void TIniFile::EraseSection(const std::string& section) { Impl_->Ini.Delete(section.c_str(), nullptr); }
+void TIniFile::EraseSection(const std::string& section) {
+    Impl_->Ini.Delete(section.c_str(), nullptr);
+}
 
 std::string TIniFile::Text() const {
     std::string text;

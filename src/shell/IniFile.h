@@ -1,6 +1,6 @@
 // The settings file: an INI file read and written through SimpleIni. Keys and sections keep their file order,
-// lines have no length limit, and an update replaces the file in one rename, so that a failed write never loses
-// the previous settings. Numbers use "." as the decimal separator; booleans are written as 1 or 0.
+// lines have no length limit, and an update replaces the file in one rename, so that a failed write never
+// loses the previous settings. Numbers use "." as the decimal separator; booleans are written as 1 or 0.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include <vector>
 
 class TIniFile {
-public:
+  public:
     // Reads the file when it exists; a missing or unreadable file gives an empty settings set.
     explicit TIniFile(std::string fileName);
     ~TIniFile();
@@ -40,7 +40,7 @@ public:
     // The text UpdateFile writes.
     std::string Text() const;
 
-private:
+  private:
     struct TImpl;
     std::string FileName_;
     std::unique_ptr<TImpl> Impl_;

@@ -9,8 +9,10 @@ namespace {
 
 std::string Trim(const std::string& s) {
     std::size_t a = 0, b = s.size();
-    while (a < b && static_cast<unsigned char>(s[a]) <= ' ') ++a;
-    while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ') --b;
+    while (a < b && static_cast<unsigned char>(s[a]) <= ' ')
+        ++a;
+    while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ')
+        --b;
     return s.substr(a, b - a);
 }
 
@@ -32,7 +34,8 @@ std::string FloatToStr(double value) {
     const std::size_t e = sci.find('e', p);
     digits += sci.substr(p, e - p);
     const int exponent = std::stoi(sci.substr(e + 1));
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
 
     std::string out = negative ? "-" : "";
     if (exponent >= 15 || exponent < -5) {
@@ -82,7 +85,8 @@ bool TryStrToFloat(const std::string& text, double& value) {
     if (t.empty()) return false;
     // Only digits, one point, a sign and an exponent: no "inf", "nan" or hexadecimal forms.
     for (char c : t)
-        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) return false;
+        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
+            return false;
     double v = 0.0;
     const auto res = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::general);
     if (res.ec != std::errc() || res.ptr != t.data() + t.size()) return false;

@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <string>
 
-// General format with up to 15 significant digits, as the panels show numbers: fixed notation unless the value
-// needs more than 15 digits before the point or is below 0.00001, then "1.5E-6" style. "NAN", "INF", "-INF".
+// General format with up to 15 significant digits, as the panels show numbers: fixed notation unless the
+// value needs more than 15 digits before the point or is below 0.00001, then "1.5E-6" style. "NAN", "INF",
+// "-INF".
 std::string FloatToStr(double value);
 // The shortest text that reads back as the same float ("1", "1.5", "2.7").
 std::string FloatToShortStr(float value);

@@ -13,7 +13,9 @@
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 } // namespace
 
@@ -21,7 +23,9 @@ std::string ExeDirOfProgram() {
     return IncludeTrailingPathDelimiter(QCoreApplication::applicationDirPath().toStdString());
 }
 
-std::string ProgramFileName() { return QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString(); }
+std::string ProgramFileName() {
+    return QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString();
+}
 
 std::string IncludeTrailingPathDelimiter(const std::string& path) {
     if (!path.empty() && path.back() == '/') return path;
@@ -33,7 +37,9 @@ bool ForceDirectories(const std::string& path) {
     return QDir().mkpath(Q(path)) && DirectoryExists(path);
 }
 
-bool RemoveDir(const std::string& path) { return !path.empty() && QDir().rmdir(Q(path)); }
+bool RemoveDir(const std::string& path) {
+    return !path.empty() && QDir().rmdir(Q(path));
+}
 
 bool IsFileLocked(const std::string& path) {
     const std::string actual = ResolveExistingFile(path);
@@ -70,9 +76,9 @@ bool IsFileLocked(const std::string& path) {
 bool EmptyFolder(const std::string& folder) {
     try {
         if (!DirectoryExists(folder)) return false;
-        // The user's trash lives below the data folder ($XDG_DATA_HOME); when that folder is missing, Qt cannot
-        // set up the trash and would put "files" and "info" into the current folder instead. Create it, as the
-        // base directory rules ask, and trash nothing when that fails.
+        // The user's trash lives below the data folder ($XDG_DATA_HOME); when that folder is missing, Qt
+        // cannot set up the trash and would put "files" and "info" into the current folder instead. Create
+        // it, as the base directory rules ask, and trash nothing when that fails.
         const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
         if (data.isEmpty() || !QDir().mkpath(data)) return false;
         const QDir dir(Q(folder));

@@ -1,5 +1,5 @@
-// File-system and process helpers of the window: the program's folder, folder and file tests, the lock test of
-// the game archive and the emptying of the work folder into the trash.
+// File-system and process helpers of the window: the program's folder, folder and file tests, the lock test
+// of the game archive and the emptying of the work folder into the trash.
 #pragma once
 
 #include <string>
@@ -17,8 +17,8 @@ bool ForceDirectories(const std::string& path);
 // Removes an empty folder.
 bool RemoveDir(const std::string& path);
 
-// True only when another program holds a lock on the existing file (a lock test that would block). A file that
-// merely cannot be opened for writing, such as a game installed read-only, is not locked.
+// True only when another program holds a lock on the existing file (a lock test that would block). A file
+// that merely cannot be opened for writing, such as a game installed read-only, is not locked.
 bool IsFileLocked(const std::string& path);
 
 // Moves every file and subfolder of folder into the desktop's trash, without asking. True when everything was

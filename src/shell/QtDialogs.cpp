@@ -11,8 +11,12 @@ namespace {
 
 bool EndingFlag = false;
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+std::string S(const QString& s) {
+    return s.toStdString();
+}
 
 QWidget* DialogParent() {
     QWidget* w = QApplication::activeModalWidget();
@@ -25,7 +29,8 @@ QStringList QtFilters(const std::string& filter) {
     QStringList out;
     for (const TFilterEntry& e : ParseDialogFilter(filter)) {
         QStringList patterns;
-        for (const std::string& p : e.Patterns) patterns << Q(p);
+        for (const std::string& p : e.Patterns)
+            patterns << Q(p);
         out << Q(e.Text) + " (" + patterns.join(' ') + ")";
     }
     return out;
@@ -33,8 +38,12 @@ QStringList QtFilters(const std::string& filter) {
 
 } // namespace
 
-void TQtDialogs::SetEnding() { EndingFlag = true; }
-bool TQtDialogs::Ending() { return EndingFlag; }
+void TQtDialogs::SetEnding() {
+    EndingFlag = true;
+}
+bool TQtDialogs::Ending() {
+    return EndingFlag;
+}
 
 bool TQtDialogs::RunFileDialog(TFileDialog& dialog, bool save) {
     if (EndingFlag) return false;
@@ -50,7 +59,8 @@ bool TQtDialogs::RunFileDialog(TFileDialog& dialog, bool save) {
     const QStringList filters = QtFilters(dialog.Filter);
     if (!filters.isEmpty()) {
         dlg.setNameFilters(filters);
-        const int idx = dialog.FilterIndex >= 1 && dialog.FilterIndex <= filters.size() ? dialog.FilterIndex : 1;
+        const int idx =
+            dialog.FilterIndex >= 1 && dialog.FilterIndex <= filters.size() ? dialog.FilterIndex : 1;
         dlg.selectNameFilter(filters[idx - 1]);
     }
     QString ext = Q(dialog.DefaultExt);
@@ -66,15 +76,20 @@ bool TQtDialogs::RunFileDialog(TFileDialog& dialog, bool save) {
     const QStringList chosen = dlg.selectedFiles();
     if (chosen.isEmpty()) return false;
     dialog.Files.clear();
-    for (const QString& f : chosen) dialog.Files.push_back(S(f));
+    for (const QString& f : chosen)
+        dialog.Files.push_back(S(f));
     dialog.FileName = dialog.Files.front();
     const qsizetype idx = filters.indexOf(dlg.selectedNameFilter());
     dialog.FilterIndex = idx >= 0 ? static_cast<int>(idx) + 1 : 1;
     return true;
 }
 
-bool TQtDialogs::ExecuteOpen(TFileDialog& dialog) { return RunFileDialog(dialog, false); }
-bool TQtDialogs::ExecuteSave(TFileDialog& dialog) { return RunFileDialog(dialog, true); }
+bool TQtDialogs::ExecuteOpen(TFileDialog& dialog) {
+    return RunFileDialog(dialog, false);
+}
+bool TQtDialogs::ExecuteSave(TFileDialog& dialog) {
+    return RunFileDialog(dialog, true);
+}
 
 std::string TQtDialogs::SelectFolder(const std::string& caption) {
     if (EndingFlag) return {};
@@ -100,14 +115,26 @@ TMsgResult TQtDialogs::MessageBox(const std::string& text, const std::string& ca
     box.setWindowTitle(Q(caption));
     box.setText(Q(text));
     switch (icon) {
-    case TMsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;
-    case TMsgIcon::Information: box.setIcon(QMessageBox::Information); break;
-    case TMsgIcon::Question: box.setIcon(QMessageBox::Question); break;
-    case TMsgIcon::Warning: box.setIcon(QMessageBox::Warning); break;
-    case TMsgIcon::Error: box.setIcon(QMessageBox::Critical); break;
+    case TMsgIcon::None:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
+    case TMsgIcon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case TMsgIcon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case TMsgIcon::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case TMsgIcon::Error:
+        box.setIcon(QMessageBox::Critical);
+        break;
     }
     switch (buttons) {
-    case TMsgButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+    case TMsgButtons::Ok:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
     case TMsgButtons::YesNo:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setEscapeButton(QMessageBox::No);
@@ -118,11 +145,16 @@ TMsgResult TQtDialogs::MessageBox(const std::string& text, const std::string& ca
     }
     box.exec();
     switch (box.standardButton(box.clickedButton())) {
-    case QMessageBox::Ok: return TMsgResult::Ok;
-    case QMessageBox::Yes: return TMsgResult::Yes;
-    case QMessageBox::No: return TMsgResult::No;
-    case QMessageBox::Cancel: return TMsgResult::Cancel;
-    default: return cancelled;
+    case QMessageBox::Ok:
+        return TMsgResult::Ok;
+    case QMessageBox::Yes:
+        return TMsgResult::Yes;
+    case QMessageBox::No:
+        return TMsgResult::No;
+    case QMessageBox::Cancel:
+        return TMsgResult::Cancel;
+    default:
+        return cancelled;
     }
 }
 

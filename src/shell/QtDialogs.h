@@ -6,7 +6,7 @@
 class QWidget;
 
 class TQtDialogs : public TDialogs {
-public:
+  public:
     TQtDialogs() = default;
 
     bool ExecuteOpen(TFileDialog& dialog) override;
@@ -24,6 +24,6 @@ public:
     static void SetEnding();
     static bool Ending();
 
-private:
+  private:
     bool RunFileDialog(TFileDialog& dialog, bool save);
 };

@@ -105,8 +105,12 @@ bool TScriptedDialogs::RunFile(TFileDialog& dialog, TKind kind) {
     return true;
 }
 
-bool TScriptedDialogs::ExecuteOpen(TFileDialog& dialog) { return RunFile(dialog, TKind::Open); }
-bool TScriptedDialogs::ExecuteSave(TFileDialog& dialog) { return RunFile(dialog, TKind::Save); }
+bool TScriptedDialogs::ExecuteOpen(TFileDialog& dialog) {
+    return RunFile(dialog, TKind::Open);
+}
+bool TScriptedDialogs::ExecuteSave(TFileDialog& dialog) {
+    return RunFile(dialog, TKind::Save);
+}
 
 std::string TScriptedDialogs::SelectFolder(const std::string& caption) {
     TCall call;
@@ -128,8 +132,8 @@ bool TScriptedDialogs::InputQuery(const std::string& caption, const std::string&
     return true;
 }
 
-TMsgResult TScriptedDialogs::MessageBox(const std::string& text, const std::string& caption, TMsgButtons buttons,
-                                        TMsgIcon) {
+TMsgResult TScriptedDialogs::MessageBox(const std::string& text, const std::string& caption,
+                                        TMsgButtons buttons, TMsgIcon) {
     TCall call;
     call.Kind = TKind::Message;
     call.Title = caption;
@@ -137,9 +141,9 @@ TMsgResult TScriptedDialogs::MessageBox(const std::string& text, const std::stri
     call.Buttons = buttons;
     TAnswer a;
     if (!Next(TAnswerKind::Message, call, a))
-        return buttons == TMsgButtons::Ok ? TMsgResult::Ok
+        return buttons == TMsgButtons::Ok      ? TMsgResult::Ok
                : buttons == TMsgButtons::YesNo ? TMsgResult::No
-                                                : TMsgResult::Cancel;
+                                               : TMsgResult::Cancel;
     return a.Result;
 }
 

@@ -10,7 +10,7 @@
 #include "shell/Dialogs.h"
 
 class TScriptedDialogs : public TDialogs {
-public:
+  public:
     enum class TKind { Open, Save, Folder, Input, Message, ShowMessage, Error, Color };
 
     // What a dialog call was asked to show.
@@ -56,7 +56,7 @@ public:
     void ShowError(const std::string& text) override;
     bool ChooseColor(std::uint32_t& color) override;
 
-private:
+  private:
     enum class TAnswerKind { File, Folder, Input, Message, Color };
     struct TAnswer {
         TAnswerKind Kind = TAnswerKind::File;

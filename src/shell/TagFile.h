@@ -6,8 +6,8 @@
 
 class TMD3;
 
-// Appends the file's tag records to the model's tags. A one-frame model receives them after its own tags; in a
-// model with several frames every frame receives them, with the same origin and axis (as AddTag does), so that
-// the tag table keeps NumFrames x NumTags entries. Returns true when at least one tag was added; a wrong ident
-// or a file too short for a record changes nothing. Throws EFileError when the file cannot be opened.
+// Appends the file's tag records to the model's tags. A one-frame model receives them after its own tags; in
+// a model with several frames every frame receives them, with the same origin and axis (as AddTag does), so
+// that the tag table keeps NumFrames x NumTags entries. Returns true when at least one tag was added; a wrong
+// ident or a file too short for a record changes nothing. Throws EFileError when the file cannot be opened.
 bool LoadTagFile(TMD3& model, const std::string& fileName);

@@ -33,7 +33,9 @@
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 QLineEdit* ReadOnlyEdit(QWidget* parent) {
     auto* e = new QLineEdit(parent);
@@ -83,16 +85,20 @@ const char* const HelpText =
     "(Mouseclick here or there to hide this help)\n"
     "\n"
     "Textures\n"
-    "A model's textures can come from the game archive (etmain/pak0.pk3), from a custom PK3 archive or from a "
+    "A model's textures can come from the game archive (etmain/pak0.pk3), from a custom PK3 archive or from "
+    "a "
     "folder on disk. As in the game, a shader of the same name takes the place of a texture.\n"
     "\n"
     "Where shaders are searched\n"
-    "For every surface the shader is looked for in this order: the skin, the ShaderList, the PK3 the model was "
-    "taken from, the model's own folder, and finally the game archive. A surface whose shader or texture cannot be "
+    "For every surface the shader is looked for in this order: the skin, the ShaderList, the PK3 the model "
+    "was "
+    "taken from, the model's own folder, and finally the game archive. A surface whose shader or texture "
+    "cannot be "
     "found is drawn white; tick \"Lighting\" to see its shape.\n"
     "\n"
     "Overriding a model's shaders\n"
-    "Add your own .shader files to the ShaderList (Surfaces page or Texturing menu): shaders found there win over "
+    "Add your own .shader files to the ShaderList (Surfaces page or Texturing menu): shaders found there win "
+    "over "
     "the game's. A skin file assigns a shader or texture to each surface by its name and wins over both.\n"
     "\n"
     "Mouse\n"
@@ -103,7 +109,8 @@ const char* const HelpText =
     "Mouse wheel: zoom in and out.\n"
     "\n"
     "In the view\n"
-    "The model's origin is drawn as a small yellow point. Tags show their axes in red (X), green (Y) and blue (Z).\n"
+    "The model's origin is drawn as a small yellow point. Tags show their axes in red (X), green (Y) and "
+    "blue (Z).\n"
     "\n"
     "Hints\n"
     "An MDX file alone shows nothing: load an MDM or MDS model first.\n"
@@ -151,10 +158,13 @@ TForm1::TForm1(TRunLongObjects& objects, TDialogs& dialogs, const TForm1Options&
     TagOpenDialog.Filter = "Model Tags  (*.tag)|*.tag";
     TagOpenDialog.DefaultExt = ".TAG";
     AnyOpenDialog.Filter =
-        "All Supported Models|*.MD3;*.MDM;*.MDX;*.MDS;*.MAP;*.MS3D|Quake3 Model  (.MD3)|*.MD3|ET Player Model  "
-        "(.MDM)|*.MDM|ET Player Animation  (.MDX)|*.MDX|ET Player Animation Bones  (.MDX)|*.MDX|ET Player Animation "
+        "All Supported Models|*.MD3;*.MDM;*.MDX;*.MDS;*.MAP;*.MS3D|Quake3 Model  (.MD3)|*.MD3|ET Player "
+        "Model  "
+        "(.MDM)|*.MDM|ET Player Animation  (.MDX)|*.MDX|ET Player Animation Bones  (.MDX)|*.MDX|ET Player "
+        "Animation "
         "Frames  (.MDX)|*.MDX|ET Player Animation Tags  (.MDX)|*.MDX|ET Model  (.MDS)|*.MDS|Quake Map  "
-        "(.MAP)|*.MAP|MilkShape Model  (.MS3D)|*.MS3D|Model Skin  (*.skin)|*.skin|Model Tags  (*.tag)|*.tag|Shader-file "
+        "(.MAP)|*.MAP|MilkShape Model  (.MS3D)|*.MS3D|Model Skin  (*.skin)|*.skin|Model Tags  "
+        "(*.tag)|*.tag|Shader-file "
         " (.shader)|*.shader";
     MDMOpenDialog.Title = "Select a playermodel to load";
     MDMOpenDialog.Filter = "ET playermodel  (.MDM)|*.MDM";
@@ -307,17 +317,37 @@ void TForm1::UpdateSwatches() {
     actionToolsColorConvert->setIcon(QIcon(Swatch(ColorConvertColor, side)));
 }
 
-// Commands whose behaviour belongs to parts of the program that are not in this build yet: their menu items and
-// buttons exist but stay disabled, whatever the menu sets enable.
+// Commands whose behaviour belongs to parts of the program that are not in this build yet: their menu items
+// and buttons exist but stay disabled, whatever the menu sets enable.
 void TForm1::MarkPendingCommands() {
-    for (QAction* a : {actionFileLoadAnyFromFile, actionFileLoadfrompk3, actionFileLoadfrommappk3,
-                       actionFileLoadfromgameMDMMDX, actionFileLoadMDMMDX, actionFileLoadMDX, actionFileLoadMDXbones,
-                       actionFileLoadMDXframes, actionFileLoadMDMtags, actionFileLoadMDS, actionFileLoadMS3D,
-                       actionFileImportMapAsMD3, itemImportASE, actionModelMDMMDXframesToMD3, itemCopyFrames,
-                       itemTagsAddFromFile, itemTagsAddManually, itemChangeSurfaceName, itemChangeShaderName,
-                       actionModelMDMMDXRenameBones, actionModelMDMMDXScaleBones, actionModelMDMMDXCalculateLOD,
-                       actionFileSelectSkin, actionFileSelectSkinfrompk3, actionFileClearSkin,
-                       actionModelSkinpermanent, actionFileAddtoshaderlist, actionFileClearshaderlist}) {
+    for (QAction* a : {actionFileLoadAnyFromFile,
+                       actionFileLoadfrompk3,
+                       actionFileLoadfrommappk3,
+                       actionFileLoadfromgameMDMMDX,
+                       actionFileLoadMDMMDX,
+                       actionFileLoadMDX,
+                       actionFileLoadMDXbones,
+                       actionFileLoadMDXframes,
+                       actionFileLoadMDMtags,
+                       actionFileLoadMDS,
+                       actionFileLoadMS3D,
+                       actionFileImportMapAsMD3,
+                       itemImportASE,
+                       actionModelMDMMDXframesToMD3,
+                       itemCopyFrames,
+                       itemTagsAddFromFile,
+                       itemTagsAddManually,
+                       itemChangeSurfaceName,
+                       itemChangeShaderName,
+                       actionModelMDMMDXRenameBones,
+                       actionModelMDMMDXScaleBones,
+                       actionModelMDMMDXCalculateLOD,
+                       actionFileSelectSkin,
+                       actionFileSelectSkinfrompk3,
+                       actionFileClearSkin,
+                       actionModelSkinpermanent,
+                       actionFileAddtoshaderlist,
+                       actionFileClearshaderlist}) {
         PendingActions_.insert(a);
         a->setEnabled(false);
     }
@@ -329,7 +359,9 @@ void TForm1::MarkPendingCommands() {
     bShaderListClear->setEnabled(false);
 }
 
-void TForm1::EnableAction(QAction* action, bool enabled) { action->setEnabled(enabled && !IsPending(action)); }
+void TForm1::EnableAction(QAction* action, bool enabled) {
+    action->setEnabled(enabled && !IsPending(action));
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 // Pages
@@ -438,10 +470,10 @@ QWidget* TForm1::CreateTagsPage() {
     manual->addRow(QStringLiteral("Origin X"), leTagOriginX);
     manual->addRow(QStringLiteral("Origin Y"), leTagOriginY);
     manual->addRow(QStringLiteral("Origin Z"), leTagOriginZ);
-    manual->addRow(new QLabel(QStringLiteral("! The standard XYZ-axis will be used for the direction of the tag"),
-                              gbTagManually));
-    manual->addRow(new QLabel(QStringLiteral("For animated MD3 model: Enter the origin position for frame[0]."),
-                              gbTagManually));
+    manual->addRow(new QLabel(
+        QStringLiteral("! The standard XYZ-axis will be used for the direction of the tag"), gbTagManually));
+    manual->addRow(new QLabel(
+        QStringLiteral("For animated MD3 model: Enter the origin position for frame[0]."), gbTagManually));
     manual->addRow(bTagAddManually);
     addLayout->addWidget(gbTagManually);
     outer->addWidget(gbAddTags);
@@ -561,32 +593,37 @@ QWidget* TForm1::CreateSurfacesPage() {
     d->setHorizontalSpacing(2);
     d->setVerticalSpacing(2);
     const QColor source(255, 236, 160), list(190, 220, 255), file(200, 240, 200), tex(240, 200, 240);
-    shapeSkinFile = Indicator(QStringLiteral("Skin"), QStringLiteral("Named by the skin file"), source, gbDiagram);
-    shapeSkinShaderlist = Indicator(QStringLiteral("\u2193"), QStringLiteral("Skin name looked up in the ShaderList"),
-                                    source, gbDiagram);
-    shapeSkinShader = Indicator(QStringLiteral("\u2192 Shader"), QStringLiteral("Skin names a shader"), file,
-                                gbDiagram);
-    shapeSkinTexture = Indicator(QStringLiteral("\u2192 Texture"), QStringLiteral("Skin names a texture file"), tex,
-                                 gbDiagram);
-    shapeShaderlistIn = Indicator(QStringLiteral("\u2192"), QStringLiteral("Into the ShaderList"), list, gbDiagram);
-    shapeShaderlist = Indicator(QStringLiteral("ShaderList"), QStringLiteral("Found through the ShaderList"), list,
-                                gbDiagram);
-    shapeShaderlistOut = Indicator(QStringLiteral("\u2192"), QStringLiteral("Out of the ShaderList"), list, gbDiagram);
-    shapeShaderlistShader = Indicator(QStringLiteral("Shader"), QStringLiteral("A shader of the ShaderList"), list,
-                                      gbDiagram);
-    shapeShaderlistTexture = Indicator(QStringLiteral("Texture"), QStringLiteral("A texture named in the ShaderList"),
-                                       tex, gbDiagram);
-    shapeShaderFileIn = Indicator(QStringLiteral("\u2192"), QStringLiteral("Into the shader file"), file, gbDiagram);
-    shapeShaderFile = Indicator(QStringLiteral("Shader file"), QStringLiteral("Found in a shader file"), file,
-                                gbDiagram);
-    shapeShaderFileOut = Indicator(QStringLiteral("\u2192"), QStringLiteral("Out of the shader file"), file,
-                                   gbDiagram);
-    shapeShaderTexture = Indicator(QStringLiteral("Texture"), QStringLiteral("The shader's texture"), tex, gbDiagram);
-    shapeTextureFile = Indicator(QStringLiteral("Texture file"), QStringLiteral("A plain texture file"), tex,
-                                 gbDiagram);
-    shapeSurfaceShader = Indicator(QStringLiteral("Surface name"),
-                                   QStringLiteral("The model folder and the surface name name a shader"), source,
-                                   gbDiagram);
+    shapeSkinFile =
+        Indicator(QStringLiteral("Skin"), QStringLiteral("Named by the skin file"), source, gbDiagram);
+    shapeSkinShaderlist = Indicator(
+        QStringLiteral("\u2193"), QStringLiteral("Skin name looked up in the ShaderList"), source, gbDiagram);
+    shapeSkinShader =
+        Indicator(QStringLiteral("\u2192 Shader"), QStringLiteral("Skin names a shader"), file, gbDiagram);
+    shapeSkinTexture = Indicator(QStringLiteral("\u2192 Texture"),
+                                 QStringLiteral("Skin names a texture file"), tex, gbDiagram);
+    shapeShaderlistIn =
+        Indicator(QStringLiteral("\u2192"), QStringLiteral("Into the ShaderList"), list, gbDiagram);
+    shapeShaderlist = Indicator(QStringLiteral("ShaderList"), QStringLiteral("Found through the ShaderList"),
+                                list, gbDiagram);
+    shapeShaderlistOut =
+        Indicator(QStringLiteral("\u2192"), QStringLiteral("Out of the ShaderList"), list, gbDiagram);
+    shapeShaderlistShader =
+        Indicator(QStringLiteral("Shader"), QStringLiteral("A shader of the ShaderList"), list, gbDiagram);
+    shapeShaderlistTexture = Indicator(QStringLiteral("Texture"),
+                                       QStringLiteral("A texture named in the ShaderList"), tex, gbDiagram);
+    shapeShaderFileIn =
+        Indicator(QStringLiteral("\u2192"), QStringLiteral("Into the shader file"), file, gbDiagram);
+    shapeShaderFile =
+        Indicator(QStringLiteral("Shader file"), QStringLiteral("Found in a shader file"), file, gbDiagram);
+    shapeShaderFileOut =
+        Indicator(QStringLiteral("\u2192"), QStringLiteral("Out of the shader file"), file, gbDiagram);
+    shapeShaderTexture =
+        Indicator(QStringLiteral("Texture"), QStringLiteral("The shader's texture"), tex, gbDiagram);
+    shapeTextureFile =
+        Indicator(QStringLiteral("Texture file"), QStringLiteral("A plain texture file"), tex, gbDiagram);
+    shapeSurfaceShader =
+        Indicator(QStringLiteral("Surface name"),
+                  QStringLiteral("The model folder and the surface name name a shader"), source, gbDiagram);
     d->addWidget(shapeSkinFile, 0, 0);
     d->addWidget(shapeSkinShader, 0, 1, 1, 2);
     d->addWidget(shapeSkinTexture, 0, 3, 1, 2);
@@ -645,10 +682,12 @@ QWidget* TForm1::CreateAnimationControls() {
     tbStartFrame = new TFrameTrackBar(gbAnimationControls);
     tbCurrentFrame = new TFrameTrackBar(gbAnimationControls);
     tbEndFrame = new TFrameTrackBar(gbAnimationControls);
+    tbCurrentFrame->SetShowSelection(true);
     lStartFrame = new QLabel(QStringLiteral("0"), gbAnimationControls);
     lCurrentFrame = new QLabel(QStringLiteral("0"), gbAnimationControls);
     lEndFrame = new QLabel(QStringLiteral("0"), gbAnimationControls);
-    for (QLabel* l : {lStartFrame, lCurrentFrame, lEndFrame}) l->setMinimumWidth(40);
+    for (QLabel* l : {lStartFrame, lCurrentFrame, lEndFrame})
+        l->setMinimumWidth(40);
     grid->addWidget(new QLabel(QStringLiteral("Start"), gbAnimationControls), 0, 0);
     grid->addWidget(tbStartFrame, 0, 1);
     grid->addWidget(lStartFrame, 0, 2);
@@ -718,8 +757,10 @@ QWidget* TForm1::CreateViewPage() {
     cbShowTags = new QCheckBox(QStringLiteral("Show Tags"), gbViewOptions);
     cbShowSkeleton = new QCheckBox(QStringLiteral("Show Skeleton"), gbViewOptions);
     cbLockView = new QCheckBox(QStringLiteral("Lock View"), gbViewOptions);
-    for (QCheckBox* c : {cbLightingEnabled, cbShowTags, cbShowSkeleton}) c->setChecked(true);
-    for (QCheckBox* c : {cbLightingEnabled, cbShowTags, cbShowSkeleton, cbLockView}) vo->addWidget(c);
+    for (QCheckBox* c : {cbLightingEnabled, cbShowTags, cbShowSkeleton})
+        c->setChecked(true);
+    for (QCheckBox* c : {cbLightingEnabled, cbShowTags, cbShowSkeleton, cbLockView})
+        vo->addWidget(c);
     bPrtScr = new QPushButton(QStringLiteral("PrtScr"), gbViewOptions);
     vo->addWidget(bPrtScr);
     right->addWidget(gbViewOptions);
@@ -785,10 +826,10 @@ QWidget* TForm1::CreateHelpPage() {
 }
 
 std::vector<QLabel*> TForm1::ResourceIndicators() const {
-    return {shapeSkinFile,      shapeSkinShaderlist,    shapeShaderlistIn, shapeShaderlistOut,
+    return {shapeSkinFile,         shapeSkinShaderlist,    shapeShaderlistIn, shapeShaderlistOut,
             shapeShaderlistShader, shapeShaderlistTexture, shapeShaderlist,   shapeSkinShader,
-            shapeSkinTexture,   shapeShaderFile,        shapeShaderFileIn, shapeShaderFileOut,
-            shapeShaderTexture, shapeTextureFile,       shapeSurfaceShader};
+            shapeSkinTexture,      shapeShaderFile,        shapeShaderFileIn, shapeShaderFileOut,
+            shapeShaderTexture,    shapeTextureFile,       shapeSurfaceShader};
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -796,7 +837,8 @@ std::vector<QLabel*> TForm1::ResourceIndicators() const {
 
 void TForm1::ConnectControls() {
     auto command = [this](QAction* a, void (TForm1::*handler)()) {
-        connect(a, &QAction::triggered, this, [this, handler] { RunCommand([this, handler] { (this->*handler)(); }); });
+        connect(a, &QAction::triggered, this,
+                [this, handler] { RunCommand([this, handler] { (this->*handler)(); }); });
     };
     command(actionFileLoad, &TForm1::actionFileLoadExecute);
     command(actionFileSaveAs, &TForm1::actionFileSaveAsExecute);
@@ -822,8 +864,10 @@ void TForm1::ConnectControls() {
 
     // Mirrored settings: the menu item (checkable, already inverted by the menu) or the check box.
     auto mirror = [this](QAction* a, QCheckBox* box, void (TForm1::*handler)(bool)) {
-        connect(a, &QAction::triggered, this, [this, handler] { RunCommand([this, handler] { (this->*handler)(false); }); });
-        connect(box, &QCheckBox::clicked, this, [this, handler] { RunCommand([this, handler] { (this->*handler)(true); }); });
+        connect(a, &QAction::triggered, this,
+                [this, handler] { RunCommand([this, handler] { (this->*handler)(false); }); });
+        connect(box, &QCheckBox::clicked, this,
+                [this, handler] { RunCommand([this, handler] { (this->*handler)(true); }); });
     };
     mirror(actionSettingsConfirmchanges, cbConfirmChanges, &TForm1::actionSettingsConfirmchangesExecute);
     mirror(actionSettingsCleanup, cbCleanup, &TForm1::actionSettingsCleanupExecute);
@@ -833,17 +877,21 @@ void TForm1::ConnectControls() {
     connect(bSelectGamePath, &QPushButton::clicked, actionSettingsGamedir, &QAction::trigger);
 
     // Pages.
-    connect(PageControl, &QTabWidget::currentChanged, this, [this] { RunCommand([this] { PageControlChange(); }); });
+    connect(PageControl, &QTabWidget::currentChanged, this,
+            [this] { RunCommand([this] { PageControlChange(); }); });
     for (QComboBox* c : {cbNamesFrames, cbBBMinFrames, cbBBMaxFrames, cbOriginFrames, cbRadiusFrames})
         connect(c, &QComboBox::activated, this, [this, c] { RunCommand([this, c] { cbFramesChange(c); }); });
     for (QComboBox* c : {cbNamesTags, cbTagFrameNr})
         connect(c, &QComboBox::activated, this, [this] { RunCommand([this] { cbTagSelectorChange(); }); });
     for (QComboBox* c : {cbTagOrigins, cbTagAxis})
-        connect(c, &QComboBox::activated, this, [this, c] { RunCommand([this, c] { cbTagLinesChange(c); }); });
-    connect(cbNamesSurfaces, &QComboBox::activated, this, [this] { RunCommand([this] { cbNamesSurfacesChange(); }); });
+        connect(c, &QComboBox::activated, this,
+                [this, c] { RunCommand([this, c] { cbTagLinesChange(c); }); });
+    connect(cbNamesSurfaces, &QComboBox::activated, this,
+            [this] { RunCommand([this] { cbNamesSurfacesChange(); }); });
     connect(cbShaderTextures, &QComboBox::activated, this,
             [this] { RunCommand([this] { cbShaderTexturesChange(); }); });
-    connect(cbTagPivots, &QComboBox::activated, this, [this] { RunCommand([this] { cbTagPivotsChange(); }); });
+    connect(cbTagPivots, &QComboBox::activated, this,
+            [this] { RunCommand([this] { cbTagPivotsChange(); }); });
     // The shader name: applied at once while "Confirm Changes" is off, on Enter while it is on.
     connect(cbNamesShaders->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
         RunCommand([this, text] {
@@ -860,14 +908,17 @@ void TForm1::ConnectControls() {
     cbNamesShaders->lineEdit()->installEventFilter(this);
 
     // The tag controls of the (hidden) "Adding Tags" group.
-    connect(bTagFilename, &QPushButton::clicked, this, [this] { RunCommand([this] { bTagFilenameClick(); }); });
-    connect(bTagAddManually, &QPushButton::clicked, this, [this] { RunCommand([this] { bTagAddManuallyClick(); }); });
+    connect(bTagFilename, &QPushButton::clicked, this,
+            [this] { RunCommand([this] { bTagFilenameClick(); }); });
+    connect(bTagAddManually, &QPushButton::clicked, this,
+            [this] { RunCommand([this] { bTagAddManuallyClick(); }); });
 
     // Animation controls.
     connect(TimerFPS, &QTimer::timeout, this, [this] { RunCommand([this] { TimerFPSTimer(); }); });
     connect(eFPS, &QLineEdit::textChanged, this, [this] { RunCommand([this] { eFPSChange(); }); });
     connect(cbPlay, &QCheckBox::toggled, this, [this] { RunCommand([this] { cbPlayClick(); }); });
-    connect(tbCurrentFrame, &QSlider::valueChanged, this, [this] { RunCommand([this] { tbCurrentFrameChange(); }); });
+    connect(tbCurrentFrame, &QSlider::valueChanged, this,
+            [this] { RunCommand([this] { tbCurrentFrameChange(); }); });
     connect(tbStartFrame, &QSlider::valueChanged, this, [this] {
         if (!SuspendFrameBarEvents_) RunCommand([this] { tbStartFrameChange(); });
     });
@@ -888,24 +939,37 @@ void TForm1::RunCommand(const std::function<void()>& command) {
     }
 }
 
-QString TForm1::StatusText() const { return StatusBar1->Text(); }
+QString TForm1::StatusText() const {
+    return StatusBar1->Text();
+}
 
-void TForm1::SetStatus(const std::string& text) { StatusBar1->SetText(Q(text)); }
+void TForm1::SetStatus(const std::string& text) {
+    StatusBar1->SetText(Q(text));
+}
 
-std::string TForm1::ModelCaption() const { return gbModel->title().toStdString(); }
+std::string TForm1::ModelCaption() const {
+    return gbModel->title().toStdString();
+}
 
-void TForm1::SetModelCaption(const std::string& caption) { gbModel->setTitle(Q(caption)); }
+void TForm1::SetModelCaption(const std::string& caption) {
+    gbModel->setTitle(Q(caption));
+}
 
-void TForm1::MarkModelChanged() { gbModel->setTitle(gbModel->title() + QStringLiteral("*")); }
+void TForm1::MarkModelChanged() {
+    gbModel->setTitle(gbModel->title() + QStringLiteral("*"));
+}
 
-bool TForm1::ViewPageShowing() const { return PageControl->currentWidget() == tabView; }
+bool TForm1::ViewPageShowing() const {
+    return PageControl->currentWidget() == tabView;
+}
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (MemoHelp && watched == MemoHelp->viewport() && event->type() == QEvent::MouseButtonPress) {
         RunCommand([this] { ShowModelPages(); });
         return true;
     }
-    // Enter in the shader box confirms the typed name (while "Confirm Changes" asks for it); the key goes no further.
+    // Enter in the shader box confirms the typed name (while "Confirm Changes" asks for it); the key goes no
+    // further.
     if (cbNamesShaders && watched == cbNamesShaders->lineEdit() && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {

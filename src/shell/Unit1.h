@@ -68,8 +68,9 @@ struct TForm1Options {
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
-public:
-    TForm1(TRunLongObjects& objects, TDialogs& dialogs, const TForm1Options& options, QWidget* parent = nullptr);
+  public:
+    TForm1(TRunLongObjects& objects, TDialogs& dialogs, const TForm1Options& options,
+           QWidget* parent = nullptr);
     ~TForm1() override;
 
     // Non-zero when a start-up check failed: the program ends with this exit code without running.
@@ -313,8 +314,8 @@ public:
     // Help
     QPlainTextEdit* MemoHelp = nullptr;
 
-    // ---- Start-up, settings, closing (Unit1Startup.cpp, Unit1Settings.cpp) ---------------------------------
-    // The steps of the window's first showing; showEvent runs them once.
+    // ---- Start-up, settings, closing (Unit1Startup.cpp, Unit1Settings.cpp)
+    // --------------------------------- The steps of the window's first showing; showEvent runs them once.
     void FirstShow();
     void actionSettingsGamedirExecute();
     void LoadSettings();
@@ -396,21 +397,22 @@ public:
     // Appends "*" to the model group's caption.
     void MarkModelChanged();
     bool ViewPageShowing() const;
-    // A command is built only when it is not pending: pending commands stay disabled whatever the menu sets say.
+    // A command is built only when it is not pending: pending commands stay disabled whatever the menu sets
+    // say.
     bool IsPending(const QAction* action) const { return PendingActions_.count(action) != 0; }
     void EnableAction(QAction* action, bool enabled);
     // Runs a command; an error that escapes it (a file that cannot be opened, a conversion error) is shown in
     // the application's standard error box.
     void RunCommand(const std::function<void()>& command);
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     TRunLongObjects& Objects_;
     TDialogs& Dialogs_;
     int HaltCode_ = 0;

@@ -19,11 +19,14 @@
 
 void TForm1::ResetAnimationControls() {
     int frames = 0;
-    if (ModelKind == mkMD3) frames = CurrentMD3.Header.NumFrames;
-    else if (ModelKind == mkMDM || ModelKind == mkMDS) frames = SkeletalFrameCount();
+    if (ModelKind == mkMD3)
+        frames = CurrentMD3.Header.NumFrames;
+    else if (ModelKind == mkMDM || ModelKind == mkMDS)
+        frames = SkeletalFrameCount();
     gbAnimationControls->setEnabled(frames > 1);
     const int last = frames > 0 ? frames - 1 : 0;
-    for (TFrameTrackBar* bar : {tbStartFrame, tbCurrentFrame, tbEndFrame}) bar->setMaximum(last);
+    for (TFrameTrackBar* bar : {tbStartFrame, tbCurrentFrame, tbEndFrame})
+        bar->setMaximum(last);
     CurrentFrame = 0;
     tbStartFrame->setValue(0);
     tbEndFrame->setValue(tbEndFrame->maximum());
@@ -38,8 +41,10 @@ void TForm1::ClampAnimationControls() {
     const int frames = ModelKind == mkMD3 ? CurrentMD3.Header.NumFrames : SkeletalFrameCount();
     const int last = frames > 0 ? frames - 1 : 0;
     gbAnimationControls->setEnabled(frames > 1);
-    // The bars keep their positions where the new range allows; the current frame must name an existing frame.
-    for (TFrameTrackBar* bar : {tbStartFrame, tbCurrentFrame, tbEndFrame}) bar->setMaximum(last);
+    // The bars keep their positions where the new range allows; the current frame must name an existing
+    // frame.
+    for (TFrameTrackBar* bar : {tbStartFrame, tbCurrentFrame, tbEndFrame})
+        bar->setMaximum(last);
     CurrentFrame = std::clamp(CurrentFrame, 0, last);
     tbCurrentFrame->setValue(CurrentFrame);
     lCurrentFrame->setText(QString::number(CurrentFrame));
@@ -63,15 +68,19 @@ void TForm1::eFPSChange() {
     const std::string text = eFPS->text().toStdString();
     std::int32_t fps = 0;
     if (!TryStrToInt32(text, fps)) throw std::runtime_error("'" + text + "' is not a valid integer value");
-    // 1 / fps seconds, in whole milliseconds (ties to even). fps 0 gives an infinite interval: the clock stops.
+    // 1 / fps seconds, in whole milliseconds (ties to even). fps 0 gives an infinite interval: the clock
+    // stops.
     const double interval = 1.0 / static_cast<double>(fps) * 1000.0;
     int ms = 0;
     if (std::isfinite(interval) && interval > 0.0)
-        ms = static_cast<int>(std::min(std::nearbyint(interval), static_cast<double>(std::numeric_limits<int>::max())));
+        ms = static_cast<int>(
+            std::min(std::nearbyint(interval), static_cast<double>(std::numeric_limits<int>::max())));
     SetTimerInterval(ms);
 }
 
-void TForm1::cbPlayClick() { PageControlChange(); }
+void TForm1::cbPlayClick() {
+    PageControlChange();
+}
 
 void TForm1::tbCurrentFrameChange() {
     if (cbPlay->isChecked()) return; // playback moves the bar itself
@@ -115,7 +124,9 @@ void TForm1::cbAnimNameChange() {
 // ---------------------------------------------------------------------------------------------------------------
 // The playback clock
 
-bool TForm1::TimerRunning() const { return TimerEnabled_ && TimerInterval_ > 0; }
+bool TForm1::TimerRunning() const {
+    return TimerEnabled_ && TimerInterval_ > 0;
+}
 
 void TForm1::SetTimerEnabled(bool enabled) {
     TimerEnabled_ = enabled;

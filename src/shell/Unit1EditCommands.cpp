@@ -1,5 +1,5 @@
-// The MD3 editing commands: frames appended from other files or deleted, scaling, and tags read from a ".tag" file
-// or typed in by hand.
+// The MD3 editing commands: frames appended from other files or deleted, scaling, and tags read from a ".tag"
+// file or typed in by hand.
 #include "shell/Unit1.h"
 
 #include <QCheckBox>
@@ -77,8 +77,8 @@ void TForm1::actionFileAddframesequenceExecute() {
         ++appended;
     }
     if (appended > 0) {
-        // The frames appended before a failure stay in the model: the pages and the animation controls show them
-        // and the caption marks the change.
+        // The frames appended before a failure stay in the model: the pages and the animation controls show
+        // them and the caption marks the change.
         FillMD3Panels();
         ResetAnimationControls();
         ResolveResources();
@@ -96,8 +96,8 @@ void TForm1::actionModelDeleteframeExecute() {
     const THeader& h = CurrentMD3.Header;
     if (h.NumFrames <= 1 || n < 0 || n >= h.NumFrames) return;
     const std::string frame = "Frame[" + std::to_string(n) + "]";
-    if (Dialogs_.MessageBox("Are You sure You want to remove the current frame?.. " + frame + " ?", "Confirmation",
-                            TMsgButtons::YesNoCancel, TMsgIcon::Question) != TMsgResult::Yes)
+    if (Dialogs_.MessageBox("Are You sure You want to remove the current frame?.. " + frame + " ?",
+                            "Confirmation", TMsgButtons::YesNoCancel, TMsgIcon::Question) != TMsgResult::Yes)
         return;
     CurrentMD3.DeleteFrame(n);
     FillMD3Panels();
@@ -143,7 +143,8 @@ void TForm1::actionModelMD3ScaleExecute() {
     }
     for (TMD3Tag& tag : h.Tags) {
         tag.Origin = VectorScale(tag.Origin, f);
-        for (TVector& row : tag.Axis.Rows) row = VectorScale(row, f);
+        for (TVector& row : tag.Axis.Rows)
+            row = VectorScale(row, f);
     }
     bool clamped = false;
     for (TSurface& s : h.Surfaces)
@@ -172,7 +173,8 @@ void TForm1::bTagAddManuallyClick() {
     TMD3Tag tag;
     NameToArray(leTagName->text().toLatin1().toStdString(), tag.Name);
     double x = 0.0, y = 0.0, z = 0.0;
-    if (!TryStrToFloat(leTagOriginX->text().toStdString(), x) || !TryStrToFloat(leTagOriginY->text().toStdString(), y) ||
+    if (!TryStrToFloat(leTagOriginX->text().toStdString(), x) ||
+        !TryStrToFloat(leTagOriginY->text().toStdString(), y) ||
         !TryStrToFloat(leTagOriginZ->text().toStdString(), z)) {
         SetStatus("Error converting user-input data");
         return;
@@ -183,6 +185,7 @@ void TForm1::bTagAddManuallyClick() {
     tag.Axis.Rows[2] = TVector{0.0f, 0.0f, 1.0f};
     CurrentMD3.AddTag(tag);
     MarkModelChanged();
-    for (QLineEdit* e : {leTagName, leTagOriginX, leTagOriginY, leTagOriginZ}) e->clear();
+    for (QLineEdit* e : {leTagName, leTagOriginX, leTagOriginY, leTagOriginZ})
+        e->clear();
     SetStatus("New tag added");
 }

@@ -1,9 +1,10 @@
-// The current model: its file commands (load, save, clear), the page and menu sets per model kind, and the Help
-// page.
+// The current model: its file commands (load, save, clear), the page and menu sets per model kind, and the
+// Help page.
 //
-// A load never loses the model the user has: the file is read into a fresh model object, and only when the read
-// succeeded does its content move into the run-long object and the window switch to it. A cancelled dialog or a
-// refused file leaves the model, its edits, the model kind, the pages, the menus and the panels as they were.
+// A load never loses the model the user has: the file is read into a fresh model object, and only when the
+// read succeeded does its content move into the run-long object and the window switch to it. A cancelled
+// dialog or a refused file leaves the model, its edits, the model kind, the pages, the menus and the panels
+// as they were.
 #include "shell/Unit1.h"
 
 #include <QAction>
@@ -32,7 +33,9 @@ void TForm1::PrepareLoad() {
     ForgetMapArchive();
 }
 
-void TForm1::ClearBonesTree() { tvBones->clear(); }
+void TForm1::ClearBonesTree() {
+    tvBones->clear();
+}
 
 void TForm1::actionFileLoadExecute() {
     SetStatus("");
@@ -45,8 +48,8 @@ void TForm1::actionFileLoadExecute() {
         busy.End();
     });
 
-    // The dialog's file name tells the resource search where the loaded model lives: it comes back unless a new
-    // model replaces the loaded one.
+    // The dialog's file name tells the resource search where the loaded model lives: it comes back unless a
+    // new model replaces the loaded one.
     const std::string previousFileName = OpenDialog.FileName;
     bool replaced = false;
     TFinally keepName([&] {
@@ -114,7 +117,9 @@ void TForm1::actionModelClearExecute() {
     RedrawIfViewShowing();
 }
 
-void TForm1::actionFileExitExecute() { close(); }
+void TForm1::actionFileExitExecute() {
+    close();
+}
 
 void TForm1::actionHelpExecute() {
     if (PageControl->currentWidget() == tabHelp)
@@ -131,12 +136,14 @@ namespace {
 void ShowPages(QTabWidget* pages, std::initializer_list<QWidget*> shown) {
     for (int i = 0; i < pages->count(); ++i) {
         bool visible = false;
-        for (QWidget* w : shown) visible = visible || pages->widget(i) == w;
+        for (QWidget* w : shown)
+            visible = visible || pages->widget(i) == w;
         if (visible) pages->setTabVisible(i, true);
     }
     for (int i = 0; i < pages->count(); ++i) {
         bool visible = false;
-        for (QWidget* w : shown) visible = visible || pages->widget(i) == w;
+        for (QWidget* w : shown)
+            visible = visible || pages->widget(i) == w;
         if (!visible) pages->setTabVisible(i, false);
     }
 }
@@ -162,8 +169,9 @@ void TForm1::MenusMD3() {
     for (QAction* a : {actionModelClear, actionFileAddframe, actionFileAddframes, actionFileAddframesequence,
                        actionModelDeleteframe, actionModelMD3Scale})
         EnableAction(a, true);
-    for (QAction* a : {actionFileLoadMDX, actionFileLoadMDXbones, actionFileLoadMDXframes, actionFileLoadMDMtags,
-                       actionModelMDMMDXframesToMD3, actionModelMDMMDXCalculateLOD, actionModelMDMMDXScaleBones})
+    for (QAction* a :
+         {actionFileLoadMDX, actionFileLoadMDXbones, actionFileLoadMDXframes, actionFileLoadMDMtags,
+          actionModelMDMMDXframesToMD3, actionModelMDMMDXCalculateLOD, actionModelMDMMDXScaleBones})
         EnableAction(a, false);
     menuBones->setEnabled(false);
 }
@@ -172,8 +180,9 @@ void TForm1::MenusMDM() {
     for (QAction* a : {actionModelClear, actionFileAddframe, actionFileAddframes, actionFileAddframesequence,
                        actionModelDeleteframe, actionModelMD3Scale})
         EnableAction(a, false);
-    for (QAction* a : {actionFileLoadMDX, actionFileLoadMDXbones, actionFileLoadMDXframes, actionFileLoadMDMtags,
-                       actionModelMDMMDXframesToMD3, actionModelMDMMDXCalculateLOD, actionModelMDMMDXScaleBones})
+    for (QAction* a :
+         {actionFileLoadMDX, actionFileLoadMDXbones, actionFileLoadMDXframes, actionFileLoadMDMtags,
+          actionModelMDMMDXframesToMD3, actionModelMDMMDXCalculateLOD, actionModelMDMMDXScaleBones})
         EnableAction(a, true);
     menuBones->setEnabled(true);
 }
@@ -185,10 +194,16 @@ void TForm1::ShowHelpPage() {
 
 void TForm1::ShowModelPages() {
     switch (ModelKind) {
-    case mkMD3: ModelTabsMD3(); break;
+    case mkMD3:
+        ModelTabsMD3();
+        break;
     case mkMDM:
-    case mkMDS: ModelTabsMDM(); break;
-    default: ModelTabsNone(); break;
+    case mkMDS:
+        ModelTabsMDM();
+        break;
+    default:
+        ModelTabsNone();
+        break;
     }
     PageControl->setCurrentWidget(tabView);
 }

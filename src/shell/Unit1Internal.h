@@ -7,7 +7,7 @@
 
 // Runs a function when the scope ends, also when an error leaves it.
 template <typename F> class TFinally {
-public:
+  public:
     explicit TFinally(F f) : F_(std::move(f)) {}
     ~TFinally() {
         try {
@@ -19,13 +19,13 @@ public:
     TFinally(const TFinally&) = delete;
     TFinally& operator=(const TFinally&) = delete;
 
-private:
+  private:
     F F_;
 };
 
 // The hourglass cursor from Start until the object ends (or End is called).
 class TBusyCursor {
-public:
+  public:
     TBusyCursor() = default;
     ~TBusyCursor() { End(); }
     TBusyCursor(const TBusyCursor&) = delete;
@@ -41,6 +41,6 @@ public:
         Active_ = false;
     }
 
-private:
+  private:
     bool Active_ = false;
 };

@@ -1,5 +1,5 @@
-// The inspector pages: General, Animation, Tags and Surfaces for MD3 models, the pivot list of the View page, the
-// linked selections and the renaming of shaders.
+// The inspector pages: General, Animation, Tags and Surfaces for MD3 models, the pivot list of the View page,
+// the linked selections and the renaming of shaders.
 #include "shell/Unit1.h"
 
 #include <QAction>
@@ -25,11 +25,21 @@ constexpr std::int32_t rfFromSkin = 0x10;
 constexpr std::int32_t rfShaderList = 0x20;
 
 // Names in the model files are single-byte text.
-QString Latin1(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
-QString Num(std::int64_t n) { return QString::number(n); }
-QString Text(const std::string& s) { return QString::fromStdString(s); }
-QString Vec(const TVector& v) { return Text(VectorToStr(v.X, v.Y, v.Z)); }
-QString Hex(std::int32_t flags) { return Text(IntToHex8(static_cast<std::uint32_t>(flags)) + "h"); }
+QString Latin1(const std::string& s) {
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+QString Num(std::int64_t n) {
+    return QString::number(n);
+}
+QString Text(const std::string& s) {
+    return QString::fromStdString(s);
+}
+QString Vec(const TVector& v) {
+    return Text(VectorToStr(v.X, v.Y, v.Z));
+}
+QString Hex(std::int32_t flags) {
+    return Text(IntToHex8(static_cast<std::uint32_t>(flags)) + "h");
+}
 
 QString AxisText(const TAxis& a) {
     QString s;
@@ -40,7 +50,9 @@ QString AxisText(const TAxis& a) {
     return s;
 }
 
-void SelectFirst(QComboBox* c) { c->setCurrentIndex(c->count() > 0 ? 0 : -1); }
+void SelectFirst(QComboBox* c) {
+    c->setCurrentIndex(c->count() > 0 ? 0 : -1);
+}
 
 void Select(QComboBox* c, int line) {
     if (line >= 0 && line < c->count()) c->setCurrentIndex(line);
@@ -61,9 +73,9 @@ void TForm1::ClearPanels() {
     for (QLineEdit* e : {leNumFrames, leNumTags, leNumSurfaces, leNumShaders, leNumVerts, leNumTriangles})
         e->setText(QStringLiteral("0"));
     lNumTextures->setText(QStringLiteral("0"));
-    for (QComboBox* c : {cbNamesFrames, cbBBMinFrames, cbBBMaxFrames, cbOriginFrames, cbRadiusFrames, cbNamesTags,
-                         cbTagFrameNr, cbTagOrigins, cbTagAxis, cbNamesSurfaces, cbNamesShaders, cbShaderFile,
-                         cbShaderNameFound, cbShaderTextures, cbTagPivots})
+    for (QComboBox* c : {cbNamesFrames, cbBBMinFrames, cbBBMaxFrames, cbOriginFrames, cbRadiusFrames,
+                         cbNamesTags, cbTagFrameNr, cbTagOrigins, cbTagAxis, cbNamesSurfaces, cbNamesShaders,
+                         cbShaderFile, cbShaderNameFound, cbShaderTextures, cbTagPivots})
         c->clear();
     cbNamesShaders->setEditText(QString());
     for (QCheckBox* c : {cbAlphaFunc, cbEnvironmentMap, cbClamped, cbAnimMap, cbVideoMap, cbHasAlpha})
@@ -123,8 +135,8 @@ void TForm1::FillMD3Panels() {
     cbTagOrigins->addItems(tagOrigins);
     cbTagAxis->addItems(tagAxes);
 
-    for (QComboBox* c : {cbNamesFrames, cbBBMinFrames, cbBBMaxFrames, cbOriginFrames, cbRadiusFrames, cbNamesTags,
-                         cbTagFrameNr, cbTagOrigins, cbTagAxis})
+    for (QComboBox* c : {cbNamesFrames, cbBBMinFrames, cbBBMaxFrames, cbOriginFrames, cbRadiusFrames,
+                         cbNamesTags, cbTagFrameNr, cbTagOrigins, cbTagAxis})
         SelectFirst(c);
     cbNamesTags->setEnabled(h.NumTags > 0);
     cbTagFrameNr->setEnabled(h.NumTags > 0 && h.NumFrames > 1);
@@ -135,7 +147,8 @@ void TForm1::FillMD3Panels() {
     QStringList surfaceNames, shaderNames;
     for (const TSurface& s : h.Surfaces) {
         surfaceNames << Latin1(ArrayToName(s.Name));
-        for (const TMD3Shader& sh : s.Shaders) shaderNames << Latin1(ArrayToName(sh.Name));
+        for (const TMD3Shader& sh : s.Shaders)
+            shaderNames << Latin1(ArrayToName(sh.Name));
     }
     cbNamesSurfaces->addItems(surfaceNames);
     cbNamesShaders->addItems(shaderNames);
@@ -159,7 +172,8 @@ void TForm1::ShowSurface(int surface) {
     for (const TMD3Shader& sh : s.Shaders) {
         cbNamesShaders->addItem(Latin1(ArrayToName(sh.Name)));
         if (haveDatabase && validObject)
-            for (const std::string& stage : ShaderStageNames(object)) cbShaderTextures->addItem(Latin1(stage));
+            for (const std::string& stage : ShaderStageNames(object))
+                cbShaderTextures->addItem(Latin1(stage));
     }
     SelectFirst(cbNamesShaders);
     SelectFirst(cbShaderTextures);
@@ -181,7 +195,8 @@ void TForm1::ShowSurface(int surface) {
 
 void TForm1::ShowTexture(int surface, int stage) {
     int object = -1;
-    if (ModelKind == mkMD3 && surface >= 0 && static_cast<std::size_t>(surface) < CurrentMD3.Header.Surfaces.size()) {
+    if (ModelKind == mkMD3 && surface >= 0 &&
+        static_cast<std::size_t>(surface) < CurrentMD3.Header.Surfaces.size()) {
         const TSurface& s = CurrentMD3.Header.Surfaces[static_cast<std::size_t>(surface)];
         if (!s.Shaders.empty()) object = s.Shaders.front().Index;
     }
@@ -209,7 +224,8 @@ void TForm1::ShowTexture(int surface, int stage) {
 }
 
 void TForm1::ShowResourceIndicators(std::int32_t flags) {
-    for (QLabel* shape : ResourceIndicators()) shape->setVisible(false);
+    for (QLabel* shape : ResourceIndicators())
+        shape->setVisible(false);
     img3DView->setVisible(false);
     shapeSurfaceShader->setVisible((flags & rfSurfaceNameShader) != 0);
 
@@ -218,17 +234,20 @@ void TForm1::ShowResourceIndicators(std::int32_t flags) {
     std::vector<QWidget*> shown;
     if ((flags & rfShaderFound) != 0) {
         if (skin && list)
-            shown = {shapeSkinFile, shapeSkinShaderlist, shapeShaderlistIn, shapeShaderlistOut, shapeShaderlistShader};
+            shown = {shapeSkinFile, shapeSkinShaderlist, shapeShaderlistIn, shapeShaderlistOut,
+                     shapeShaderlistShader};
         else if (skin)
             shown = {shapeSkinFile, shapeSkinShader};
         else if (list)
             shown = {shapeShaderlist, shapeShaderlistIn, shapeShaderlistOut, shapeShaderlistShader};
         else
             shown = {shapeShaderFile};
-        for (QWidget* w : {shapeShaderFileIn, shapeShaderFileOut, shapeShaderTexture, img3DView}) shown.push_back(w);
+        for (QWidget* w : {shapeShaderFileIn, shapeShaderFileOut, shapeShaderTexture, img3DView})
+            shown.push_back(w);
     } else if ((flags & rfTextureFound) != 0) {
         if (skin && list)
-            shown = {shapeSkinFile, shapeSkinShaderlist, shapeShaderlistIn, shapeShaderlistOut, shapeShaderlistTexture};
+            shown = {shapeSkinFile, shapeSkinShaderlist, shapeShaderlistIn, shapeShaderlistOut,
+                     shapeShaderlistTexture};
         else if (skin)
             shown = {shapeSkinFile, shapeSkinTexture};
         else if (list)
@@ -244,7 +263,8 @@ void TForm1::ShowResourceIndicators(std::int32_t flags) {
         else if (list)
             shown = {shapeShaderlist, shapeShaderlistIn, shapeShaderlistOut};
     }
-    for (QWidget* w : shown) w->setVisible(true);
+    for (QWidget* w : shown)
+        w->setVisible(true);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -276,7 +296,9 @@ void TForm1::cbTagLinesChange(QComboBox* sender) {
     Select(sender == cbTagOrigins ? cbTagAxis : cbTagOrigins, line);
 }
 
-void TForm1::cbNamesSurfacesChange() { ShowSurface(cbNamesSurfaces->currentIndex()); }
+void TForm1::cbNamesSurfacesChange() {
+    ShowSurface(cbNamesSurfaces->currentIndex());
+}
 
 void TForm1::cbShaderTexturesChange() {
     const int surface = cbNamesSurfaces->currentIndex();

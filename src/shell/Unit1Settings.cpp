@@ -1,5 +1,5 @@
-// The settings file and the settings the menus hold: mirrored check marks and check boxes, gamma, sky colours and
-// the colour tool.
+// The settings file and the settings the menus hold: mirrored check marks and check boxes, gamma, sky colours
+// and the colour tool.
 #include "shell/Unit1.h"
 
 #include <QAction>
@@ -63,7 +63,8 @@ void TForm1::SaveSettings() {
     ini.WriteBool("Settings", "Cleanup", actionSettingsCleanup->isChecked());
     ini.EraseSection("ShaderList");
     for (int i = 0; i < cbShaderList->count(); ++i)
-        ini.WriteString("ShaderList", "ShaderList" + std::to_string(i), cbShaderList->itemText(i).toStdString());
+        ini.WriteString("ShaderList", "ShaderList" + std::to_string(i),
+                        cbShaderList->itemText(i).toStdString());
     ini.WriteFloat("Texturing", "Gamma", Gamma);
     ini.WriteBool("View", "AlphaTexturePreview", actionViewAlphaPreview->isChecked());
     ini.WriteBool("View", "ShowSkeleton", actionViewShowSkeleton->isChecked());
@@ -93,14 +94,18 @@ void TForm1::actionSettingsConfirmchangesExecute(bool fromBox) {
     Mirror(fromBox, actionSettingsConfirmchanges, cbConfirmChanges);
 }
 
-void TForm1::actionSettingsCleanupExecute(bool fromBox) { Mirror(fromBox, actionSettingsCleanup, cbCleanup); }
+void TForm1::actionSettingsCleanupExecute(bool fromBox) {
+    Mirror(fromBox, actionSettingsCleanup, cbCleanup);
+}
 
 void TForm1::actionViewLightingExecute(bool fromBox) {
     Mirror(fromBox, actionViewLighting, cbLightingEnabled);
     RedrawIfViewShowing();
 }
 
-void TForm1::actionViewShowTagsExecute(bool fromBox) { Mirror(fromBox, actionViewShowTags, cbShowTags); }
+void TForm1::actionViewShowTagsExecute(bool fromBox) {
+    Mirror(fromBox, actionViewShowTags, cbShowTags);
+}
 
 void TForm1::actionViewShowSkeletonExecute() {
     // Only the menu item is linked: the check box alone switches the drawing without touching the setting.

@@ -27,8 +27,9 @@ void TForm1::FormCreate(const TForm1Options& options) {
     // 2. The program's folder must hold "textures".
     ExeDir = IncludeTrailingPathDelimiter(options.ExeDir);
     if (!DirectoryExists(ExeDir + "textures")) {
-        Dialogs_.ShowMessage("This application is not installed correctly.\nCopy the .exe and the subdirectory "
-                             "\"textures\" into its own directory");
+        Dialogs_.ShowMessage(
+            "This application is not installed correctly.\nCopy the .exe and the subdirectory "
+            "\"textures\" into its own directory");
         HaltCode_ = 1; // the remaining steps still run; the program ends instead of running its message loop
     }
 
@@ -45,7 +46,8 @@ void TForm1::FormCreate(const TForm1Options& options) {
 
     // 5. The game archive must not be locked by another program (the game itself).
     if (!GameDir.empty() && IsFileLocked(GameDir + "etmain/pak0.pk3")) {
-        Dialogs_.ShowMessage("The game-files are already in use by another application.\nThis tool will halt..");
+        Dialogs_.ShowMessage(
+            "The game-files are already in use by another application.\nThis tool will halt..");
         HaltCode_ = 1;
         return;
     }
@@ -82,15 +84,17 @@ void TForm1::FormCreate(const TForm1Options& options) {
     gbAddTags->setVisible(false);
     gbAddTags->setEnabled(false);
     tbCurrentFrame->SetSelEnd(tbEndFrame->value());
-    for (QLabel* shape : ResourceIndicators()) shape->setVisible(false);
+    for (QLabel* shape : ResourceIndicators())
+        shape->setVisible(false);
     img3DView->setVisible(false);
 
     // 12.
     menuSkyColors->setEnabled(!actionViewShowSkyBox->isChecked());
-    for (QAction* a : {actionFileLoadMDXbones, actionFileLoadMDXframes, actionFileLoadMDMtags,
-                       actionModelMDMMDXframesToMD3, actionModelClear, actionFileAddframe, actionFileAddframes,
-                       actionFileAddframesequence, actionModelDeleteframe, actionModelMDMMDXCalculateLOD,
-                       actionModelMDMMDXScaleBones, actionModelMD3Scale, actionModelSkinpermanent})
+    for (QAction* a :
+         {actionFileLoadMDXbones, actionFileLoadMDXframes, actionFileLoadMDMtags,
+          actionModelMDMMDXframesToMD3, actionModelClear, actionFileAddframe, actionFileAddframes,
+          actionFileAddframesequence, actionModelDeleteframe, actionModelMDMMDXCalculateLOD,
+          actionModelMDMMDXScaleBones, actionModelMD3Scale, actionModelSkinpermanent})
         a->setEnabled(false);
 
     // 13, 14.

@@ -1,7 +1,8 @@
-// Every call from the window into the view (OpenGL context, camera, sky box, drawing) and into the resource search
-// (shader-file indexes, shader database, skins, textures) is made from here. The view area gbOGL is a plain widget
-// in this build and the resource search is not part of it yet: the functions below keep the window's own state
-// (view flags, model transform) and leave the rest to the view and the resources when they are connected.
+// Every call from the window into the view (OpenGL context, camera, sky box, drawing) and into the resource
+// search (shader-file indexes, shader database, skins, textures) is made from here. The view area gbOGL is a
+// plain widget in this build and the resource search is not part of it yet: the functions below keep the
+// window's own state (view flags, model transform) and leave the rest to the view and the resources when they
+// are connected.
 #include "shell/Unit1.h"
 
 #include <QCheckBox>
@@ -12,12 +13,14 @@
 // View
 
 void TForm1::InitializeView() {
-    // Context on gbOGL, maximum texture units, camera at (0, 0, CameraDistance) looking at the origin, sky box
-    // "sky" enabled by "Show SkyBox", lights.
+    // Context on gbOGL, maximum texture units, camera at (0, 0, CameraDistance) looking at the origin, sky
+    // box "sky" enabled by "Show SkyBox", lights.
     ViewActive_ = false;
 }
 
-void TForm1::ShutdownView() { ViewActive_ = false; }
+void TForm1::ShutdownView() {
+    ViewActive_ = false;
+}
 
 void TForm1::Redraw() {
     // DrawView: the model of the current kind at CurrentFrame (always below the model's frame count).
@@ -95,16 +98,30 @@ void TForm1::ClearSkeletalModels() {
     // CurrentMDM and CurrentMDX are emptied.
 }
 
-int TForm1::SkeletalFrameCount() const { return 0; }
+int TForm1::SkeletalFrameCount() const {
+    return 0;
+}
 
-int TForm1::ShaderObjectCount() const { return 0; }
+int TForm1::ShaderObjectCount() const {
+    return 0;
+}
 
-std::int32_t TForm1::ShaderObjectFlags(int) const { return 0; }
+std::int32_t TForm1::ShaderObjectFlags(int) const {
+    return 0;
+}
 
-std::vector<std::string> TForm1::ShaderStageNames(int) const { return {}; }
+std::vector<std::string> TForm1::ShaderStageNames(int) const {
+    return {};
+}
 
-bool TForm1::ShaderStage(int, int, TStageInfo&) const { return false; }
+bool TForm1::ShaderStage(int, int, TStageInfo&) const {
+    return false;
+}
 
-std::string TForm1::SkinShaderFor(const std::string&) const { return {}; }
+std::string TForm1::SkinShaderFor(const std::string&) const {
+    return {};
+}
 
-bool TForm1::AnimationEntry(int, int&, int&, int&) const { return false; }
+bool TForm1::AnimationEntry(int, int&, int&, int&) const {
+    return false;
+}

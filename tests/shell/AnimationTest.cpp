@@ -19,7 +19,8 @@ TEST(Animation, ALoadGivesTheControlsTheModelsFrameRange) {
     TForm1& f = w.Create();
     w.LoadMD3(testsupport::Fixture("md3/sphericalCone64.md3"));
     EXPECT_TRUE(f.gbAnimationControls->isEnabled());
-    for (TFrameTrackBar* bar : {f.tbStartFrame, f.tbCurrentFrame, f.tbEndFrame}) EXPECT_EQ(bar->maximum(), 13);
+    for (TFrameTrackBar* bar : {f.tbStartFrame, f.tbCurrentFrame, f.tbEndFrame})
+        EXPECT_EQ(bar->maximum(), 13);
     EXPECT_EQ(f.tbStartFrame->value(), 0);
     EXPECT_EQ(f.tbEndFrame->value(), 13);
     EXPECT_EQ(f.CurrentFrame, 0);

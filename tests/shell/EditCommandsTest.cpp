@@ -23,16 +23,20 @@ using TKind = TScriptedDialogs::TKind;
 
 namespace {
 
-// A copy of a real model whose frames carry the radius mark (appended frames keep their radius, not their name).
+// A copy of a real model whose frames carry the radius mark (appended frames keep their radius, not their
+// name).
 std::string CopyWithMark(const std::string& source, const std::string& target, float mark) {
     TMD3 m;
     EXPECT_TRUE(m.LoadFromFile(source));
-    for (TMD3Frame& fr : m.Header.Frames) fr.Radius = mark;
+    for (TMD3Frame& fr : m.Header.Frames)
+        fr.Radius = mark;
     EXPECT_TRUE(m.SaveToFile(target));
     return target;
 }
 
-float Mark(const TForm1& f, int frame) { return f.CurrentMD3.Header.Frames[static_cast<std::size_t>(frame)].Radius; }
+float Mark(const TForm1& f, int frame) {
+    return f.CurrentMD3.Header.Frames[static_cast<std::size_t>(frame)].Radius;
+}
 
 std::string FrameName(const TForm1& f, int frame) {
     return ArrayToName(f.CurrentMD3.Header.Frames[static_cast<std::size_t>(frame)].Name);
@@ -41,7 +45,8 @@ std::string FrameName(const TForm1& f, int frame) {
 // A ".tag" file: the ident, 12 bytes, whole records and extra bytes.
 std::string TagFile(const std::string& ident, const std::vector<TMD3Tag>& tags, std::size_t extra) {
     std::string data = ident + std::string(12, '\0');
-    for (const TMD3Tag& t : tags) data.append(reinterpret_cast<const char*>(&t), sizeof(TMD3Tag));
+    for (const TMD3Tag& t : tags)
+        data.append(reinterpret_cast<const char*>(&t), sizeof(TMD3Tag));
     data.append(extra, '\x55');
     return data;
 }
@@ -85,7 +90,8 @@ TEST(EditCommands, AddFrameAppendsFrameZeroOfAnotherFile) {
     w.LoadMD3(cone);
     w.Dialogs.ChooseFile(cone);
     f.actionFileAddframes->trigger();
-    EXPECT_EQ(f.StatusText().toStdString(), "All frames (of sphericalCone64.md3) were added to the current model");
+    EXPECT_EQ(f.StatusText().toStdString(),
+              "All frames (of sphericalCone64.md3) were added to the current model");
     EXPECT_EQ(f.CurrentMD3.Header.NumFrames, 28);
     EXPECT_EQ(f.cbNamesFrames->count(), 28);
 }
@@ -107,7 +113,8 @@ TEST(EditCommands, AFrameThatDoesNotFitShowsTheMessageAndChangesNothing) {
     const TCase cases[] = {
         {testsupport::Fixture("md3/watercan.md3"), "Number of tags not equal: watercan.md3"},
         {w.Dir.File("renamed.md3"), "Tag \"tag_other\" found, expected \"" + firstTag + "\" in: renamed.md3"},
-        {testsupport::Fixture("md3/bfg.md3"), "Number of triangles not equal for surface[\"x_bfg\"]: bfg.md3"},
+        {testsupport::Fixture("md3/bfg.md3"),
+         "Number of triangles not equal for surface[\"x_bfg\"]: bfg.md3"},
     };
     for (const TCase& c : cases) {
         w.Dialogs.ChooseFile(c.File);
@@ -328,7 +335,9 @@ TEST(EditCommands, ATagFileGivesEveryFrameOfAnAnimatedModelTheNewTags) {
     ASSERT_EQ(f.CurrentMD3.Header.Tags.size(), static_cast<std::size_t>(frames) * 3);
     for (int fr = 0; fr < frames; ++fr) {
         const auto k = static_cast<std::size_t>(fr);
-        EXPECT_EQ(std::memcmp(&f.CurrentMD3.Header.Tags[k * 3], &before.Header.Tags[k * 2], 2 * sizeof(TMD3Tag)), 0);
+        EXPECT_EQ(
+            std::memcmp(&f.CurrentMD3.Header.Tags[k * 3], &before.Header.Tags[k * 2], 2 * sizeof(TMD3Tag)),
+            0);
         EXPECT_EQ(ArrayToName(f.CurrentMD3.Header.Tags[k * 3 + 2].Name), "tag_new");
     }
     // The model is still consistent: it saves and reads back.
@@ -366,7 +375,8 @@ TEST(EditCommands, ATagTypedByHandGoesIntoEveryFrame) {
     f.bTagAddManuallyClick();
     EXPECT_EQ(f.StatusText().toStdString(), "New tag added");
     EXPECT_EQ(f.ModelCaption(), "sphericalCone64.md3*");
-    for (QLineEdit* e : {f.leTagName, f.leTagOriginX, f.leTagOriginY, f.leTagOriginZ}) EXPECT_TRUE(e->text().isEmpty());
+    for (QLineEdit* e : {f.leTagName, f.leTagOriginX, f.leTagOriginY, f.leTagOriginZ})
+        EXPECT_TRUE(e->text().isEmpty());
     const THeader& h = f.CurrentMD3.Header;
     ASSERT_EQ(h.NumTags, 1);
     ASSERT_EQ(h.Tags.size(), 14u);

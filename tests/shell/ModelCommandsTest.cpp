@@ -1,5 +1,5 @@
-// The current model and its file commands: load, save, clear, the page and menu sets, the Help page; a cancelled
-// or refused load keeps the model the user has.
+// The current model and its file commands: load, save, clear, the page and menu sets, the Help page; a
+// cancelled or refused load keeps the model the user has.
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,8 +31,8 @@ std::vector<QAction*> MD3EditItems(TForm1& f) {
 }
 
 std::vector<QAction*> SkeletalItems(TForm1& f) {
-    return {f.actionFileLoadMDX,           f.actionFileLoadMDXbones,        f.actionFileLoadMDXframes,
-            f.actionFileLoadMDMtags,       f.actionModelMDMMDXframesToMD3, f.actionModelMDMMDXCalculateLOD,
+    return {f.actionFileLoadMDX,          f.actionFileLoadMDXbones,       f.actionFileLoadMDXframes,
+            f.actionFileLoadMDMtags,      f.actionModelMDMMDXframesToMD3, f.actionModelMDMMDXCalculateLOD,
             f.actionModelMDMMDXScaleBones};
 }
 
@@ -55,7 +55,8 @@ struct TSnapshot {
         TSnapshot s;
         s.NumFrames = f.CurrentMD3.Header.NumFrames;
         s.NumTags = f.CurrentMD3.Header.NumTags;
-        s.FirstFrameName = f.CurrentMD3.Header.Frames.empty() ? "" : ArrayToName(f.CurrentMD3.Header.Frames[0].Name);
+        s.FirstFrameName =
+            f.CurrentMD3.Header.Frames.empty() ? "" : ArrayToName(f.CurrentMD3.Header.Frames[0].Name);
         s.Caption = f.ModelCaption();
         s.FramesField = f.leNumFrames->text().toStdString();
         s.FilePath = f.leName->text().toStdString();
@@ -91,8 +92,10 @@ TEST(ModelCommands, LoadSaveAndClearAnMD3) {
     EXPECT_EQ(f.leName->text().toStdString(), path);
     EXPECT_EQ(f.ModelCaption(), "bfg.md3");
     EXPECT_EQ(VisiblePages(f), MD3Pages);
-    for (QAction* a : MD3EditItems(f)) EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
-    for (QAction* a : SkeletalItems(f)) EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    for (QAction* a : MD3EditItems(f))
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+    for (QAction* a : SkeletalItems(f))
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
     EXPECT_FALSE(f.menuBones->isEnabled());
     EXPECT_EQ(f.CurrentMD3.Header.NumTags, 3);
 
@@ -124,7 +127,8 @@ TEST(ModelCommands, LoadSaveAndClearAnMD3) {
     EXPECT_TRUE(f.leName->text().isEmpty());
     EXPECT_EQ(f.cbNamesFrames->count(), 0);
     EXPECT_EQ(f.cbTagPivots->count(), 0);
-    for (QAction* a : MD3EditItems(f)) EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+    for (QAction* a : MD3EditItems(f))
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
     EXPECT_EQ(VisiblePages(f), MD3Pages);
     EXPECT_FALSE(f.gbAnimationControls->isEnabled());
 
@@ -220,7 +224,8 @@ TEST(ModelCommands, HelpPageTogglesAndAClickIntoTheTextReturnsToTheModelPages) {
     TWindow w;
     TForm1& f = w.Create();
     w.LoadMD3(testsupport::Fixture("md3/bfg.md3"));
-    EXPECT_TRUE(f.MemoHelp->toPlainText().contains(QStringLiteral("(Mouseclick here or there to hide this help)")));
+    EXPECT_TRUE(
+        f.MemoHelp->toPlainText().contains(QStringLiteral("(Mouseclick here or there to hide this help)")));
     f.actionHelp->trigger();
     EXPECT_EQ(VisiblePages(f), std::vector<std::string>{"Help"});
     EXPECT_EQ(CurrentPage(f), "Help");
@@ -243,7 +248,8 @@ TEST(ModelCommands, PageSetsFollowTheModelKind) {
     EXPECT_EQ(VisiblePages(f), (std::vector<std::string>{"Surfaces", "Bones", "View"}));
     EXPECT_TRUE(f.gbLOD->isEnabled());
     f.MenusMDM();
-    for (QAction* a : MD3EditItems(f)) EXPECT_FALSE(a->isEnabled());
+    for (QAction* a : MD3EditItems(f))
+        EXPECT_FALSE(a->isEnabled());
     EXPECT_TRUE(f.menuBones->isEnabled());
     f.ModelTabsNone();
     EXPECT_EQ(VisiblePages(f), std::vector<std::string>{"View"});
@@ -257,10 +263,12 @@ TEST(ModelCommands, CommandsOfLaterPartsStayDisabled) {
     TWindow w;
     TForm1& f = w.Create();
     w.LoadMD3(testsupport::Fixture("md3/bfg.md3"));
-    for (QAction* a : {f.actionFileLoadAnyFromFile, f.actionFileLoadfrompk3, f.actionFileLoadfrommappk3,
-                       f.actionFileLoadMDMMDX, f.actionFileLoadMDS, f.actionFileLoadMS3D, f.actionFileImportMapAsMD3,
-                       f.itemImportASE, f.actionFileSelectSkin, f.actionModelSkinpermanent})
+    for (QAction* a :
+         {f.actionFileLoadAnyFromFile, f.actionFileLoadfrompk3, f.actionFileLoadfrommappk3,
+          f.actionFileLoadMDMMDX, f.actionFileLoadMDS, f.actionFileLoadMS3D, f.actionFileImportMapAsMD3,
+          f.itemImportASE, f.actionFileSelectSkin, f.actionModelSkinpermanent})
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
     f.MenusMDM();
-    for (QAction* a : SkeletalItems(f)) EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    for (QAction* a : SkeletalItems(f))
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
 }

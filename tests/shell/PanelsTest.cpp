@@ -1,4 +1,5 @@
-// The inspector pages of an MD3: texts and number formats, linked selections, the pivot list and shader renaming.
+// The inspector pages of an MD3: texts and number formats, linked selections, the pivot list and shader
+// renaming.
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,7 +16,9 @@ using namespace shelltest;
 
 namespace {
 
-std::string Vec(const TVector& v) { return VectorToStr(v.X, v.Y, v.Z); }
+std::string Vec(const TVector& v) {
+    return VectorToStr(v.X, v.Y, v.Z);
+}
 
 TMD3 Read(const std::string& path) {
     TMD3 m;
@@ -52,8 +55,8 @@ TEST(Panels, GeneralAnimationAndTagsPagesShowTheModelInTheirFormats) {
     for (const TMD3Tag& t : m.Header.Tags) {
         names.push_back(ArrayToName(t.Name));
         origins.push_back(Vec(t.Origin));
-        axes.push_back("(" + Vec(t.Axis.Rows[0]) + ")    (" + Vec(t.Axis.Rows[1]) + ")    (" + Vec(t.Axis.Rows[2]) +
-                       ")");
+        axes.push_back("(" + Vec(t.Axis.Rows[0]) + ")    (" + Vec(t.Axis.Rows[1]) + ")    (" +
+                       Vec(t.Axis.Rows[2]) + ")");
     }
     EXPECT_EQ(Lines(f.cbNamesTags), names);
     EXPECT_EQ(Lines(f.cbTagOrigins), origins);
@@ -84,11 +87,13 @@ TEST(Panels, FrameListsOfTheAnimationPageFollowEachOther) {
     TWindow w;
     TForm1& f = w.Create();
     w.LoadMD3(testsupport::Fixture("md3/grenade_launcher.md3"));
-    QComboBox* lists[] = {f.cbNamesFrames, f.cbBBMinFrames, f.cbBBMaxFrames, f.cbOriginFrames, f.cbRadiusFrames};
+    QComboBox* lists[] = {f.cbNamesFrames, f.cbBBMinFrames, f.cbBBMaxFrames, f.cbOriginFrames,
+                          f.cbRadiusFrames};
     int line = 7;
     for (QComboBox* chosen : lists) {
         Choose(chosen, line);
-        for (QComboBox* c : lists) EXPECT_EQ(c->currentIndex(), line);
+        for (QComboBox* c : lists)
+            EXPECT_EQ(c->currentIndex(), line);
         line += 11;
     }
 }
@@ -160,19 +165,22 @@ TEST(Panels, SurfacesPageShowsTheChosenSurface) {
     const TMD3 m = Read(path);
     ASSERT_EQ(m.Header.Surfaces.size(), 2u);
     std::vector<std::string> names;
-    for (const TSurface& s : m.Header.Surfaces) names.push_back(ArrayToName(s.Name));
+    for (const TSurface& s : m.Header.Surfaces)
+        names.push_back(ArrayToName(s.Name));
     EXPECT_EQ(Lines(f.cbNamesSurfaces), names);
     EXPECT_EQ(f.leNumSurfaces->text().toStdString(), "2");
     for (int i : {1, 0}) {
         Choose(f.cbNamesSurfaces, i);
         const TSurface& s = m.Header.Surfaces[static_cast<std::size_t>(i)];
         std::vector<std::string> shaders;
-        for (const TMD3Shader& sh : s.Shaders) shaders.push_back(ArrayToName(sh.Name));
+        for (const TMD3Shader& sh : s.Shaders)
+            shaders.push_back(ArrayToName(sh.Name));
         EXPECT_EQ(Lines(f.cbNamesShaders), shaders);
         EXPECT_EQ(f.leNumShaders->text().toStdString(), std::to_string(s.NumShaders));
         EXPECT_EQ(f.leNumVerts->text().toStdString(), std::to_string(s.NumVerts));
         EXPECT_EQ(f.leNumTriangles->text().toStdString(), std::to_string(s.NumTriangles));
-        EXPECT_EQ(f.leSurfaceFlags->text().toStdString(), IntToHex8(static_cast<std::uint32_t>(s.Flags)) + "h");
+        EXPECT_EQ(f.leSurfaceFlags->text().toStdString(),
+                  IntToHex8(static_cast<std::uint32_t>(s.Flags)) + "h");
     }
     // No shader database yet: no stage details, no indicators.
     EXPECT_TRUE(f.pShaderProps->isHidden());
@@ -190,23 +198,33 @@ TEST(Panels, ResourceIndicatorsFollowTheFlags) {
     };
     const TCase cases[] = {
         {0x02 | 0x10 | 0x20,
-         {f.shapeSkinFile, f.shapeSkinShaderlist, f.shapeShaderlistIn, f.shapeShaderlistOut, f.shapeShaderlistShader,
-          f.shapeShaderFileIn, f.shapeShaderFileOut, f.shapeShaderTexture},
+         {f.shapeSkinFile, f.shapeSkinShaderlist, f.shapeShaderlistIn, f.shapeShaderlistOut,
+          f.shapeShaderlistShader, f.shapeShaderFileIn, f.shapeShaderFileOut, f.shapeShaderTexture},
          true},
-        {0x02 | 0x10, {f.shapeSkinFile, f.shapeSkinShader, f.shapeShaderFileIn, f.shapeShaderFileOut, f.shapeShaderTexture}, true},
-        {0x02 | 0x08, {f.shapeShaderFile, f.shapeShaderFileIn, f.shapeShaderFileOut, f.shapeShaderTexture, f.shapeSurfaceShader}, true},
-        {0x04 | 0x20, {f.shapeShaderlist, f.shapeShaderlistIn, f.shapeShaderlistOut, f.shapeShaderlistTexture}, true},
+        {0x02 | 0x10,
+         {f.shapeSkinFile, f.shapeSkinShader, f.shapeShaderFileIn, f.shapeShaderFileOut,
+          f.shapeShaderTexture},
+         true},
+        {0x02 | 0x08,
+         {f.shapeShaderFile, f.shapeShaderFileIn, f.shapeShaderFileOut, f.shapeShaderTexture,
+          f.shapeSurfaceShader},
+         true},
+        {0x04 | 0x20,
+         {f.shapeShaderlist, f.shapeShaderlistIn, f.shapeShaderlistOut, f.shapeShaderlistTexture},
+         true},
         {0x04 | 0x10, {f.shapeSkinFile, f.shapeSkinTexture}, true},
         {0x04, {f.shapeTextureFile}, true},
-        {0x10 | 0x20, {f.shapeSkinFile, f.shapeSkinShaderlist, f.shapeShaderlistIn, f.shapeShaderlistOut}, false},
+        {0x10 | 0x20,
+         {f.shapeSkinFile, f.shapeSkinShaderlist, f.shapeShaderlistIn, f.shapeShaderlistOut},
+         false},
         {0x20, {f.shapeShaderlist, f.shapeShaderlistIn, f.shapeShaderlistOut}, false},
         {0, {}, false},
     };
-    const std::vector<QLabel*> all = {
-        f.shapeSkinFile,      f.shapeSkinShaderlist,  f.shapeShaderlistIn, f.shapeShaderlistOut,
-        f.shapeShaderlistShader, f.shapeShaderlistTexture, f.shapeShaderlist, f.shapeSkinShader,
-        f.shapeSkinTexture,   f.shapeShaderFile,      f.shapeShaderFileIn, f.shapeShaderFileOut,
-        f.shapeShaderTexture, f.shapeTextureFile,     f.shapeSurfaceShader};
+    const std::vector<QLabel*> all = {f.shapeSkinFile,      f.shapeSkinShaderlist,   f.shapeShaderlistIn,
+                                      f.shapeShaderlistOut, f.shapeShaderlistShader, f.shapeShaderlistTexture,
+                                      f.shapeShaderlist,    f.shapeSkinShader,       f.shapeSkinTexture,
+                                      f.shapeShaderFile,    f.shapeShaderFileIn,     f.shapeShaderFileOut,
+                                      f.shapeShaderTexture, f.shapeTextureFile,      f.shapeSurfaceShader};
     for (const TCase& c : cases) {
         f.ShowResourceIndicators(c.Flags);
         for (QLabel* l : all) {

@@ -40,7 +40,8 @@ TEST(NumberFormat, FloatsUseFifteenSignificantDigitsAndAPoint) {
         {std::numeric_limits<double>::infinity(), "INF"},
         {-std::numeric_limits<double>::infinity(), "-INF"},
     };
-    for (const TCase& c : cases) EXPECT_EQ(FloatToStr(c.Value), c.Text) << c.Text;
+    for (const TCase& c : cases)
+        EXPECT_EQ(FloatToStr(c.Value), c.Text) << c.Text;
     EXPECT_EQ(VectorToStr(1.0f, -0.5f, 0.0f), "1  -0.5  0");
     EXPECT_EQ(IntToHex8(1), "00000001");
     EXPECT_EQ(IntToHex8(0xDEADBEEFu), "DEADBEEF");
@@ -55,9 +56,10 @@ TEST(NumberFormat, ParsingAcceptsOnlyPointDecimalsAndWholeNumbers) {
         bool Ok;
         double Value;
     };
-    const TCase floats[] = {{"2", true, 2.0},      {" 2.5 ", true, 2.5}, {"+3", true, 3.0}, {"-0.5", true, -0.5},
-                            {"3e1", true, 30.0},    {".5", true, 0.5},    {"1,5", false, 0}, {"abc", false, 0},
-                            {"", false, 0},         {"inf", false, 0},    {"nan", false, 0}, {"0x10", false, 0},
+    const TCase floats[] = {{"2", true, 2.0},     {" 2.5 ", true, 2.5}, {"+3", true, 3.0},
+                            {"-0.5", true, -0.5}, {"3e1", true, 30.0},  {".5", true, 0.5},
+                            {"1,5", false, 0},    {"abc", false, 0},    {"", false, 0},
+                            {"inf", false, 0},    {"nan", false, 0},    {"0x10", false, 0},
                             {"1.5.2", false, 0}};
     for (const TCase& c : floats) {
         double v = -99.0;
@@ -71,10 +73,9 @@ TEST(NumberFormat, ParsingAcceptsOnlyPointDecimalsAndWholeNumbers) {
         bool Ok;
         std::int32_t Value;
     };
-    const TIntCase ints[] = {{"20", true, 20},   {"-5", true, -5},      {" 7 ", true, 7},
-                             {"$14", true, 20},  {"0x14", true, 20},    {"abc", false, 0},
-                             {"", false, 0},     {"2147483648", false, 0}, {"1.5", false, 0},
-                             {"--1", false, 0}};
+    const TIntCase ints[] = {
+        {"20", true, 20},  {"-5", true, -5}, {" 7 ", true, 7},         {"$14", true, 20}, {"0x14", true, 20},
+        {"abc", false, 0}, {"", false, 0},   {"2147483648", false, 0}, {"1.5", false, 0}, {"--1", false, 0}};
     for (const TIntCase& c : ints) {
         std::int32_t v = -99;
         EXPECT_EQ(TryStrToInt32(c.Text, v), c.Ok) << c.Text;
@@ -89,7 +90,7 @@ TEST(IniFile, ReadsTypedValuesKeepsOrderAndReplacesTheFileWhole) {
     const std::string path = dir.File("s.ini");
     WriteText(path, "; comment\n[A]\nb=abc\nt=2\nhex=$FF\nf=2,5\ng=0.25\ndup=1\ndup=2\n[B]\nx = y\n");
     TIniFile ini(path);
-    EXPECT_TRUE(ini.ReadBool("A", "b", true));  // not a number: the default
+    EXPECT_TRUE(ini.ReadBool("A", "b", true)); // not a number: the default
     EXPECT_FALSE(ini.ReadBool("A", "b", false));
     EXPECT_TRUE(ini.ReadBool("A", "t", false)); // any number but 0
     EXPECT_EQ(ini.ReadInteger("A", "hex", 0), 255);
@@ -155,7 +156,8 @@ TEST(Platform, EmptyFolderMovesEverythingToTheTrash) {
 }
 
 TEST(Dialogs, FilterStringsSplitIntoTextAndPatterns) {
-    const auto entries = ParseDialogFilter("All Supported Models|*.MD3;*.MDM;*.MDX|Quake 3 model  (.MD3)|*.MD3");
+    const auto entries =
+        ParseDialogFilter("All Supported Models|*.MD3;*.MDM;*.MDX|Quake 3 model  (.MD3)|*.MD3");
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].Text, "All Supported Models");
     EXPECT_EQ(entries[0].Patterns, (std::vector<std::string>{"*.MD3", "*.MDM", "*.MDX"}));

@@ -20,9 +20,13 @@ TWindow::TWindow(bool withTextures) {
     if (withTextures) fs::create_directories(Dir.File("textures/BG"));
 }
 
-TWindow::~TWindow() { Form_.reset(); }
+TWindow::~TWindow() {
+    Form_.reset();
+}
 
-void TWindow::WriteSettings(const std::string& text) const { WriteText(SettingsPath(), text); }
+void TWindow::WriteSettings(const std::string& text) const {
+    WriteText(SettingsPath(), text);
+}
 
 TForm1& TWindow::Create() {
     TForm1Options options;
@@ -61,7 +65,8 @@ void PressEnter(QWidget* widget) {
 
 std::vector<std::string> Lines(const QComboBox* combo) {
     std::vector<std::string> out;
-    for (int i = 0; i < combo->count(); ++i) out.push_back(combo->itemText(i).toStdString());
+    for (int i = 0; i < combo->count(); ++i)
+        out.push_back(combo->itemText(i).toStdString());
     return out;
 }
 

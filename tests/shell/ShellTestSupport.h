@@ -18,7 +18,7 @@ class QWidget;
 namespace shelltest {
 
 class TWindow {
-public:
+  public:
     // Prepares the program folder; Create() builds the window.
     explicit TWindow(bool withTextures = true);
     ~TWindow();
@@ -38,7 +38,7 @@ public:
     TScriptedDialogs Dialogs;
     TRunLongObjects Objects;
 
-private:
+  private:
     std::unique_ptr<TForm1> Form_;
 };
 

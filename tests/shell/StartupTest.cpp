@@ -1,4 +1,5 @@
-// Start-up, settings file, game folder, lock check and closing of the main window; the real program's exit codes.
+// Start-up, settings file, game folder, lock check and closing of the main window; the real program's exit
+// codes.
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -30,8 +31,9 @@ extern char** environ;
 
 namespace {
 
-const std::string NotInstalled = "This application is not installed correctly.\nCopy the .exe and the subdirectory "
-                                 "\"textures\" into its own directory";
+const std::string NotInstalled =
+    "This application is not installed correctly.\nCopy the .exe and the subdirectory "
+    "\"textures\" into its own directory";
 const std::string InUse = "The game-files are already in use by another application.\nThis tool will halt..";
 
 // key=value lines of a settings file, in file order, with "[section]" lines as they come.
@@ -68,7 +70,8 @@ TEST(Startup, WithoutSettingsFileEverythingStartsAtItsDefaultThenAsksForTheGameF
     TForm1& f = w.Create();
     EXPECT_EQ(f.HaltCode(), 0);
     EXPECT_EQ(f.windowTitle().toStdString(), "Tarvel v1.2.0");
-    for (QAction* a : BooleanItems(f)) EXPECT_TRUE(a->isChecked()) << a->text().toStdString();
+    for (QAction* a : BooleanItems(f))
+        EXPECT_TRUE(a->isChecked()) << a->text().toStdString();
     for (QCheckBox* c : {f.cbConfirmChanges, f.cbCleanup, f.cbAlphaPreview, f.cbShowSkeleton, f.cbShowTags,
                          f.cbLightingEnabled})
         EXPECT_TRUE(c->isChecked()) << c->text().toStdString();
@@ -141,12 +144,27 @@ TEST(Settings, AreReadInFileOrderAndWrittenBackInTheirOrderWithTheShaderListRenu
     EXPECT_EQ(VisiblePages(f), std::vector<std::string>{"View"});
 
     f.SaveSettings();
-    EXPECT_EQ(SettingsLines(w.SettingsPath()),
-              (std::vector<std::string>{"[Game]", "GameDir=" + game, "[Settings]", "ConfirmChanges=0", "Cleanup=1",
-                                        "[Texturing]", "Gamma=2.7", "[View]", "AlphaTexturePreview=0",
-                                        "ShowSkeleton=1", "ShowTags=0", "Lighting=1", "[SkyBox]", "Enabled=0",
-                                        "ColorTop=255", "ColorBottom=65280", "[Extra]", "Keep=me", "[ShaderList]",
-                                        "ShaderList0=/shaders/a.shader", "ShaderList1=/shaders/b.shader"}));
+    EXPECT_EQ(SettingsLines(w.SettingsPath()), (std::vector<std::string>{"[Game]",
+                                                                         "GameDir=" + game,
+                                                                         "[Settings]",
+                                                                         "ConfirmChanges=0",
+                                                                         "Cleanup=1",
+                                                                         "[Texturing]",
+                                                                         "Gamma=2.7",
+                                                                         "[View]",
+                                                                         "AlphaTexturePreview=0",
+                                                                         "ShowSkeleton=1",
+                                                                         "ShowTags=0",
+                                                                         "Lighting=1",
+                                                                         "[SkyBox]",
+                                                                         "Enabled=0",
+                                                                         "ColorTop=255",
+                                                                         "ColorBottom=65280",
+                                                                         "[Extra]",
+                                                                         "Keep=me",
+                                                                         "[ShaderList]",
+                                                                         "ShaderList0=/shaders/a.shader",
+                                                                         "ShaderList1=/shaders/b.shader"}));
 }
 
 TEST(Settings, AGammaOfTheMenuTicksItsItemAndAMissingGameFolderIsDropped) {
@@ -231,12 +249,12 @@ TEST(GameFolder, TheChoiceIsCutAtEtmainAndCheckedForTheArchive) {
         std::string Expected;
     };
     const TCase cases[] = {
-        {w.Dir.File("NoGame"), ""},          // no etmain: nothing changes, nothing is shown
-        {w.Dir.File("Half/etmain"), ""},     // etmain without the archive
-        {"", ""},                            // cancelled
-        {game + "etmain", game},             // cut just before "etmain"
-        {w.Dir.File("Game"), game},          // the game folder itself, slash appended
-        {game + "etmain/models/x", game},    // cut at the first occurrence
+        {w.Dir.File("NoGame"), ""},       // no etmain: nothing changes, nothing is shown
+        {w.Dir.File("Half/etmain"), ""},  // etmain without the archive
+        {"", ""},                         // cancelled
+        {game + "etmain", game},          // cut just before "etmain"
+        {w.Dir.File("Game"), game},       // the game folder itself, slash appended
+        {game + "etmain/models/x", game}, // cut at the first occurrence
     };
     for (const TCase& c : cases) {
         f.GameDir.clear();
@@ -275,9 +293,11 @@ TEST(LockCheck, AnArchiveLockedByAnotherProgramHaltsTheStart) {
 TEST(LockCheck, AReadOnlyGameInstallIsNotInUse) {
     TWindow w;
     const std::string game = MakeGameFolder(w.Dir.Path());
-    fs::permissions(game + "etmain/pak0.pk3", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(game + "etmain/pak0.pk3",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     fs::permissions(game + "etmain", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                         fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+                                         fs::perms::group_exec | fs::perms::others_read |
+                                         fs::perms::others_exec);
     w.WriteSettings("[Game]\nGameDir=" + game + "\n");
     TForm1& f = w.Create();
     fs::permissions(game + "etmain", fs::perms::owner_all);
@@ -310,7 +330,7 @@ TEST(Closing, SavesTheSettingsAndCleansUpOnlyWhenAsked) {
 namespace {
 
 class TProgram {
-public:
+  public:
     explicit TProgram(const std::string& exeDir) : Exe_(exeDir + "/tarvel") {
         fs::copy_file(std::string(TARVEL_BIN_DIR) + "/tarvel", Exe_, fs::copy_options::overwrite_existing);
         fs::permissions(Exe_, fs::perms::owner_all);
@@ -343,7 +363,8 @@ public:
         ::kill(Pid_, SIGTERM);
         for (int i = 0; i < 600; ++i) {
             int status = 0;
-            if (::waitpid(Pid_, &status, WNOHANG) == Pid_) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            if (::waitpid(Pid_, &status, WNOHANG) == Pid_)
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         ::kill(Pid_, SIGKILL);
@@ -351,7 +372,7 @@ public:
         return -1;
     }
 
-private:
+  private:
     std::string Exe_;
     pid_t Pid_ = -1;
 };

@@ -1,5 +1,5 @@
-// The shell tests: one program; each test drives a real main window through scripted dialogs. Needs an X server
-// (run under xvfb-run).
+// The shell tests: one program; each test drives a real main window through scripted dialogs. Needs an X
+// server (run under xvfb-run).
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -8,8 +8,12 @@
 #include <filesystem>
 #include <string>
 
+#include "shell/SanitizerDefaults.h"
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    // Listing the tests needs no window system.
+    if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
     // The work folder is emptied into the desktop trash: give this run a trash of its own.
     std::string data = (std::filesystem::temp_directory_path() / "tarvel-shell-tests-XXXXXX").string();
     const bool ownData = ::mkdtemp(data.data()) != nullptr;
