@@ -100,6 +100,11 @@ void TForm1::FormCreate(const TForm1Options& options) {
     // 13, 14.
     RegisterTextureFolders();
     ResetCamera();
+
+    // No model yet: the animation controls rest; the playback clock starts enabled (the page switches decide
+    // from here on whether it runs).
+    ResetAnimationControls();
+    SetTimerEnabled(true);
 }
 
 void TForm1::showEvent(QShowEvent* event) {

@@ -95,6 +95,7 @@ TEST(Startup, WithoutSettingsFileEverythingStartsAtItsDefaultThenAsksForTheGameF
     EXPECT_EQ(folders[0].Title, "Select path to \"Wolfenstein - Enemy Territory\"");
     EXPECT_EQ(VisiblePages(f), std::vector<std::string>{"Help"});
     EXPECT_EQ(CurrentPage(f), "Help");
+    EXPECT_FALSE(f.TimerRunning());
     EXPECT_FALSE(f.actionFileLoadfrompk3->isEnabled());
     EXPECT_TRUE(w.Dialogs.Unexpected.empty());
 }
@@ -142,6 +143,7 @@ TEST(Settings, AreReadInFileOrderAndWrittenBackInTheirOrderWithTheShaderListRenu
     f.FirstShow();
     EXPECT_TRUE(w.Dialogs.CallsOf(TKind::Folder).empty());
     EXPECT_EQ(VisiblePages(f), std::vector<std::string>{"View"});
+    EXPECT_TRUE(f.TimerRunning()); // "Play" on the View page
 
     f.SaveSettings();
     EXPECT_EQ(SettingsLines(w.SettingsPath()), (std::vector<std::string>{"[Game]",
