@@ -10,6 +10,7 @@
 
 #include <GL/gl.h>
 #include <filesystem>
+#include <optional>
 
 #include "models/uMD3.h"
 #include "render/uCamera.h"
@@ -22,9 +23,28 @@
 #include "shell/Unit2.h"
 #include "support/TestSupport.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
+
+// Mesa's llvmpipe allocates 112 bytes from its generated code and never frees them (a plain window drawing one
+// triangle shows the same); the stack ends in that code, so no suppression by library can name it. Allocations
+// made while the view is set up, textured and drawn are therefore not leak-checked here (the resolution's own
+// allocations are checked by the core tests).
+struct TDriverAllocations {
+#if defined(__SANITIZE_ADDRESS__)
+    TDriverAllocations() { __lsan_disable(); }
+    ~TDriverAllocations() { __lsan_enable(); }
+#else
+    TDriverAllocations() = default;
+#endif
+    TDriverAllocations(const TDriverAllocations&) = delete;
+    TDriverAllocations& operator=(const TDriverAllocations&) = delete;
+};
 
 struct TPixels {
     int W = 0, H = 0;
@@ -93,6 +113,8 @@ TEST(PK3DialogRender, ModelFromTheDemoArchiveIsDrawnWithItsTextureColours) {
     TMD3 md3;
     ASSERT_TRUE(md3.LoadFromFile(temp + entry));
 
+    std::optional<TDriverAllocations> driver;
+    driver.emplace();
     TView view;
     ASSERT_TRUE(view.Ready());
     TShaders db;
@@ -119,15 +141,16 @@ TEST(PK3DialogRender, ModelFromTheDemoArchiveIsDrawnWithItsTextureColours) {
     scene.MD3 = &md3;
     scene.Shaders = &db;
     scene.SurfaceShaders = &objects;
+    TPixels textured, white;
+    std::vector<std::int32_t> none(objects.size(), -1);
     view.View->ResetView();
     view.View->DrawView();
-    const TPixels textured = view.Last;
-
+    textured = view.Last;
     // The same frame with no shader for any surface: white, lit.
-    std::vector<std::int32_t> none(objects.size(), -1);
     scene.SurfaceShaders = &none;
     view.View->DrawView();
-    const TPixels white = view.Last;
+    white = view.Last;
+    driver.reset();
 
     // The weapon's textures are dark, the stock's brown (red over green over blue); lit white surfaces are light
     // grey and the sky behind is light blue.
