@@ -1,6 +1,8 @@
 #include "shell/TagFile.h"
 
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "io/BinaryReader.h"
@@ -16,6 +18,10 @@ constexpr std::uint64_t MaxTagRecords = std::uint64_t{1} << 22;
 } // namespace
 
 bool LoadTagFile(TMD3& model, const std::string& fileName) {
+    // A file with more records than a tag table may hold is refused before it is read.
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(fileName, ec);
+    if (!ec && size > TagFileHeaderSize + MaxTagRecords * sizeof(TMD3Tag)) return false;
     std::vector<std::uint8_t> data;
     if (!ReadWholeFile(fileName, data)) return false;
     TBinaryReader r(data);

@@ -311,7 +311,11 @@ TEST(EditCommands, TagFilesAddWholeRecords) {
     WriteText(shortFile, std::string("TAG3") + std::string(11, '\0'));
     const std::string wrong = w.Dir.File("wrong.tag");
     WriteText(wrong, TagFile("TAG4", {MakeTag("tag_x", 1)}, 0));
-    for (const std::string& file : {shortFile, wrong}) {
+    // A file with more records than any tag table may hold is refused (a sparse file: no disk space is used).
+    const std::string huge = w.Dir.File("huge.tag");
+    WriteText(huge, "TAG3");
+    std::filesystem::resize_file(huge, 16 + (std::uint64_t{1} << 22) * 112 + 112);
+    for (const std::string& file : {shortFile, wrong, huge}) {
         w.Dialogs.ChooseFile(file);
         f.bTagFilenameClick(); // the group is hidden: no user reaches the button
         EXPECT_EQ(f.CurrentMD3.Header.NumTags, 5) << file;
