@@ -1,5 +1,5 @@
-// Resource search: building the game's shader-file index and resolving a model of many surfaces, against the demo
-// game folder and against a synthetic game of 200 shader files (100 loose, 100 in pak0.pk3).
+// Resource search: building the game's shader-file index and resolving a model of many surfaces, against the
+// demo game folder and against a synthetic game of 200 shader files (100 loose, 100 in pak0.pk3).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -21,7 +21,7 @@ namespace {
 
 // Counts requests instead of creating GL textures.
 class TNullTextures : public ITextureLoader {
-public:
+  public:
     bool FindImageFile(std::string&) override { return true; }
     bool ImageSize(const std::string&, std::string& ext, std::int32_t& w, std::int32_t& h) override {
         ext = ".tga";
@@ -68,7 +68,8 @@ std::string ShaderName(int file, int shader) {
 std::string ScriptText(int file) {
     std::string s = "// synthetic script " + std::to_string(file) + "\n";
     for (int k = 0; k < kShadersPerFile; ++k) {
-        s += ShaderName(file, k) + "\n{\n\tcull none\n\tsurfaceparm nomarks\n\t{\n\t\tmap $lightmap\n\t\trgbGen identity\n\t}\n";
+        s += ShaderName(file, k) +
+             "\n{\n\tcull none\n\tsurfaceparm nomarks\n\t{\n\t\tmap $lightmap\n\t\trgbGen identity\n\t}\n";
         s += "\t{\n\t\tmap textures/synth/t" + std::to_string(k % 10) +
              ".tga\n\t\tblendFunc GL_DST_COLOR GL_ZERO\n\t\trgbGen identity\n\t}\n}\n\n";
     }
@@ -193,7 +194,8 @@ void BM_ResolveResources_Synthetic200(benchmark::State& state) {
     TSetup s(game);
     std::vector<std::string> shaders;
     for (int f = 0; f < kFiles; f += 10)
-        for (int k = 0; k < kShadersPerFile; k += 4) shaders.push_back(ShaderName(f, k));
+        for (int k = 0; k < kShadersPerFile; k += 4)
+            shaders.push_back(ShaderName(f, k));
     MakeModel(s.Model, shaders, static_cast<int>(state.range(0)));
     s.Ctx.ModelKind = ResModel::mkMD3;
     s.Ctx.ModelSource = ResModel::msGameArchive;
@@ -219,7 +221,8 @@ void BM_LoadShaderPerSurface_Synthetic200(benchmark::State& state) {
     }
     for (auto _ : state) {
         db.Clear();
-        for (const auto& r : requests) db.LoadShader(r.first, r.second, r.second, 0x43);
+        for (const auto& r : requests)
+            db.LoadShader(r.first, r.second, r.second, 0x43);
         benchmark::DoNotOptimize(db.Shaders.size());
     }
     state.counters["surfaces"] = static_cast<double>(state.range(0));

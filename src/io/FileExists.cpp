@@ -6,7 +6,9 @@
 
 namespace {
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool StatKind(const std::string& path, bool& isFile, bool& isDir) {
     struct stat st {};
@@ -50,8 +52,9 @@ std::vector<std::string> SplitComponents(const std::string& path) {
     return parts;
 }
 
-// Walks the components of a "/"-separated path, taking at each level the exact name when present and otherwise the
-// first case-insensitive match. want: 0 any, 1 file, 2 folder (checked on the last component only).
+// Walks the components of a "/"-separated path, taking at each level the exact name when present and
+// otherwise the first case-insensitive match. want: 0 any, 1 file, 2 folder (checked on the last component
+// only).
 std::string Resolve(const std::string& rawPath, int want) {
     if (rawPath.empty()) return {};
     const std::string path = ToSlashes(rawPath);
@@ -120,12 +123,22 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     return WithTrailingSeparator(folder) + name;
 }
 
-std::string ResolveExistingPath(const std::string& path) { return Resolve(path, 0); }
-std::string ResolveExistingFile(const std::string& path) { return Resolve(path, 1); }
-std::string ResolveExistingFolder(const std::string& path) { return Resolve(path, 2); }
+std::string ResolveExistingPath(const std::string& path) {
+    return Resolve(path, 0);
+}
+std::string ResolveExistingFile(const std::string& path) {
+    return Resolve(path, 1);
+}
+std::string ResolveExistingFolder(const std::string& path) {
+    return Resolve(path, 2);
+}
 
-bool FileExists(const std::string& path) { return !ResolveExistingFile(path).empty(); }
-bool DirectoryExists(const std::string& path) { return !ResolveExistingFolder(path).empty(); }
+bool FileExists(const std::string& path) {
+    return !ResolveExistingFile(path).empty();
+}
+bool DirectoryExists(const std::string& path) {
+    return !ResolveExistingFolder(path).empty();
+}
 
 std::vector<std::string> ListFilesWithExt(const std::string& folder, const std::string& extension) {
     std::vector<std::string> out;
@@ -138,13 +151,15 @@ std::vector<std::string> ListFilesWithExt(const std::string& folder, const std::
         bool f = false, d = false;
         if (StatKind(prefix + n, f, d) && f) out.push_back(n);
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const std::string& a, const std::string& b) { return LowerCaseAscii(a) < LowerCaseAscii(b); });
+    std::stable_sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
+        return LowerCaseAscii(a) < LowerCaseAscii(b);
+    });
     return out;
 }
 
 std::string LowerCaseAscii(std::string s) {
-    for (char& c : s) c = LowerAscii(c);
+    for (char& c : s)
+        c = LowerAscii(c);
     return s;
 }
 

@@ -17,7 +17,9 @@ TMDMSurface* SurfaceAt(TMDM& m, int i) {
 
 } // namespace
 
-int TMD3Surfaces::SurfaceCount() const { return static_cast<int>(Model_.Header.Surfaces.size()); }
+int TMD3Surfaces::SurfaceCount() const {
+    return static_cast<int>(Model_.Header.Surfaces.size());
+}
 
 std::string TMD3Surfaces::SurfaceName(int surface) const {
     const TSurface* s = SurfaceAt(Model_, surface);
@@ -49,14 +51,18 @@ void TMD3Surfaces::SetShaderIndex(int surface, std::int32_t index) {
     if (s && !s->Shaders.empty()) s->Shaders[0].Index = index;
 }
 
-int TMDMSurfaces::SurfaceCount() const { return static_cast<int>(Model_.Surfaces.size()); }
+int TMDMSurfaces::SurfaceCount() const {
+    return static_cast<int>(Model_.Surfaces.size());
+}
 
 std::string TMDMSurfaces::SurfaceName(int surface) const {
     const TMDMSurface* s = SurfaceAt(Model_, surface);
     return s ? ArrayToName(s->Name) : std::string();
 }
 
-bool TMDMSurfaces::HasShaderRecord(int surface) const { return SurfaceAt(Model_, surface) != nullptr; }
+bool TMDMSurfaces::HasShaderRecord(int surface) const {
+    return SurfaceAt(Model_, surface) != nullptr;
+}
 
 std::string TMDMSurfaces::ShaderName(int surface) const {
     const TMDMSurface* s = SurfaceAt(Model_, surface);

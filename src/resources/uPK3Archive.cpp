@@ -14,7 +14,9 @@
 
 namespace {
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // "*" and "?" wildcards, ASCII case ignored; greedy with one backtrack point, so linear in practice.
 bool WildMatch(const std::string& pattern, const std::string& text) {
@@ -33,7 +35,8 @@ bool WildMatch(const std::string& pattern, const std::string& text) {
             return false;
         }
     }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
     return p == pattern.size();
 }
 
@@ -58,7 +61,7 @@ std::string ZipErrorText(int code) {
 
 // Writes data to a temporary file beside target and renames it over target when everything was written.
 class TTempFile {
-public:
+  public:
     explicit TTempFile(const std::string& target) : Target_(target) {
         std::string tmpl = ExtractFilePath(target) + ".pk3x.XXXXXX";
         std::vector<char> buf(tmpl.begin(), tmpl.end());
@@ -108,7 +111,7 @@ public:
         return true;
     }
 
-private:
+  private:
     std::string Target_;
     std::string Temp_;
     std::string Error_;
@@ -141,12 +144,15 @@ bool PK3MaskMatches(const std::string& mask, const std::string& entryPath) {
     return maskFolder.empty() || WildMatch(maskFolder, folder);
 }
 
-TPK3Archive::~TPK3Archive() { CloseArchive(); }
+TPK3Archive::~TPK3Archive() {
+    CloseArchive();
+}
 
 void TPK3Archive::OpenArchive() {
     CloseArchive();
     const std::string real = ResolveExistingFile(FileName);
-    if (real.empty()) throw EArchiveError("Cannot open archive \"" + FileName + "\": the file does not exist");
+    if (real.empty())
+        throw EArchiveError("Cannot open archive \"" + FileName + "\": the file does not exist");
     int code = 0;
     zip_t* z = zip_open(real.c_str(), ZIP_RDONLY, &code);
     if (!z) throw EArchiveError("Cannot open archive \"" + FileName + "\": " + ZipErrorText(code));
@@ -180,9 +186,10 @@ bool TPK3Archive::ItemAt(std::int64_t index, TPK3Item& item, const std::string* 
     SplitFolder(path, item.StoredPath, item.FileName);
     zip_stat_t st;
     zip_stat_init(&st);
-    item.Size = (zip_stat_index(Zip_, static_cast<zip_uint64_t>(index), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
-                    ? st.size
-                    : 0;
+    item.Size =
+        (zip_stat_index(Zip_, static_cast<zip_uint64_t>(index), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
+            ? st.size
+            : 0;
     item.Index = index;
     return true;
 }
@@ -283,7 +290,8 @@ int TPK3Archive::ExtractFiles(const std::string& mask) {
         if (ExtractOne(item, error)) {
             ++written;
         } else if (errors.empty()) {
-            errors = "Cannot extract \"" + item.FullPath() + "\" from archive \"" + OpenName_ + "\": " + error;
+            errors =
+                "Cannot extract \"" + item.FullPath() + "\" from archive \"" + OpenName_ + "\": " + error;
         }
     }
     if (!errors.empty()) throw EArchiveError(errors);
@@ -294,5 +302,6 @@ void TPK3Archive::ExtractItem(const TPK3Item& item) {
     RequireOpen();
     std::string error;
     if (!ExtractOne(item, error))
-        throw EArchiveError("Cannot extract \"" + item.FullPath() + "\" from archive \"" + OpenName_ + "\": " + error);
+        throw EArchiveError("Cannot extract \"" + item.FullPath() + "\" from archive \"" + OpenName_ +
+                            "\": " + error);
 }

@@ -1,11 +1,12 @@
-// Read-only access to PK3 (ZIP) archives: open, find entries by mask or path, extract them with their folder paths
-// into a base folder, close. Built on libzip.
+// Read-only access to PK3 (ZIP) archives: open, find entries by mask or path, extract them with their folder
+// paths into a base folder, close. Built on libzip.
 //
-// Matching: ASCII case is ignored and "\" and "/" are alike. A mask is split at its last separator into a folder
-// part and a file part; "*" matches any run of characters and "?" one character. A mask without folder matches
-// files in every folder; a mask or name with a folder matches only files in that folder. Folder entries (names
-// ending in "/") are never listed. Entries whose stored path is absolute ("/x", "\x", "C:x") or has a ".."
-// component are neither listed nor extracted, so nothing is ever written outside the base folder.
+// Matching: ASCII case is ignored and "\" and "/" are alike. A mask is split at its last separator into a
+// folder part and a file part; "*" matches any run of characters and "?" one character. A mask without folder
+// matches files in every folder; a mask or name with a folder matches only files in that folder. Folder
+// entries (names ending in "/") are never listed. Entries whose stored path is absolute ("/x", "\x", "C:x")
+// or has a ".." component are neither listed nor extracted, so nothing is ever written outside the base
+// folder.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,7 @@
 // An archive could not be opened or read, or an entry could not be written. Reaches the command that used the
 // archive like any other file error.
 class EArchiveError : public EFileError {
-public:
+  public:
     using EFileError::EFileError;
 };
 
@@ -36,7 +37,7 @@ bool PK3MaskMatches(const std::string& mask, const std::string& entryPath);
 bool PK3UnsafePath(const std::string& entryPath);
 
 class TPK3Archive {
-public:
+  public:
     TPK3Archive() = default;
     ~TPK3Archive();
     TPK3Archive(const TPK3Archive&) = delete;
@@ -47,33 +48,34 @@ public:
     // The folder extracted entries are written below (created when missing).
     std::string BaseDir;
 
-    // Opens FileName read-only (other programs may hold it open). Throws EArchiveError when the file is missing
-    // or is not a readable ZIP archive. An archive already open is closed first.
+    // Opens FileName read-only (other programs may hold it open). Throws EArchiveError when the file is
+    // missing or is not a readable ZIP archive. An archive already open is closed first.
     void OpenArchive();
     // Closes the archive; harmless when it is not open.
     void CloseArchive();
     bool Active() const { return Zip_ != nullptr; }
 
-    // First entry matching the mask (or exact path), in archive order; false when none. Needs an open archive.
+    // First entry matching the mask (or exact path), in archive order; false when none. Needs an open
+    // archive.
     bool FindFirst(const std::string& mask, TPK3Item& item);
     // The next match of the last FindFirst; false at the end.
     bool FindNext(TPK3Item& item);
     // Exact entry path (either separator, any case): true and the item when present.
     bool FindEntry(const std::string& path, TPK3Item& item);
 
-    // Writes every entry matching the mask below BaseDir with its stored folder path, replacing existing files;
-    // returns the number of files written. A file is replaced only after its whole content was read and checked,
-    // so a corrupt entry leaves no partial file. Throws EArchiveError, after trying all matching entries, when an
-    // entry could not be read (corrupt, encrypted) or written.
+    // Writes every entry matching the mask below BaseDir with its stored folder path, replacing existing
+    // files; returns the number of files written. A file is replaced only after its whole content was read
+    // and checked, so a corrupt entry leaves no partial file. Throws EArchiveError, after trying all matching
+    // entries, when an entry could not be read (corrupt, encrypted) or written.
     int ExtractFiles(const std::string& mask);
-    // Writes one entry found by FindFirst/FindNext/FindEntry below BaseDir. Throws EArchiveError when it cannot
-    // be read or written.
+    // Writes one entry found by FindFirst/FindNext/FindEntry below BaseDir. Throws EArchiveError when it
+    // cannot be read or written.
     void ExtractItem(const TPK3Item& item);
 
     // Every listable entry, in archive order (for tests and tools).
     std::vector<TPK3Item> Entries();
 
-private:
+  private:
     struct zip* Zip_ = nullptr;
     std::string OpenName_;
     std::string Mask_;
@@ -92,12 +94,12 @@ private:
 
 // Closes the archive when the scope ends, also after an error.
 class TPK3CloseGuard {
-public:
+  public:
     explicit TPK3CloseGuard(TPK3Archive& zip) : Zip_(zip) {}
     ~TPK3CloseGuard() { Zip_.CloseArchive(); }
     TPK3CloseGuard(const TPK3CloseGuard&) = delete;
     TPK3CloseGuard& operator=(const TPK3CloseGuard&) = delete;
 
-private:
+  private:
     TPK3Archive& Zip_;
 };

@@ -32,10 +32,12 @@ std::string StripQuotes(std::string s) {
     return s;
 }
 
-std::string MapTempDir(const std::string& tempDir) { return JoinPath(tempDir, "tmpmap/"); }
+std::string MapTempDir(const std::string& tempDir) {
+    return JoinPath(tempDir, "tmpmap/");
+}
 
-// A shader file as LoadShader sees it: its lines normalised once, where each line starts in their joined text, and
-// the first line of each text.
+// A shader file as LoadShader sees it: its lines normalised once, where each line starts in their joined
+// text, and the first line of each text.
 struct TShaderScript {
     std::string Joined; // normalised lines, separated by "\n"
     std::vector<std::size_t> Starts;
@@ -48,10 +50,11 @@ struct TNameHit {
     std::int32_t Pos = -1;
 };
 
-// State of one resolution: archives opened at most once, each shader file read and normalised once, each archive
-// entry extracted once, each file looked up on disk once, and the three indexes hashed by shader name.
+// State of one resolution: archives opened at most once, each shader file read and normalised once, each
+// archive entry extracted once, each file looked up on disk once, and the three indexes hashed by shader
+// name.
 class TSession {
-public:
+  public:
     explicit TSession(TResourceContext& ctx) : Ctx(ctx) {}
     TResourceContext& Ctx;
     // Archive entries extracted during this resolution: target path -> file found there.
@@ -87,26 +90,29 @@ public:
     // The first entry of a name in each of the three indexes (ShaderList, map, game).
     const std::unordered_map<std::string, TNameHit>& Names(int which) {
         if (!NamesBuilt_) {
-            const TETShaders* order[] = {&Ctx.Indexes.ShaderListIndex, &Ctx.Indexes.MapIndex, &Ctx.Indexes.GameIndex};
+            const TETShaders* order[] = {&Ctx.Indexes.ShaderListIndex, &Ctx.Indexes.MapIndex,
+                                         &Ctx.Indexes.GameIndex};
             for (int k = 0; k < 3; ++k)
                 for (std::size_t e = 0; e < order[k]->size(); ++e) {
                     const auto& names = (*order[k])[e].ShaderNames;
                     for (std::size_t n = 0; n < names.size(); ++n)
-                        Names_[k].emplace(names[n], TNameHit{static_cast<std::int32_t>(e), static_cast<std::int32_t>(n)});
+                        Names_[k].emplace(
+                            names[n], TNameHit{static_cast<std::int32_t>(e), static_cast<std::int32_t>(n)});
                 }
             NamesBuilt_ = true;
         }
         return Names_[which];
     }
 
-private:
+  private:
     std::unique_ptr<TPK3Archive> Game_, Map_;
     std::unordered_map<std::string, TShaderScript> Scripts_;
     std::unordered_map<std::string, std::string> Existing_;
     std::unordered_map<std::string, TNameHit> Names_[3];
     bool NamesBuilt_ = false;
 
-    static TPK3Archive& Open(std::unique_ptr<TPK3Archive>& slot, const std::string& file, const std::string& base) {
+    static TPK3Archive& Open(std::unique_ptr<TPK3Archive>& slot, const std::string& file,
+                             const std::string& base) {
         if (!slot) {
             auto zip = std::make_unique<TPK3Archive>();
             zip->FileName = file;
@@ -118,9 +124,9 @@ private:
     }
 };
 
-// The shader object LoadShader would give for the file, from its normalised lines: the text handed to the reader
-// starts at the first line that names the shader (the reader finds it there and reads on exactly as in the whole
-// file), or is empty when no line does.
+// The shader object LoadShader would give for the file, from its normalised lines: the text handed to the
+// reader starts at the first line that names the shader (the reader finds it there and reads on exactly as in
+// the whole file), or is empty when no line does.
 std::int32_t LoadShaderCached(TShaders& db, const TShaderScript& sc, const std::string& shaderName,
                               const std::string& altName, std::int32_t flags) {
     std::string altSlashed = altName;
@@ -135,8 +141,8 @@ std::int32_t LoadShaderCached(TShaders& db, const TShaderScript& sc, const std::
 }
 
 // FindShader over the hashed indexes: the same hit as the scan in index, entry and name order.
-bool FindShaderIn(TSession& s, const std::string& name, bool addToList, std::int32_t& flags, std::int32_t& fileEntry,
-                  std::int32_t& namePos) {
+bool FindShaderIn(TSession& s, const std::string& name, bool addToList, std::int32_t& flags,
+                  std::int32_t& fileEntry, std::int32_t& namePos) {
     TResourceContext& ctx = s.Ctx;
     fileEntry = -1;
     namePos = -1;
@@ -154,7 +160,8 @@ bool FindShaderIn(TSession& s, const std::string& name, bool addToList, std::int
             hit = &a->second;
             exact = true;
         }
-        if (b != names.end() && (!hit || std::tie(b->second.Entry, b->second.Pos) < std::tie(hit->Entry, hit->Pos))) {
+        if (b != names.end() &&
+            (!hit || std::tie(b->second.Entry, b->second.Pos) < std::tie(hit->Entry, hit->Pos))) {
             hit = &b->second;
             exact = name == slashed;
         }
@@ -169,8 +176,8 @@ bool FindShaderIn(TSession& s, const std::string& name, bool addToList, std::int
     return false;
 }
 
-// Looks for folder + file in an archive, then with the file's extension replaced by ".tga", ".jpg", ".bmp"; file
-// loses its extension when the first try fails.
+// Looks for folder + file in an archive, then with the file's extension replaced by ".tga", ".jpg", ".bmp";
+// file loses its extension when the first try fails.
 bool FindInArchive(TPK3Archive& zip, const std::string& folder, std::string& file, TPK3Item& item) {
     if (zip.FindEntry(folder + file, item)) return true;
     file = ChangeFileExt(file, "");
@@ -235,7 +242,8 @@ void CreateTexturesIn(TSession& s) {
     TResourceContext& ctx = s.Ctx;
     if (ctx.ModelKind == ResModel::mkNone || !ctx.Database || ctx.Database->Shaders.empty()) return;
     Say(ctx, "Creating textures...");
-    const std::size_t surfaces = ctx.Surfaces ? static_cast<std::size_t>(std::max(0, ctx.Surfaces->SurfaceCount())) : 0;
+    const std::size_t surfaces =
+        ctx.Surfaces ? static_cast<std::size_t>(std::max(0, ctx.Surfaces->SurfaceCount())) : 0;
     const std::size_t objects = std::min(ctx.Database->Shaders.size(), surfaces);
     for (std::size_t o = 0; o < objects; ++o) {
         for (TShaderTexture& stage : ctx.Database->Shaders[o].Stages) {
@@ -251,9 +259,12 @@ void CreateTexturesIn(TSession& s) {
 
             std::string file;
             if (!ctx.ModelFileFolder.empty()) file = s.ExistingFile(JoinPath(ctx.ModelFileFolder, fileName));
-            if (file.empty() && !ctx.GameDir.empty()) file = s.ExistingFile(JoinPath(ctx.GameDir, "etmain/" + fileName));
-            if (file.empty() && !ctx.MapArchivePath.empty()) file = ExtractStageTexture(s.Map(), fullName, s.Extracted);
-            if (file.empty() && !ctx.GameDir.empty()) file = ExtractStageTexture(s.Game(), fullName, s.Extracted);
+            if (file.empty() && !ctx.GameDir.empty())
+                file = s.ExistingFile(JoinPath(ctx.GameDir, "etmain/" + fileName));
+            if (file.empty() && !ctx.MapArchivePath.empty())
+                file = ExtractStageTexture(s.Map(), fullName, s.Extracted);
+            if (file.empty() && !ctx.GameDir.empty())
+                file = ExtractStageTexture(s.Game(), fullName, s.Extracted);
             if (file.empty() || !ctx.Textures) continue;
 
             std::string ext;
@@ -277,7 +288,9 @@ void CreateTexturesIn(TSession& s) {
     }
 }
 
-void AddFound(TResolveResult& r, const std::string& text) { r.ShaderNameFound.push_back(text); }
+void AddFound(TResolveResult& r, const std::string& text) {
+    r.ShaderNameFound.push_back(text);
+}
 
 // Index entry's file path and display text for ShaderFileOf.
 bool EntryAt(const TETShaders& index, std::int32_t entry, const TETShader*& e) {
@@ -318,7 +331,8 @@ std::int32_t TResolveResult::ObjectOf(int surface) const {
 std::vector<std::int32_t> TResolveResult::SurfaceObjects() const {
     std::vector<std::int32_t> out;
     out.reserve(Surfaces.size());
-    for (const TSurfaceResolution& r : Surfaces) out.push_back(r.ShaderIndex);
+    for (const TSurfaceResolution& r : Surfaces)
+        out.push_back(r.ShaderIndex);
     return out;
 }
 
@@ -328,7 +342,9 @@ void TResolveResult::Clear() {
     ShaderFile.clear();
 }
 
-std::string GameArchivePath(const TResourceContext& ctx) { return JoinPath(ctx.GameDir, "etmain/pak0.pk3"); }
+std::string GameArchivePath(const TResourceContext& ctx) {
+    return JoinPath(ctx.GameDir, "etmain/pak0.pk3");
+}
 
 bool SetGameFolder(TResourceContext& ctx, const std::string& path) {
     Say(ctx, "");
@@ -356,8 +372,8 @@ void BuildGameIndex(TResourceContext& ctx) {
         TPK3CloseGuard guard(zip);
         zip.ExtractFiles("scripts/*.shader");
     }
-    AddIndexEntries(ctx, index, ListFilesWithExt(JoinPath(ctx.TempDir, "scripts/"), ".shader"), 1, IndexKind::Game,
-                    true);
+    AddIndexEntries(ctx, index, ListFilesWithExt(JoinPath(ctx.TempDir, "scripts/"), ".shader"), 1,
+                    IndexKind::Game, true);
 
     Say(ctx, "Total shaderfiles/shaders found: " + std::to_string(ctx.Indexes.ShaderFileCount) + " / " +
                  std::to_string(ctx.Indexes.ShaderCount));
@@ -367,7 +383,8 @@ void BuildGameIndex(TResourceContext& ctx) {
 void BuildMapIndex(TResourceContext& ctx) {
     Say(ctx, "Checking for shader-files in Map.pk3...");
     AddIndexEntries(ctx, ctx.Indexes.MapIndex,
-                    ListFilesWithExt(JoinPath(ctx.TempDir, "tmpmap/scripts/"), ".shader"), 1, IndexKind::Map, false);
+                    ListFilesWithExt(JoinPath(ctx.TempDir, "tmpmap/scripts/"), ".shader"), 1, IndexKind::Map,
+                    false);
     Say(ctx, "");
 }
 
@@ -468,7 +485,8 @@ void ResolveResources(TResourceContext& ctx) {
     Say(ctx, "");
     if (ctx.Database) ctx.Database->Clear();
     ctx.Result.Clear();
-    const int count = (ctx.ModelKind != ResModel::mkNone && ctx.Surfaces) ? std::max(0, ctx.Surfaces->SurfaceCount()) : 0;
+    const int count =
+        (ctx.ModelKind != ResModel::mkNone && ctx.Surfaces) ? std::max(0, ctx.Surfaces->SurfaceCount()) : 0;
     ctx.Result.Surfaces.resize(static_cast<std::size_t>(count));
     if (count == 0 || ctx.Indexes.GameIndex.empty() || !ctx.Database) return;
 
@@ -476,7 +494,8 @@ void ResolveResources(TResourceContext& ctx) {
     Say(ctx, "Updating skins, shaders & textures...");
     for (int i = 0; i < count; ++i) {
         TSurfaceResolution& rec = ctx.Result.Surfaces[static_cast<std::size_t>(i)];
-        const std::string surfaceName = StripQuotes(LowerCaseAscii(ctx.Surfaces->SurfaceName(i).substr(0, 64)));
+        const std::string surfaceName =
+            StripQuotes(LowerCaseAscii(ctx.Surfaces->SurfaceName(i).substr(0, 64)));
         std::int32_t flags = 0, entry = -1, pos = -1;
         std::string shaderName, shaderFile, lookupName;
 
@@ -488,9 +507,10 @@ void ResolveResources(TResourceContext& ctx) {
             else if (ctx.ModelSource == ResModel::msDisk)
                 candidate = ctx.ModelDir + surfaceName;
             candidate = ToBackslashes(candidate);
-            // The shader is then looked up under the name that matched (folder + surface name); the bare surface
-            // name would find nothing and leave the surface white although a shader was found for it.
-            if (ExtractFileExt(candidate).empty() && FindShaderIn(session, candidate, false, flags, entry, pos)) {
+            // The shader is then looked up under the name that matched (folder + surface name); the bare
+            // surface name would find nothing and leave the surface white although a shader was found for it.
+            if (ExtractFileExt(candidate).empty() &&
+                FindShaderIn(session, candidate, false, flags, entry, pos)) {
                 flags |= rfSurfaceNameShader;
                 shaderName = ToSlashes(candidate);
             }
@@ -510,7 +530,8 @@ void ResolveResources(TResourceContext& ctx) {
         std::int32_t hitFlags = 0;
         if (FindShaderIn(session, lookupName, true, hitFlags, entry, pos)) {
             flags |= hitFlags;
-            // The file comes from the index that matched here, not from flags gathered by the surface-name lookup.
+            // The file comes from the index that matched here, not from flags gathered by the surface-name
+            // lookup.
             shaderFile = ShaderFileOf(ctx, hitFlags, entry, true);
             if (flags & rfFromSkin) ctx.Skin.SetResolvedName(surfaceName, lookupName);
         } else {
@@ -526,7 +547,8 @@ void ResolveResources(TResourceContext& ctx) {
         if (!shaderFile.empty()) {
             const std::string& real = session.ExistingFile(shaderFile);
             if (!real.empty()) {
-                rec.ShaderIndex = LoadShaderCached(*ctx.Database, session.Script(real), shaderName, lookupName, flags);
+                rec.ShaderIndex =
+                    LoadShaderCached(*ctx.Database, session.Script(real), shaderName, lookupName, flags);
                 ctx.Surfaces->SetShaderIndex(i, rec.ShaderIndex);
             }
         }
@@ -555,7 +577,8 @@ bool ExtractGameEntry(const std::string& gameDir, const std::string& tempDir, co
     return FileExists(JoinPath(tempDir, ToSlashes(entryPath)));
 }
 
-bool ExtractMapEntry(const std::string& mapArchivePath, const std::string& tempDir, const std::string& entryPath) {
+bool ExtractMapEntry(const std::string& mapArchivePath, const std::string& tempDir,
+                     const std::string& entryPath) {
     TPK3Archive zip;
     zip.FileName = mapArchivePath;
     zip.BaseDir = MapTempDir(tempDir);

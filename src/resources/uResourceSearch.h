@@ -1,14 +1,16 @@
 // The search for shaders and textures: the game folder and its shader-file index, the map archive's and the
-// ShaderList's indexes, and the per-surface resolution that fills the shader database and creates the textures.
+// ShaderList's indexes, and the per-surface resolution that fills the shader database and creates the
+// textures.
 //
 // Everything runs over a TResourceContext that the window keeps and updates (folders, where the current model
-// came from, the indexes, the skin, the ShaderList, the model's surfaces) and reports through it: status texts
-// through a callback and, after each resolution, one record per surface for the Surfaces page and the drawing.
+// came from, the indexes, the skin, the ShaderList, the model's surfaces) and reports through it: status
+// texts through a callback and, after each resolution, one record per surface for the Surfaces page and the
+// drawing.
 //
-// Shader sources are searched in this order: the skin's name replaces the model's, then the ShaderList, the map
-// archive, the game (etmain/scripts and the scripts of etmain/pak0.pk3); plain texture files beside the model,
-// in the map archive, in the game archive. Paths may use "\" or "/"; files on disk are found case-insensitively
-// when the exact name is missing.
+// Shader sources are searched in this order: the skin's name replaces the model's, then the ShaderList, the
+// map archive, the game (etmain/scripts and the scripts of etmain/pak0.pk3); plain texture files beside the
+// model, in the map archive, in the game archive. Paths may use "\" or "/"; files on disk are found
+// case-insensitively when the exact name is missing.
 #pragma once
 
 #include <cstdint>
@@ -47,8 +49,8 @@ constexpr std::int32_t rfArchive = 0x40;           // found in MapIndex or GameI
 // What one resolution found for one surface.
 struct TSurfaceResolution {
     std::int32_t Flags = 0;
-    // The shader object this resolution created for the surface; -1 when nothing was found: the surface is then
-    // drawn white, whatever index its shader record still holds.
+    // The shader object this resolution created for the surface; -1 when nothing was found: the surface is
+    // then drawn white, whatever index its shader record still holds.
     std::int32_t ShaderIndex = -1;
     std::string ShaderNameFound; // the name under which the shader was found, or empty
     std::string ShaderFile;      // display text of the shader file, or empty
@@ -93,7 +95,8 @@ struct TResourceContext {
     TSkin Skin;
     TShaderList ShaderList;
 
-    // Not owned. Surfaces may be null while ModelKind is ResModel::mkNone; Textures may be null (no textures are created).
+    // Not owned. Surfaces may be null while ModelKind is ResModel::mkNone; Textures may be null (no textures
+    // are created).
     IModelSurfaces* Surfaces = nullptr;
     TShaders* Database = nullptr;
     ITextureLoader* Textures = nullptr;
@@ -108,11 +111,13 @@ struct TResourceContext {
 // Path of the game archive (GameDir + "etmain/pak0.pk3").
 std::string GameArchivePath(const TResourceContext& ctx);
 
-// Accepts a game folder: clears the status and GameIndex; when the folder holds etmain and etmain/pak0.pk3, sets
-// GameDir (with a trailing separator) and runs BuildGameIndex (which resolves); returns whether it was accepted.
+// Accepts a game folder: clears the status and GameIndex; when the folder holds etmain and etmain/pak0.pk3,
+// sets GameDir (with a trailing separator) and runs BuildGameIndex (which resolves); returns whether it was
+// accepted.
 bool SetGameFolder(TResourceContext& ctx, const std::string& path);
-// Fills GameIndex from GameDir/etmain/scripts and the game archive's scripts (extracted into TempDir/scripts),
-// reports the counts in the status line, then runs ResolveResources. Archive errors pass on (archive closed).
+// Fills GameIndex from GameDir/etmain/scripts and the game archive's scripts (extracted into
+// TempDir/scripts), reports the counts in the status line, then runs ResolveResources. Archive errors pass on
+// (archive closed).
 void BuildGameIndex(TResourceContext& ctx);
 // Adds the shader files extracted from a map archive (TempDir/tmpmap/scripts) to MapIndex. Does not clear the
 // index first and does not resolve.
@@ -123,31 +128,32 @@ void BuildShaderListIndex(TResourceContext& ctx);
 // entry outside the index or a missing file.
 bool IndexShaderFile(TResourceContext& ctx, std::uint8_t kind, std::int32_t entry);
 
-// Looks a shader name (or its "/" form) up in ShaderListIndex, MapIndex, GameIndex in this order; on a match adds
-// the index's flags and sets the file entry and the name position. With addToList, appends the matching form (or
-// an empty entry) to the found-shader list.
+// Looks a shader name (or its "/" form) up in ShaderListIndex, MapIndex, GameIndex in this order; on a match
+// adds the index's flags and sets the file entry and the name position. With addToList, appends the matching
+// form (or an empty entry) to the found-shader list.
 bool FindShader(TResourceContext& ctx, const std::string& name, bool addToList, std::int32_t& flags,
                 std::int32_t& fileEntry, std::int32_t& namePos);
 // Full path of the file of a hit; with addToList, appends its display text ("SHADERLIST:\\x.shader",
 // "MAP:\\scripts\x.shader", "GAME:\\scripts\x.shader" or the path) to the shader-file list.
 std::string ShaderFileOf(TResourceContext& ctx, std::int32_t flags, std::int32_t fileEntry, bool addToList);
-// Searches a plain texture file: beside a disk model, in the map archive, in the game archive, trying the name
-// and then the extensions ".tga", ".jpg", ".bmp". path receives the name to store as the stage texture (a bare
-// file name for a disk hit, the archive entry path with "\" for an archive hit); flags gain rfTextureFound and
-// the source bits. Nothing is extracted.
+// Searches a plain texture file: beside a disk model, in the map archive, in the game archive, trying the
+// name and then the extensions ".tga", ".jpg", ".bmp". path receives the name to store as the stage texture
+// (a bare file name for a disk hit, the archive entry path with "\" for an archive hit); flags gain
+// rfTextureFound and the source bits. Nothing is extracted.
 bool FindTexture(TResourceContext& ctx, const std::string& name, std::int32_t& flags, std::string& path);
 
-// The whole per-surface resolution: refills the shader database, the two text lists, the per-surface records and
-// the skin's resolved names, then creates the textures. Nothing happens without a model, without surfaces or
-// with an empty GameIndex.
+// The whole per-surface resolution: refills the shader database, the two text lists, the per-surface records
+// and the skin's resolved names, then creates the textures. Nothing happens without a model, without surfaces
+// or with an empty GameIndex.
 void ResolveResources(TResourceContext& ctx);
 // Finds, extracts and loads the stage textures of the shader objects (no more objects than the model has
 // surfaces) and sets a default blend pair on stages without one.
 void CreateTextures(TResourceContext& ctx);
 
-// Extracts one entry of the game archive (gameDir + "etmain/pak0.pk3") into tempDir, keeping its folder path; true
-// when the file is there afterwards. Archive errors pass on.
+// Extracts one entry of the game archive (gameDir + "etmain/pak0.pk3") into tempDir, keeping its folder path;
+// true when the file is there afterwards. Archive errors pass on.
 bool ExtractGameEntry(const std::string& gameDir, const std::string& tempDir, const std::string& entryPath);
-// Extracts the map archive's "scripts/*.shader" and then one entry into tempDir + "tmpmap/"; true when the entry's
-// file is there afterwards. Archive errors pass on. The caller runs BuildMapIndex next.
-bool ExtractMapEntry(const std::string& mapArchivePath, const std::string& tempDir, const std::string& entryPath);
+// Extracts the map archive's "scripts/*.shader" and then one entry into tempDir + "tmpmap/"; true when the
+// entry's file is there afterwards. Archive errors pass on. The caller runs BuildMapIndex next.
+bool ExtractMapEntry(const std::string& mapArchivePath, const std::string& tempDir,
+                     const std::string& entryPath);

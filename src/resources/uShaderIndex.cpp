@@ -4,8 +4,10 @@ namespace {
 
 std::string Trim(const std::string& s) {
     std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
+    while (b < e && static_cast<unsigned char>(s[b]) <= 32)
+        ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32)
+        --e;
     return s.substr(b, e - b);
 }
 
@@ -26,7 +28,8 @@ std::vector<std::string> ShaderNamesOfScript(const std::string& text) {
     while (start <= n) {
         // One line: up to CR, LF or CR LF.
         std::size_t end = start;
-        while (end < n && text[end] != '\r' && text[end] != '\n') ++end;
+        while (end < n && text[end] != '\r' && text[end] != '\n')
+            ++end;
         std::string line = text.substr(start, end - start);
         if (end < n && text[end] == '\r' && end + 1 < n && text[end + 1] == '\n') ++end;
         start = end + 1;

@@ -1,6 +1,6 @@
-// The three shader-file indexes: which shader names each known shader file defines. GameIndex covers the game's
-// etmain/scripts folder and the scripts of etmain/pak0.pk3, MapIndex the scripts of a map archive, ShaderListIndex
-// the user's ShaderList. Shader names are kept as written and compared exactly.
+// The three shader-file indexes: which shader names each known shader file defines. GameIndex covers the
+// game's etmain/scripts folder and the scripts of etmain/pak0.pk3, MapIndex the scripts of a map archive,
+// ShaderListIndex the user's ShaderList. Shader names are kept as written and compared exactly.
 #pragma once
 
 #include <cstdint>
@@ -42,8 +42,8 @@ struct TShaderIndexes {
     void ClearMapIndex() { MapIndex.clear(); }
     void ClearShaderListIndex() { ShaderListIndex.clear(); }
 
-    // The index selected by kind bits: 0x20 -> ShaderListIndex, else 0x40 without 0x01 -> MapIndex, else 0x40 with
-    // 0x01 -> GameIndex; nullptr for anything else.
+    // The index selected by kind bits: 0x20 -> ShaderListIndex, else 0x40 without 0x01 -> MapIndex, else 0x40
+    // with 0x01 -> GameIndex; nullptr for anything else.
     TETShaders* IndexOf(std::uint8_t kind);
 };
 

@@ -11,8 +11,10 @@ namespace {
 
 std::string Trim(const std::string& s) {
     std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
+    while (b < e && static_cast<unsigned char>(s[b]) <= 32)
+        ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32)
+        --e;
     return s.substr(b, e - b);
 }
 
@@ -110,6 +112,7 @@ void TShaderList::LoadFromSection(const std::vector<std::pair<std::string, std::
 std::vector<std::pair<std::string, std::string>> TShaderList::SectionKeys() const {
     std::vector<std::pair<std::string, std::string>> out;
     out.reserve(Entries.size());
-    for (std::size_t i = 0; i < Entries.size(); ++i) out.emplace_back("ShaderList" + std::to_string(i), Entries[i]);
+    for (std::size_t i = 0; i < Entries.size(); ++i)
+        out.emplace_back("ShaderList" + std::to_string(i), Entries[i]);
     return out;
 }

@@ -13,8 +13,12 @@
 
 namespace {
 
-QString Text(const std::string& s) { return QString::fromLocal8Bit(s.c_str()); }
-std::string Text(const QString& s) { return s.toLocal8Bit().toStdString(); }
+QString Text(const std::string& s) {
+    return QString::fromLocal8Bit(s.c_str());
+}
+std::string Text(const QString& s) {
+    return s.toLocal8Bit().toStdString();
+}
 
 const char* const kDefaultCaption = "Select a file..";
 
@@ -57,7 +61,8 @@ TdlgPK3::TdlgPK3(TDialogs& dialogs, QWidget* parent) : QDialog(parent), Dialogs_
     connect(tvPK3, &QTreeWidget::currentItemChanged, this, [](QTreeWidgetItem* current, QTreeWidgetItem*) {
         if (current) current->setExpanded(true);
     });
-    connect(tvPK3, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) { TreeClicked(item); });
+    connect(tvPK3, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* item, int) { TreeClicked(item); });
     connect(tvPK3, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item, int) { TreeDoubleClicked(item); });
 
@@ -75,7 +80,8 @@ bool TdlgPK3::IsFileNode(const QTreeWidgetItem* item) {
 }
 
 void TdlgPK3::TreeClicked(QTreeWidgetItem* item) {
-    if (item && item == tvPK3->currentItem() && IsFileNode(item)) ArchiveFolder = Text(item->parent()->text(0));
+    if (item && item == tvPK3->currentItem() && IsFileNode(item))
+        ArchiveFolder = Text(item->parent()->text(0));
 }
 
 void TdlgPK3::TreeDoubleClicked(QTreeWidgetItem* item) {
@@ -163,8 +169,10 @@ void TdlgPK3::Prepare(int mode) {
                 folderNode = new QTreeWidgetItem(root, QStringList(Text(item.StoredPath)));
                 folderNode->setExpanded(false);
             }
-            // An entry of the archive's root before any folder goes below the root node (it cannot be chosen).
-            auto* leaf = new QTreeWidgetItem(folderNode ? folderNode : root, QStringList(Text(item.FileName)));
+            // An entry of the archive's root before any folder goes below the root node (it cannot be
+            // chosen).
+            auto* leaf =
+                new QTreeWidgetItem(folderNode ? folderNode : root, QStringList(Text(item.FileName)));
             leaf->setExpanded(false);
             folder = item.StoredPath;
         }

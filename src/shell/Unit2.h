@@ -1,5 +1,6 @@
-// The PK3 browser: a modal dialog that lists the entries of a game or map archive matching a mask as a tree of
-// folders and files and lets the user choose one. The main window owns one instance and shows it per command.
+// The PK3 browser: a modal dialog that lists the entries of a game or map archive matching a mask as a tree
+// of folders and files and lets the user choose one. The main window owns one instance and shows it per
+// command.
 #pragma once
 
 #include <QDialog>
@@ -16,7 +17,7 @@ class QTreeWidgetItem;
 class TdlgPK3 : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     // Modes (the dialog's tag).
     static constexpr int pmGameMD3 = 0;
     static constexpr int pmGameSkin = 1;
@@ -55,8 +56,8 @@ public:
     void Prepare(int mode);
     int Mode() const { return Mode_; }
 
-    // The entry the user chose: the selected node must be a file (no children) below a folder node; its path is
-    // the folder text followed by the file name. Empty when the selection is no such node.
+    // The entry the user chose: the selected node must be a file (no children) below a folder node; its path
+    // is the folder text followed by the file name. Empty when the selection is no such node.
     std::string SelectedEntryPath() const;
 
     // Extracts an entry of the game archive into TempDir (with its folder path); true when the file is there.
@@ -65,10 +66,10 @@ public:
     // entry's file is there.
     bool ExtractMapEntry(const std::string& entryPath);
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     TDialogs& Dialogs_;
     int Mode_ = pmNone;
 

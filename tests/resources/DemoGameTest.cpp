@@ -1,5 +1,5 @@
-// The demo game folder built from free assets: its index, and models taken from its game archive and from its map
-// archive resolve to the textures they show in the game.
+// The demo game folder built from free assets: its index, and models taken from its game archive and from its
+// map archive resolve to the textures they show in the game.
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ std::string DemoGameDir() {
 }
 
 class DemoGame : public ::testing::Test {
-protected:
+  protected:
     testsupport::TempDir Tmp;
     std::string Temp;
     TResourceContext Ctx;
@@ -76,11 +76,13 @@ TEST_F(DemoGame, IndexesTheLooseAndTheArchivedScripts) {
     EXPECT_EQ(gi[2].FileName, "models_weapons2.shader");
     EXPECT_EQ(gi[1].Source, 1);
     EXPECT_EQ(gi[0].ShaderNames.size(), 6u);
-    EXPECT_EQ(gi[1].ShaderNames, (std::vector<std::string>{"models/generic/sphere", "models/generic/sphericalCone64",
-                                                          "models/generic/sphericalCone240", "gfx/plainColor"}));
+    EXPECT_EQ(gi[1].ShaderNames,
+              (std::vector<std::string>{"models/generic/sphere", "models/generic/sphericalCone64",
+                                        "models/generic/sphericalCone240", "gfx/plainColor"}));
     EXPECT_EQ(Ctx.Indexes.ShaderFileCount, 3);
     EXPECT_EQ(Ctx.Indexes.ShaderCount,
-              static_cast<std::int32_t>(gi[0].ShaderNames.size() + gi[1].ShaderNames.size() + gi[2].ShaderNames.size()));
+              static_cast<std::int32_t>(gi[0].ShaderNames.size() + gi[1].ShaderNames.size() +
+                                        gi[2].ShaderNames.size()));
 }
 
 TEST_F(DemoGame, WeaponFromTheGameArchiveGetsItsTextures) {
@@ -134,7 +136,8 @@ TEST_F(DemoGame, ModelFromTheMapArchiveUsesTheMapsShader) {
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(Ctx.Result.Surfaces[static_cast<std::size_t>(i)].Flags,
                   rfSurfaceNameShader | rfShaderFound | rfArchive);
-        EXPECT_EQ(Ctx.Result.ShaderFile[static_cast<std::size_t>(i)], "MAP:\\\\scripts\\grenade_launcher.shader");
+        EXPECT_EQ(Ctx.Result.ShaderFile[static_cast<std::size_t>(i)],
+                  "MAP:\\\\scripts\\grenade_launcher.shader");
         EXPECT_EQ(Stage(i).Name, "models/weapons/grenade_launcher/launcher_d.jpg");
         EXPECT_NE(Stage(i).GLTexture, 0u);
     }

@@ -1,5 +1,5 @@
-// A texture manager without OpenGL for the resolution tests: every existing file "loads" as a new texture number,
-// files ending in ".tga" have alpha, every image is 64 x 32.
+// A texture manager without OpenGL for the resolution tests: every existing file "loads" as a new texture
+// number, files ending in ".tga" have alpha, every image is 64 x 32.
 #pragma once
 
 #include <filesystem>
@@ -10,7 +10,7 @@
 #include "resources/TextureLoader.h"
 
 class TFakeTextureLoader : public ITextureLoader {
-public:
+  public:
     std::vector<std::string> Loaded; // files in load order
     std::vector<float> Gammas;
     std::map<std::uint32_t, std::string> Files;
@@ -34,7 +34,8 @@ public:
     }
     bool TextureHasAlpha(std::uint32_t texture) override {
         const auto it = Files.find(texture);
-        return it != Files.end() && it->second.size() > 4 && it->second.substr(it->second.size() - 4) == ".tga";
+        return it != Files.end() && it->second.size() > 4 &&
+               it->second.substr(it->second.size() - 4) == ".tga";
     }
     void DeleteTexture(std::uint32_t) override {}
 };

@@ -1,5 +1,5 @@
-// File lookups for Windows-made names: either separator, and a case-insensitive match per path component when the
-// exact name is missing.
+// File lookups for Windows-made names: either separator, and a case-insensitive match per path component when
+// the exact name is missing.
 #include <gtest/gtest.h>
 
 #include "io/FileExists.h"
@@ -16,7 +16,7 @@ TEST(FileExists, FallsBackToCaseInsensitiveComponents) {
     EXPECT_EQ(ResolveExistingFile(root + "\\game\\etmain\\scripts\\models.shader"),
               root + "/Game/ETMain/Scripts/Models.Shader");
     EXPECT_TRUE(FileExists(root + "/GAME/etmain/SCRIPTS/models.SHADER"));
-    EXPECT_FALSE(FileExists(root + "/game/etmain/scripts"));             // a folder is no file
+    EXPECT_FALSE(FileExists(root + "/game/etmain/scripts")); // a folder is no file
     EXPECT_TRUE(DirectoryExists(root + "/game/etmain/scripts/"));
     EXPECT_FALSE(DirectoryExists(root + "/game/etmain/scripts/models.shader"));
     EXPECT_FALSE(FileExists(root + "/game/etmain/scripts/other.shader"));
@@ -40,7 +40,8 @@ TEST(FileExists, ListsFilesByExtensionCaseInsensitively) {
     ziptest::WriteText(tmp.File("Scripts/A.SHADER"), "");
     ziptest::WriteText(tmp.File("Scripts/c.shader.bak"), "");
     ziptest::WriteText(tmp.File("Scripts/dir.shader/x"), "");
-    EXPECT_EQ(ListFilesWithExt(tmp.File("scripts"), ".shader"), (std::vector<std::string>{"A.SHADER", "b.shader"}));
+    EXPECT_EQ(ListFilesWithExt(tmp.File("scripts"), ".shader"),
+              (std::vector<std::string>{"A.SHADER", "b.shader"}));
     EXPECT_TRUE(ListFilesWithExt(tmp.File("missing"), ".shader").empty());
 }
 

@@ -20,11 +20,13 @@ namespace {
 std::vector<std::string> FindAll(TPK3Archive& zip, const std::string& mask) {
     std::vector<std::string> out;
     TPK3Item item;
-    for (bool ok = zip.FindFirst(mask, item); ok; ok = zip.FindNext(item)) out.push_back(item.FullPath());
+    for (bool ok = zip.FindFirst(mask, item); ok; ok = zip.FindNext(item))
+        out.push_back(item.FullPath());
     return out;
 }
 
-// Entries in an order that splits one folder, with mixed case, a backslash name, a folder entry and hostile names.
+// Entries in an order that splits one folder, with mixed case, a backslash name, a folder entry and hostile
+// names.
 void MakeSample(const std::string& path) {
     MakeZip(path, {{"models/", ""},
                    {"models/a/one.md3", "one"},
@@ -49,13 +51,14 @@ TEST(PK3Mask, MatchesLikeTheGameArchiveSearch) {
         const char* Entry;
         bool Match;
     } cases[] = {
-        {"*.MD3", "models/a/b.md3", true},           // capitals in the mask, every folder
-        {"*.md3", "b.md3", true},                    // root folder
+        {"*.MD3", "models/a/b.md3", true}, // capitals in the mask, every folder
+        {"*.md3", "b.md3", true},          // root folder
         {"*.md3", "models/a/b.md3x", false},
-        {"*.md3", "models/", false},                 // a folder entry is no file
+        {"*.md3", "models/", false}, // a folder entry is no file
         {"scripts\\*.shader", "scripts/a.shader", true},
         {"scripts/*.shader", "Scripts\\A.SHADER", true},
-        {"scripts/*.shader", "models/scripts/a.shader", false}, // a folder in the mask matches that folder only
+        {"scripts/*.shader", "models/scripts/a.shader",
+         false}, // a folder in the mask matches that folder only
         {"scripts/*.shader", "scripts/sub/a.shader", false},
         {"models/a/b.md3", "MODELS\\A\\B.MD3", true}, // exact path, any case and separator
         {"models/a/b.md3", "models/b.md3", false},
@@ -64,7 +67,8 @@ TEST(PK3Mask, MatchesLikeTheGameArchiveSearch) {
         {"*", "x/y", true},
         {"*a*b*c", "xaxxbxxcxc", true},
     };
-    for (const auto& c : cases) EXPECT_EQ(PK3MaskMatches(c.Mask, c.Entry), c.Match) << c.Mask << " / " << c.Entry;
+    for (const auto& c : cases)
+        EXPECT_EQ(PK3MaskMatches(c.Mask, c.Entry), c.Match) << c.Mask << " / " << c.Entry;
 }
 
 TEST(PK3Mask, RecognisesPathsThatWouldLeaveTheBaseFolder) {
@@ -81,9 +85,9 @@ TEST(PK3Archive, FindsByMaskInArchiveOrderSkippingFoldersAndUnsafeNames) {
     TPK3Archive zip;
     zip.FileName = pk3;
     zip.OpenArchive();
-    EXPECT_EQ(FindAll(zip, "*.MD3"), (std::vector<std::string>{"models/a/one.md3", "models/b/two.MD3",
-                                                              "models/a/three.md3", "Models/C/four.md3",
-                                                              "root.md3"}));
+    EXPECT_EQ(FindAll(zip, "*.MD3"),
+              (std::vector<std::string>{"models/a/one.md3", "models/b/two.MD3", "models/a/three.md3",
+                                        "Models/C/four.md3", "root.md3"}));
     EXPECT_EQ(FindAll(zip, "scripts\\*.shader"),
               (std::vector<std::string>{"scripts/x.shader", "Scripts/Z.SHADER"}));
     EXPECT_EQ(FindAll(zip, "models\\c\\FOUR.md3"), (std::vector<std::string>{"Models/C/four.md3"}));
@@ -170,7 +174,8 @@ TEST(PK3Archive, MissingOrCorruptArchivesGiveClearErrors) {
 TEST(PK3Archive, CorruptEntryIsNotExtractedButTheOthersAre) {
     TempDir tmp;
     const std::string pk3 = tmp.File("damaged.pk3");
-    MakeZip(pk3, {{"textures/good.tga", "GOOD-CONTENT", true}, {"textures/bad.tga", "BAD-CONTENT-XYZ", true}});
+    MakeZip(pk3,
+            {{"textures/good.tga", "GOOD-CONTENT", true}, {"textures/bad.tga", "BAD-CONTENT-XYZ", true}});
     auto bytes = testsupport::ReadBytes(pk3);
     const std::string text(bytes.begin(), bytes.end());
     const auto pos = text.find("BAD-CONTENT-XYZ");
@@ -235,7 +240,8 @@ TEST(PK3Archive, DamagedArchivesNeverCrash) {
     for (int round = 0; round < 200; ++round) {
         auto bytes = original;
         const int flips = 1 + static_cast<int>(rng() % 8);
-        for (int k = 0; k < flips; ++k) bytes[rng() % bytes.size()] = static_cast<std::uint8_t>(rng());
+        for (int k = 0; k < flips; ++k)
+            bytes[rng() % bytes.size()] = static_cast<std::uint8_t>(rng());
         if (round % 5 == 0) bytes.resize(rng() % bytes.size());
         const std::string path = tmp.File("damaged.pk3");
         testsupport::WriteBytes(path, bytes);

@@ -1,5 +1,5 @@
-// The resource search on a crafted game folder: indexes and their counts, shader and texture precedence, skins,
-// extensions, the two text lists, texture creation, and the white surface for which nothing is found.
+// The resource search on a crafted game folder: indexes and their counts, shader and texture precedence,
+// skins, extensions, the two text lists, texture creation, and the white surface for which nothing is found.
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -82,7 +82,7 @@ const char* Shader(const char* name, const char* texture) {
 }
 
 class ResourceSearch : public ::testing::Test {
-protected:
+  protected:
     testsupport::TempDir Tmp;
     std::string Game, Temp, ListFile, MapPk3;
     TResourceContext Ctx;
@@ -96,17 +96,16 @@ protected:
         Game = Tmp.File("game") + "/";
         Temp = Tmp.File("tmp") + "/";
         fs::create_directories(Temp + "tmpmap");
-        MakeZip(Game + "etmain/pak0.pk3",
-                {{"scripts/pak.shader", kPakShaders},
-                 {"scripts/dup.shader", "models/dup/archiveonly\n{\n}\n"},
-                 {"models/pak/shaded_tex.tga", "tga"},
-                 {"models/tex/plain.tga", "tga"},
-                 {"models/tex/onlyjpg.jpg", "jpg"},
-                 {"models/tex/bmp.bmp", "bmp"},
-                 {"models/lm/base.jpg", "jpg"},
-                 {"textures/game_version.tga", "tga"},
-                 {"textures/list_version.tga", "tga"},
-                 {"models/x/model.md3", "md3"}});
+        MakeZip(Game + "etmain/pak0.pk3", {{"scripts/pak.shader", kPakShaders},
+                                           {"scripts/dup.shader", "models/dup/archiveonly\n{\n}\n"},
+                                           {"models/pak/shaded_tex.tga", "tga"},
+                                           {"models/tex/plain.tga", "tga"},
+                                           {"models/tex/onlyjpg.jpg", "jpg"},
+                                           {"models/tex/bmp.bmp", "bmp"},
+                                           {"models/lm/base.jpg", "jpg"},
+                                           {"textures/game_version.tga", "tga"},
+                                           {"textures/list_version.tga", "tga"},
+                                           {"models/x/model.md3", "md3"}});
         WriteText(Game + "etmain/scripts/disk.shader", Shader("models/disk/shaded", "models/tex/plain.tga"));
         WriteText(Game + "etmain/scripts/dup.shader", "models/dup/diskonly\n{\n}\n");
         ListFile = Tmp.File("list/mylist.shader");
@@ -124,7 +123,8 @@ protected:
         Ctx.Status = [this](const std::string& s) { Statuses.push_back(s); };
     }
 
-    // A model whose surfaces have these names and shader names; every stored shader index is 0, as read from a file.
+    // A model whose surfaces have these names and shader names; every stored shader index is 0, as read from
+    // a file.
     void UseModel(const std::vector<std::pair<std::string, std::string>>& surfaces, std::uint8_t source) {
         Model = md3test::MakeModel(1, 0, static_cast<int>(surfaces.size()));
         for (std::size_t i = 0; i < surfaces.size(); ++i) {
@@ -147,7 +147,8 @@ protected:
         std::vector<std::string> out;
         const std::int32_t o = Ctx.Result.ObjectOf(surface);
         if (Db.ValidIndex(o))
-            for (const auto& st : Db.Shaders[static_cast<std::size_t>(o)].Stages) out.push_back(st.Name);
+            for (const auto& st : Db.Shaders[static_cast<std::size_t>(o)].Stages)
+                out.push_back(st.Name);
         return out;
     }
 };
@@ -223,19 +224,19 @@ TEST_F(ResourceSearch, ResolvesEachSurfaceInTheGivenPrecedence) {
     Ctx.ShaderList.Entries = {ListFile};
     BuildShaderListIndex(Ctx);
     UseMapArchive();
-    UseModel({{"s0", "models/pak/shaded.tga"},          // shader beats the texture of that name
-              {"s1", "models/tex/plain.tga"},           // texture in the game archive
-              {"s2", "models/tex/onlyjpg.tga"},         // ".tga" asked for, ".jpg" found
-              {"s3", "MODELS/TEX/BMP"},                 // no extension: ".tga", ".jpg", ".bmp" tried
-              {"s4", "models/both/inlist"},             // ShaderList before map and game
-              {"s5", "models/both/inmap.jpg"},          // map before game
-              {"s6", "Models/Caps/Shader"},             // index names are case-sensitive: not found
-              {"s7", "models\\pak\\shaded"},            // backslashes match the "/" form
-              {"s8", "models/disk/shaded"},             // loose script in etmain/scripts
-              {"s9", "models/dup/archiveonly"},         // hidden by the loose file of the same name
-              {"s10", "\"models/tex/plain.tga\""},      // quotes removed
-              {"s11", "models/nothing/here.tga"},       // nothing anywhere
-              {"s12", "models/tex/mapped.tga"}},        // texture in the map archive
+    UseModel({{"s0", "models/pak/shaded.tga"},     // shader beats the texture of that name
+              {"s1", "models/tex/plain.tga"},      // texture in the game archive
+              {"s2", "models/tex/onlyjpg.tga"},    // ".tga" asked for, ".jpg" found
+              {"s3", "MODELS/TEX/BMP"},            // no extension: ".tga", ".jpg", ".bmp" tried
+              {"s4", "models/both/inlist"},        // ShaderList before map and game
+              {"s5", "models/both/inmap.jpg"},     // map before game
+              {"s6", "Models/Caps/Shader"},        // index names are case-sensitive: not found
+              {"s7", "models\\pak\\shaded"},       // backslashes match the "/" form
+              {"s8", "models/disk/shaded"},        // loose script in etmain/scripts
+              {"s9", "models/dup/archiveonly"},    // hidden by the loose file of the same name
+              {"s10", "\"models/tex/plain.tga\""}, // quotes removed
+              {"s11", "models/nothing/here.tga"},  // nothing anywhere
+              {"s12", "models/tex/mapped.tga"}},   // texture in the map archive
              msMapArchive);
     Ctx.ArchiveFolder = "models/m/";
     ResolveResources(Ctx);
@@ -313,7 +314,9 @@ TEST_F(ResourceSearch, DiskModelFindsTexturesBesideItWhateverTheirCase) {
     const std::string dir = Tmp.File("disk") + "/";
     WriteText(dir + "Plain.TGA", "tga");
     WriteText(dir + "Other.JPG", "jpg");
-    UseModel({{"s0", "models/tex/plain.tga"}, {"s1", "models/whatever/other.tga"}, {"s2", "models/pak/shaded.tga"}},
+    UseModel({{"s0", "models/tex/plain.tga"},
+              {"s1", "models/whatever/other.tga"},
+              {"s2", "models/pak/shaded.tga"}},
              msDisk);
     Ctx.ModelDir = dir;
     Ctx.ModelFileFolder = dir;
@@ -336,7 +339,8 @@ TEST_F(ResourceSearch, SkinOverridesTheModelAndRecordsTheResolvedName) {
               {"arms", "models/pak/shaded"}},
              msGameArchive);
     Ctx.ArchiveFolder = "models/x/";
-    Ctx.Skin.LoadFromText("body,models/disk/shaded.tga\nhead,models/tex/onlyjpg.tga\nlegs,models/nothing/at_all\n");
+    Ctx.Skin.LoadFromText(
+        "body,models/disk/shaded.tga\nhead,models/tex/onlyjpg.tga\nlegs,models/nothing/at_all\n");
     ResolveResources(Ctx);
     EXPECT_EQ(Rec(0).Flags, rfFromSkin | 0x43);
     EXPECT_EQ(StageNames(0), (std::vector<std::string>{"models/tex/plain.tga"}));
@@ -369,7 +373,8 @@ TEST_F(ResourceSearch, LightmapAndWhiteImageStagesGetNoTextureAndBlendDefaultsFo
     const auto& jpg = Db.Shaders.at(static_cast<std::size_t>(Rec(2).ShaderIndex)).Stages;
     EXPECT_EQ(jpg.at(0).BlendSrc, 0x0306); // a plain texture keeps its (DST_COLOR, ZERO)
     EXPECT_FALSE(jpg.at(0).HasAlpha);
-    for (const std::string& f : Tex.Loaded) EXPECT_EQ(f.find("lightmap"), std::string::npos);
+    for (const std::string& f : Tex.Loaded)
+        EXPECT_EQ(f.find("lightmap"), std::string::npos);
 }
 
 TEST_F(ResourceSearch, SurfaceWithNothingFoundIsDrawnWhiteNotWithAnotherSurfacesShader) {
@@ -418,8 +423,8 @@ void ExpectSameStages(const std::vector<TShaderTexture>& a, const std::vector<TS
     }
 }
 
-// Every surface of a resolution gets the object that reading its shader file anew would give, although each file
-// is read and normalised once per resolution.
+// Every surface of a resolution gets the object that reading its shader file anew would give, although each
+// file is read and normalised once per resolution.
 TEST_F(ResourceSearch, CachedShaderFilesGiveTheSameObjectsAsReadingThemAnew) {
     ASSERT_TRUE(SetGameFolder(Ctx, Game));
     const std::string real = testsupport::Fixture("shader/etl__unsorted.shader");
@@ -442,7 +447,8 @@ TEST_F(ResourceSearch, CachedShaderFilesGiveTheSameObjectsAsReadingThemAnew) {
         const std::int32_t o = Ctx.Result.ObjectOf(static_cast<int>(i));
         ASSERT_TRUE(Db.ValidIndex(o));
         const std::int32_t f = fresh.LoadShader(real, names[i], names[i], 0x22);
-        ExpectSameStages(Db.Shaders[static_cast<std::size_t>(o)].Stages, fresh.Shaders[static_cast<std::size_t>(f)].Stages);
+        ExpectSameStages(Db.Shaders[static_cast<std::size_t>(o)].Stages,
+                         fresh.Shaders[static_cast<std::size_t>(f)].Stages);
     }
     // A name that no line holds gives an object without stages, as LoadShader does.
     UseModel({{"s0", "models/pak/shaded"}}, msGameArchive);

@@ -16,13 +16,13 @@ TEST(SkinLine, ParsesLikeTheGame) {
     } cases[] = {
         {"h_head,models/players/hud/head.tga", true, "h_head", "models/players/hud/head.tga"},
         {"  H_Head ,\t\"Models/Players/HUD/Head.TGA\"  ", true, "h_head", "models/players/hud/head.tga"},
-        {"a,b,c", true, "a", "b,c"},                     // everything after the first comma
-        {"tag_head,", false, "", ""},                     // tag lines carry no shader
-        {"tag_head, \"\" ", false, "", ""},               // only quotes: empty after removing them
+        {"a,b,c", true, "a", "b,c"},        // everything after the first comma
+        {"tag_head,", false, "", ""},       // tag lines carry no shader
+        {"tag_head, \"\" ", false, "", ""}, // only quotes: empty after removing them
         {"no comma here", false, "", ""},
         {"", false, "", ""},
         {"//comment,models/x", true, "//comment", "models/x"}, // no comment syntax
-        {"\"quoted\",x", true, "\"quoted\"", "x"},        // quotes stay in the surface name
+        {"\"quoted\",x", true, "\"quoted\"", "x"},             // quotes stay in the surface name
     };
     for (const auto& c : cases) {
         TSkinRec rec;
@@ -58,7 +58,7 @@ TEST(Skin, LoadsRealSkinFilesAndLooksUpTheFirstRecord) {
     skin.SetResolvedName("a", "found-a");
     EXPECT_EQ(skin.GetResolvedName("a"), "found-a");
     EXPECT_TRUE(skin.Records[2].ResolvedName.empty()); // only the first record of a surface
-    EXPECT_EQ(skin.GetResolvedName("A"), "");           // exact comparison
+    EXPECT_EQ(skin.GetResolvedName("A"), "");          // exact comparison
     skin.SetResolvedName("missing", "x");
     EXPECT_EQ(skin.GetResolvedName("missing"), "");
 }

@@ -21,7 +21,8 @@ void MakeZip(const std::string& path, const std::vector<TZipEntry>& entries) {
             zip_source_t* src = zip_source_buffer(z, e.Data.data(), e.Data.size(), 0);
             idx = src ? zip_file_add(z, e.Name.c_str(), src, ZIP_FL_ENC_RAW | ZIP_FL_OVERWRITE) : -1;
             if (idx < 0 && src) zip_source_free(src);
-            if (idx >= 0 && e.Stored) zip_set_file_compression(z, static_cast<zip_uint64_t>(idx), ZIP_CM_STORE, 0);
+            if (idx >= 0 && e.Stored)
+                zip_set_file_compression(z, static_cast<zip_uint64_t>(idx), ZIP_CM_STORE, 0);
         }
         if (idx < 0) {
             zip_discard(z);

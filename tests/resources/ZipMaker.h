@@ -7,7 +7,8 @@
 namespace ziptest {
 
 struct TZipEntry {
-    std::string Name;   // stored exactly as given (may hold "\", "..", a leading "/"; a trailing "/" makes a folder)
+    std::string
+        Name; // stored exactly as given (may hold "\", "..", a leading "/"; a trailing "/" makes a folder)
     std::string Data;
     bool Stored = false; // no compression (so that tests can find and damage the bytes)
 };

@@ -1,6 +1,6 @@
-// End to end without the main window: a model chosen in the PK3 browser from the demo game archive is extracted,
-// read, resolved against the demo game and drawn; the frame read back shows its texture colours, and a surface
-// without a shader would be drawn white.
+// End to end without the main window: a model chosen in the PK3 browser from the demo game archive is
+// extracted, read, resolved against the demo game and drawn; the frame read back shows its texture colours,
+// and a surface without a shader would be drawn white.
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTimer>
@@ -31,14 +31,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Mesa's llvmpipe allocates 112 bytes from its generated code and never frees them (a plain window drawing one
-// triangle shows the same); the stack ends in that code, so no suppression by library can name it. Allocations
-// made while the view is set up, textured and drawn are therefore not leak-checked here (the resolution's own
-// allocations are checked by the core tests).
+// Mesa's llvmpipe allocates 112 bytes from its generated code and never frees them (a plain window drawing
+// one triangle shows the same); the stack ends in that code, so no suppression by library can name it.
+// Allocations made while the view is set up, textured and drawn are therefore not leak-checked here (the
+// resolution's own allocations are checked by the core tests).
 struct TDriverAllocations {
 #if defined(__SANITIZE_ADDRESS__)
-    TDriverAllocations() { __lsan_disable(); }
-    ~TDriverAllocations() { __lsan_enable(); }
+    TDriverAllocations() {
+        __lsan_disable();
+    }
+    ~TDriverAllocations() {
+        __lsan_enable();
+    }
 #else
     TDriverAllocations() = default;
 #endif
@@ -63,7 +67,9 @@ struct TView {
     std::unique_ptr<TGLView> View;
     TPixels Last;
     TView() {
-        GL.RequestQuit = [](std::int32_t code) { throw std::runtime_error("quit requested: " + std::to_string(code)); };
+        GL.RequestQuit = [](std::int32_t code) {
+            throw std::runtime_error("quit requested: " + std::to_string(code));
+        };
         GL.BeforeSwap = [this] {
             Last.W = GL.ViewWidth;
             Last.H = GL.ViewHeight;
@@ -101,7 +107,8 @@ TEST(PK3DialogRender, ModelFromTheDemoArchiveIsDrawnWithItsTextureColours) {
     dlg.GameDir = demo;
     dlg.TempDir = temp;
     QTimer::singleShot(0, &dlg, [&dlg] {
-        const auto items = dlg.tvPK3->findItems(QStringLiteral("v_mp34.md3"), Qt::MatchExactly | Qt::MatchRecursive);
+        const auto items =
+            dlg.tvPK3->findItems(QStringLiteral("v_mp34.md3"), Qt::MatchExactly | Qt::MatchRecursive);
         ASSERT_EQ(items.size(), 1);
         dlg.tvPK3->setCurrentItem(items.first());
         emit dlg.tvPK3->itemDoubleClicked(items.first(), 0);
@@ -152,8 +159,8 @@ TEST(PK3DialogRender, ModelFromTheDemoArchiveIsDrawnWithItsTextureColours) {
     white = view.Last;
     driver.reset();
 
-    // The weapon's textures are dark, the stock's brown (red over green over blue); lit white surfaces are light
-    // grey and the sky behind is light blue.
+    // The weapon's textures are dark, the stock's brown (red over green over blue); lit white surfaces are
+    // light grey and the sky behind is light blue.
     auto dark = [](int r, int g, int b) { return r < 60 && g < 60 && b < 60; };
     auto brown = [](int r, int g, int b) { return r >= b + 4 && r >= g && g >= b; };
     const int darkTextured = textured.Count(dark);

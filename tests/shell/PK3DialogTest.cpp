@@ -1,5 +1,5 @@
-// The PK3 browser dialog: tree shapes per mode, the map-archive choice, closing with Cancel when there is nothing
-// to show, clicks, and the extraction sequences.
+// The PK3 browser dialog: tree shapes per mode, the map-archive choice, closing with Cancel when there is
+// nothing to show, clicks, and the extraction sequences.
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
@@ -36,11 +36,13 @@ void MakeArchive(const std::string& path, const std::vector<std::string>& names)
 std::vector<std::string> Shape(const QTreeWidget* tree) {
     std::vector<std::string> out;
     std::function<void(const QTreeWidgetItem*, int)> walk = [&](const QTreeWidgetItem* item, int depth) {
-        out.push_back(std::string(static_cast<std::size_t>(depth) * 2, ' ') + (item->isExpanded() ? "+" : "") +
-                      item->text(0).toStdString());
-        for (int i = 0; i < item->childCount(); ++i) walk(item->child(i), depth + 1);
+        out.push_back(std::string(static_cast<std::size_t>(depth) * 2, ' ') +
+                      (item->isExpanded() ? "+" : "") + item->text(0).toStdString());
+        for (int i = 0; i < item->childCount(); ++i)
+            walk(item->child(i), depth + 1);
     };
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) walk(tree->topLevelItem(i), 0);
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        walk(tree->topLevelItem(i), 0);
     return out;
 }
 
@@ -55,7 +57,7 @@ void Click(QTreeWidget* tree, QTreeWidgetItem* item) {
 }
 
 class PK3Dialog : public ::testing::Test {
-protected:
+  protected:
     testsupport::TempDir Tmp;
     TScriptedDialogs Dialogs;
     TdlgPK3 Dlg{Dialogs};
@@ -72,14 +74,15 @@ protected:
 } // namespace
 
 TEST_F(PK3Dialog, GameModelTreeHasOneFolderNodePerRunOfEntries) {
-    MakeArchive(Game + "etmain/pak0.pk3", {"root.md3", "models/a/one.md3", "models/a/two.MD3", "models/b/x.md3",
-                                           "models/b/readme.txt", "models/a/three.md3", "models/b/y.skin"});
+    MakeArchive(Game + "etmain/pak0.pk3",
+                {"root.md3", "models/a/one.md3", "models/a/two.MD3", "models/b/x.md3", "models/b/readme.txt",
+                 "models/a/three.md3", "models/b/y.skin"});
     Dlg.Prepare(TdlgPK3::pmGameMD3);
     EXPECT_TRUE(Dlg.HasEntries);
     EXPECT_EQ(Dlg.windowTitle().toStdString(), "Select an MD3-model from the game (pak0.PK3)");
-    EXPECT_EQ(Shape(Dlg.tvPK3), (std::vector<std::string>{"+pak0.pk3", "  root.md3", "  models/a/", "    one.md3",
-                                                         "    two.MD3", "  models/b/", "    x.md3", "  models/a/",
-                                                         "    three.md3"}));
+    EXPECT_EQ(Shape(Dlg.tvPK3), (std::vector<std::string>{"+pak0.pk3", "  root.md3", "  models/a/",
+                                                          "    one.md3", "    two.MD3", "  models/b/",
+                                                          "    x.md3", "  models/a/", "    three.md3"}));
     EXPECT_FALSE(Dlg.Zip.Active());
 
     Dlg.Prepare(TdlgPK3::pmGameSkin);
@@ -97,7 +100,7 @@ TEST_F(PK3Dialog, ClicksSetTheArchiveFolderOnlyForFiles) {
     Click(Dlg.tvPK3, folder);
     EXPECT_EQ(Dlg.ArchiveFolder, "models/a/");
     EXPECT_EQ(Dlg.SelectedEntryPath(), "");
-    EXPECT_TRUE(folder->isExpanded()); // selecting a node expands it
+    EXPECT_TRUE(folder->isExpanded());                 // selecting a node expands it
     Click(Dlg.tvPK3, FindNode(Dlg.tvPK3, "root.md3")); // a root entry has no folder node: no choice
     EXPECT_EQ(Dlg.ArchiveFolder, "models/a/");
     EXPECT_EQ(Dlg.SelectedEntryPath(), "");
@@ -119,7 +122,8 @@ TEST_F(PK3Dialog, DoubleClickOnAFileClosesWithOK) {
 
     QTimer::singleShot(0, &Dlg, [this] { Dlg.CancelBtn->click(); });
     EXPECT_EQ(Dlg.Execute(TdlgPK3::pmGameMDX), QDialog::Rejected);
-    EXPECT_EQ(Shape(Dlg.tvPK3), (std::vector<std::string>{"+pak0.pk3", "  animations/human/", "    body.mdx"}));
+    EXPECT_EQ(Shape(Dlg.tvPK3),
+              (std::vector<std::string>{"+pak0.pk3", "  animations/human/", "    body.mdx"}));
     EXPECT_EQ(Dlg.ArchiveFolder, ""); // cleared on every show
 }
 
@@ -181,7 +185,8 @@ TEST_F(PK3Dialog, ExtractsGameAndMapEntries) {
     EXPECT_FALSE(Dlg.ExtractGameEntry("models/a/none.md3"));
 
     const std::string map = Tmp.Path() + "/maps/m.pk3";
-    MakeArchive(map, {"scripts/m.shader", "scripts/other.shader", "models/m/thing.md3", "models/m/skin.skin"});
+    MakeArchive(map,
+                {"scripts/m.shader", "scripts/other.shader", "models/m/thing.md3", "models/m/skin.skin"});
     Dialogs.ChooseFile(map);
     Dlg.Prepare(TdlgPK3::pmMapMD3);
     EXPECT_TRUE(Dlg.ExtractMapEntry("models/m/thing.md3"));
@@ -199,10 +204,10 @@ TEST_F(PK3Dialog, ListsTheDemoGameArchive) {
 #endif
     Dlg.Prepare(TdlgPK3::pmGameMD3);
     EXPECT_EQ(Shape(Dlg.tvPK3),
-              (std::vector<std::string>{"+pak0.pk3", "  models/editorcamera/", "    camera.md3", "  models/fx/portal/",
-                                        "    portals.md3", "  models/generic/", "    sphericalCone64.md3",
-                                        "  models/weapons2/bazooka/", "    bazooka_3rd.md3", "  models/weapons2/mp34/",
-                                        "    v_mp34.md3"}));
+              (std::vector<std::string>{"+pak0.pk3", "  models/editorcamera/", "    camera.md3",
+                                        "  models/fx/portal/", "    portals.md3", "  models/generic/",
+                                        "    sphericalCone64.md3", "  models/weapons2/bazooka/",
+                                        "    bazooka_3rd.md3", "  models/weapons2/mp34/", "    v_mp34.md3"}));
     Dlg.Prepare(TdlgPK3::pmGameSkin);
     EXPECT_EQ(Dlg.tvPK3->topLevelItem(0)->childCount(), 2);
 }
