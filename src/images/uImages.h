@@ -16,19 +16,24 @@ struct TImageData {
     bool HasAlpha = false;
 };
 
+// The largest picture a decoder will unpack (8192 x 8192, 256 MB as RGBA): far beyond any texture the game
+// loads, and it keeps a few header bytes from asking for gigabytes.
+constexpr std::uint64_t MaxImagePixels = std::uint64_t{8192} * 8192;
+
 // Image file kinds by extension (compared without regard to case).
 enum class TImageKind { Unknown, TGA, BMP, JPG };
 TImageKind ImageKindOfExtension(const std::string& extension);
 
-// Truevision TGA, uncompressed or run-length encoded, 24 or 32 bits per pixel; other depths give false.
+// Truevision TGA, uncompressed or run-length encoded, 24 or 32 bits per pixel; other depths, and pictures of
+// more than MaxImagePixels, give false.
 // Pixels are taken in file order, except that an image whose descriptor marks a top-left origin is turned
 // into bottom-up rows. HasAlpha is true for 32-bit images, whatever their alpha values.
 bool DecodeTGA(std::span<const std::uint8_t> data, TImageData& image);
 // Width and height from the 18-byte header.
 bool TGASize(std::span<const std::uint8_t> data, std::int32_t& width, std::int32_t& height);
 
-// Any JPEG libjpeg reads; alpha is 255 and HasAlpha false. A damaged file gives false (the decoder never
-// exits).
+// Any JPEG libjpeg reads; alpha is 255 and HasAlpha false. A damaged file, or a picture of more than
+// MaxImagePixels, gives false (the decoder never exits).
 bool DecodeJPEG(std::span<const std::uint8_t> data, TImageData& image);
 bool JPEGSize(std::span<const std::uint8_t> data, std::int32_t& width, std::int32_t& height);
 

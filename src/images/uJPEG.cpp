@@ -35,10 +35,13 @@ bool Decode(std::span<const std::uint8_t> data, bool pixels, std::int32_t& width
         return false;
     }
     jpeg_create_decompress(&info);
+    // Progressive and multi-scan pictures keep whole-image buffers; beyond this libjpeg gives up with an
+    // error.
+    info.mem->max_memory_to_use = 512L * 1024 * 1024;
     jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
     jpeg_read_header(&info, TRUE);
-    if (info.image_width == 0 || info.image_height == 0 || info.image_width > 65535 ||
-        info.image_height > 65535) {
+    if (info.image_width == 0 || info.image_height == 0 ||
+        std::uint64_t{info.image_width} * info.image_height > MaxImagePixels) {
         jpeg_destroy_decompress(&info);
         return false;
     }

@@ -68,7 +68,7 @@ bool DecodeTGA(std::span<const std::uint8_t> data, TImageData& image) {
     const std::size_t width = h.Width;
     const std::size_t height = h.Height;
     const std::size_t count = width * height;
-    if (count == 0) return false;
+    if (count == 0 || count > MaxImagePixels) return false;
 
     const bool rle = h.ImageType >= 9;
     // Refuse before allocating when the file cannot hold that many pixels: uncompressed pixels take bpp bytes

@@ -353,6 +353,22 @@ TEST(Images, RealJPEG) {
     EXPECT_FALSE(JPEGSize(Bytes{0xFF, 0xD8, 0xFF}, w, h));
     for (std::size_t n = 0; n < 2000; n += 37)
         DecodeJPEG(std::span(good.data(), n), im);
+
+    // A frame header claiming 30000 x 30000 pixels (baseline and progressive) is refused before anything
+    // that size is allocated.
+    for (const char* name : {"images/etl_camera.jpg", "images/jeep1.jpg"}) {
+        Bytes huge = ReadBytes(Fixture(name));
+        bool patched = false;
+        for (std::size_t i = 0; i + 9 < huge.size() && !patched; ++i)
+            if (huge[i] == 0xFF && (huge[i + 1] == 0xC0 || huge[i + 1] == 0xC2)) {
+                huge[i + 5] = 30000 >> 8, huge[i + 6] = 30000 & 255; // height
+                huge[i + 7] = 30000 >> 8, huge[i + 8] = 30000 & 255; // width
+                patched = true;
+            }
+        ASSERT_TRUE(patched) << name;
+        EXPECT_FALSE(DecodeJPEG(huge, im)) << name;
+        EXPECT_TRUE(im.Pixels.empty());
+    }
 }
 
 TEST(Images, RealBMP) {
