@@ -8,7 +8,10 @@
 
 #include "render/uOpenGL.h"
 
-TGLView::TGLView(TOGL& gl, QWindow* parent) : QWindow(parent), GL_(gl) {
+TGLView::TGLView(TOGL& gl, QWindow* parent) : TGLView(gl, OwnScene_, OwnState_, parent) {}
+
+TGLView::TGLView(TOGL& gl, TViewScene& scene, TViewState& state, QWindow* parent)
+    : QWindow(parent), GL_(gl), Scene_(scene), State_(state) {
     setSurfaceType(QSurface::OpenGLSurface);
     setFormat(TOGL::RequestedFormat());
 }

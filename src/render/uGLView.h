@@ -14,6 +14,8 @@ class TGLView : public QWindow {
     Q_OBJECT
   public:
     explicit TGLView(TOGL& gl, QWindow* parent = nullptr);
+    // A view drawing a scene and keeping a view state that its owner holds (both must outlive the view).
+    TGLView(TOGL& gl, TViewScene& scene, TViewState& state, QWindow* parent = nullptr);
     // Shuts the context down when it draws into this window.
     ~TGLView() override;
 
@@ -47,8 +49,10 @@ class TGLView : public QWindow {
 
   private:
     TOGL& GL_;
-    TViewScene Scene_;
-    TViewState State_;
+    TViewScene OwnScene_;
+    TViewState OwnState_;
+    TViewScene& Scene_;
+    TViewState& State_;
     bool Initialized_ = false;
 
     std::int32_t PixelWidth() const;

@@ -36,6 +36,8 @@ struct TFilterEntry {
 };
 std::vector<TFilterEntry> ParseDialogFilter(const std::string& filter);
 
+class QDialog;
+
 enum class TMsgButtons { Ok, YesNo, YesNoCancel };
 enum class TMsgIcon { None, Information, Question, Warning, Error };
 enum class TMsgResult { Ok, Yes, No, Cancel };
@@ -60,4 +62,6 @@ class TDialogs {
     virtual void ShowError(const std::string& text) = 0;
     // Colour dialog preset to color (packed 0x00BBGGRR); false when cancelled.
     virtual bool ChooseColor(std::uint32_t& color) = 0;
+    // Shows one of our own dialogs modally: QDialog::Accepted or QDialog::Rejected.
+    virtual int RunModal(QDialog& dialog) = 0;
 };

@@ -1,5 +1,7 @@
 #include "shell/QtDialogs.h"
 
+#include <QDialog>
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
@@ -175,4 +177,9 @@ bool TQtDialogs::ChooseColor(std::uint32_t& color) {
     color = static_cast<std::uint32_t>(c.red()) | (static_cast<std::uint32_t>(c.green()) << 8) |
             (static_cast<std::uint32_t>(c.blue()) << 16);
     return true;
+}
+
+int TQtDialogs::RunModal(QDialog& dialog) {
+    if (EndingFlag) return QDialog::Rejected;
+    return dialog.exec();
 }

@@ -18,6 +18,7 @@ class TQtDialogs : public TDialogs {
     void ShowMessage(const std::string& text) override;
     void ShowError(const std::string& text) override;
     bool ChooseColor(std::uint32_t& color) override;
+    int RunModal(QDialog& dialog) override;
 
     // Once the program is asked to end (a termination signal), no further dialog is shown: each answers as if
     // it had been cancelled.

@@ -1,5 +1,7 @@
 #include "shell/ScriptedDialogs.h"
 
+#include <QDialog>
+
 void TScriptedDialogs::ChooseFile(const std::string& file, int filterIndex) {
     TAnswer a;
     a.Kind = TAnswerKind::File;
@@ -168,4 +170,22 @@ bool TScriptedDialogs::ChooseColor(std::uint32_t& color) {
     if (!Next(TAnswerKind::Color, call, a) || !a.Ok) return false;
     color = a.Color;
     return true;
+}
+
+void TScriptedDialogs::AnswerModal(std::function<int(QDialog&)> answer) {
+    TAnswer a;
+    a.Kind = TAnswerKind::Modal;
+    a.Modal = std::move(answer);
+    Answers_.push_back(std::move(a));
+}
+
+int TScriptedDialogs::RunModal(QDialog& dialog) {
+    TCall call;
+    call.Kind = TKind::Modal;
+    call.Title = dialog.windowTitle().toStdString();
+    Calls.push_back(call);
+    if (Answers_.empty() || Answers_.front().Kind != TAnswerKind::Modal) return dialog.exec();
+    const TAnswer a = std::move(Answers_.front());
+    Answers_.pop_front();
+    return a.Modal ? a.Modal(dialog) : QDialog::Rejected;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,7 @@
 
 class TScriptedDialogs : public TDialogs {
   public:
-    enum class TKind { Open, Save, Folder, Input, Message, ShowMessage, Error, Color };
+    enum class TKind { Open, Save, Folder, Input, Message, ShowMessage, Error, Color, Modal };
 
     // What a dialog call was asked to show.
     struct TCall {
@@ -39,6 +40,10 @@ class TScriptedDialogs : public TDialogs {
     void Answer(TMsgResult result);
     void ChooseColorValue(std::uint32_t color);
     void CancelColor();
+    // A modal dialog of ours: the answer gets the dialog (already prepared by its owner, not shown), may work
+    // its controls and returns QDialog::Accepted or QDialog::Rejected. Without a queued answer of this kind
+    // the dialog really runs (a test may drive it with a timer).
+    void AnswerModal(std::function<int(QDialog&)> answer);
 
     // Answers not used yet.
     std::size_t Pending() const { return Answers_.size(); }
@@ -55,9 +60,10 @@ class TScriptedDialogs : public TDialogs {
     void ShowMessage(const std::string& text) override;
     void ShowError(const std::string& text) override;
     bool ChooseColor(std::uint32_t& color) override;
+    int RunModal(QDialog& dialog) override;
 
   private:
-    enum class TAnswerKind { File, Folder, Input, Message, Color };
+    enum class TAnswerKind { File, Folder, Input, Message, Color, Modal };
     struct TAnswer {
         TAnswerKind Kind = TAnswerKind::File;
         bool Ok = true;
@@ -66,6 +72,7 @@ class TScriptedDialogs : public TDialogs {
         std::string Text;
         TMsgResult Result = TMsgResult::Ok;
         std::uint32_t Color = 0;
+        std::function<int(QDialog&)> Modal;
     };
     std::deque<TAnswer> Answers_;
 

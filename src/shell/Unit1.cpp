@@ -29,7 +29,9 @@
 
 #include <exception>
 
+#include "render/uGLView.h"
 #include "shell/Controls.h"
+#include "shell/Unit2.h"
 
 namespace {
 
@@ -127,7 +129,8 @@ const char* const HelpText =
 } // namespace
 
 TForm1::TForm1(TRunLongObjects& objects, TDialogs& dialogs, const TForm1Options& options, QWidget* parent)
-    : QMainWindow(parent), CurrentMD3(objects.CurrentMD3), Objects_(objects), Dialogs_(dialogs) {
+    : QMainWindow(parent), CurrentMD3(objects.CurrentMD3), GLContext(objects.GLContext),
+      Resources(objects.Resources), Objects_(objects), Dialogs_(dialogs) {
     setWindowTitle(QStringLiteral("Tarvel v1.2.0"));
     resize(808, 665);
     setMinimumSize(808, 665);
@@ -139,6 +142,7 @@ TForm1::TForm1(TRunLongObjects& objects, TDialogs& dialogs, const TForm1Options&
     TimerFPS = new QTimer(this);
     TimerFPS->setTimerType(Qt::PreciseTimer);
 
+    dlgPK3 = new TdlgPK3(Dialogs_, this);
     CreateMenus();
     CreatePages();
     StatusBar1 = new TStatusBar(this);
@@ -191,6 +195,8 @@ TForm1::TForm1(TRunLongObjects& objects, TDialogs& dialogs, const TForm1Options&
 }
 
 TForm1::~TForm1() {
+    // The view window goes first: it draws from the window's scene.
+    DestroyGLView();
     // The window's destruction empties the shader-file indexes.
     ClearShaderIndexes();
 }
@@ -742,6 +748,7 @@ QWidget* TForm1::CreateViewPage() {
     auto* viewLayout = new QVBoxLayout(view);
     viewLayout->setContentsMargins(0, 0, 0, 0);
     gbOGL = view;
+    CreateGLView(viewLayout);
     left->addWidget(gbOGL, 1);
     left->addWidget(CreateAnimationControls());
     outer->addLayout(left, 1);
@@ -964,6 +971,7 @@ bool TForm1::ViewPageShowing() const {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (GLView_ && watched == GLView_) return GLViewEvent(event);
     if (MemoHelp && watched == MemoHelp->viewport() && event->type() == QEvent::MouseButtonPress) {
         RunCommand([this] { ShowModelPages(); });
         return true;

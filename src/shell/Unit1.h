@@ -20,6 +20,11 @@
 
 #include "math/u3DTypes.h"
 #include "models/uMD3.h"
+#include "render/uCamera.h"
+#include "render/uOpenGL.h"
+#include "resources/uModelSurfaces.h"
+#include "resources/uQ3Shaders.h"
+#include "resources/uResourceSearch.h"
 #include "shell/Dialogs.h"
 
 class QAction;
@@ -28,6 +33,7 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
@@ -38,24 +44,30 @@ class QTabWidget;
 class QTimer;
 class QTreeWidget;
 class TFrameTrackBar;
+class TGLView;
+class TdlgPK3;
 class TStatusBar;
 class TUpDown;
 
-// Model kind (ModelKind).
-inline constexpr std::uint8_t mkNone = 0;
-inline constexpr std::uint8_t mkMD3 = 1;
-inline constexpr std::uint8_t mkMDM = 2;
-inline constexpr std::uint8_t mkMDS = 3; // an MDS converted to MDM and MDX, handled like mkMDM
+// Model kind (ModelKind); the resource search uses the same numbers.
+inline constexpr std::uint8_t mkNone = ResModel::mkNone;
+inline constexpr std::uint8_t mkMD3 = ResModel::mkMD3;
+inline constexpr std::uint8_t mkMDM = ResModel::mkMDM;
+inline constexpr std::uint8_t mkMDS = ResModel::mkMDS; // an MDS converted to MDM and MDX, handled like mkMDM
 // Where the current model came from (ModelSource).
-inline constexpr std::uint8_t msNone = 0;
-inline constexpr std::uint8_t msGameArchive = 1;
-inline constexpr std::uint8_t msMapArchive = 2;
-inline constexpr std::uint8_t msDisk = 3;
+inline constexpr std::uint8_t msNone = ResModel::msNone;
+inline constexpr std::uint8_t msGameArchive = ResModel::msGameArchive;
+inline constexpr std::uint8_t msMapArchive = ResModel::msMapArchive;
+inline constexpr std::uint8_t msDisk = ResModel::msDisk;
 
-// The model objects that live for the whole run, created before the window. Loads replace their content in
-// place; they are never recreated.
+// The objects that live for the whole run, created before the window: the model, the OpenGL context (its
+// window comes with the main window's first showing), the shader database and the resource search with its
+// indexes, skin and ShaderList. Loads replace their content in place; they are never recreated.
 struct TRunLongObjects {
     TMD3 CurrentMD3;
+    TOGL GLContext;
+    TShaders Shaders;
+    TResourceContext Resources;
 };
 
 struct TForm1Options {
@@ -89,11 +101,16 @@ class TForm1 : public QMainWindow {
     std::uint32_t SkyColorTop = 13339492;
     std::uint32_t SkyColorBottom = 15780518;
     std::uint32_t ColorConvertColor = 0;
-    int CameraDistance = 500;
     std::int32_t CurrentFrame = 0;
-    TVector ModelRotation;
-    TVector ModelPosition;
-    TVector PivotOffset;
+    // The view: what a frame is drawn from, and the view state the mouse and the loads change.
+    TViewScene ViewScene;
+    TViewState ViewState;
+    std::int32_t& CameraDistance = ViewState.CameraDistance;
+    TVector& ModelRotation = ViewState.ModelRotation;
+    TVector& ModelPosition = ViewState.ModelPosition;
+    TVector& PivotOffset = ViewState.PivotOffset;
+    TOGL& GLContext;
+    TResourceContext& Resources;
 
     // ---- File dialogs (they keep their file names between uses) -------------------------------------------
     TFileDialog OpenDialog;         // MD3 models
@@ -422,6 +439,15 @@ class TForm1 : public QMainWindow {
     int TimerInterval_ = 50;
     bool SuspendFrameBarEvents_ = false;
     std::set<const QAction*> PendingActions_;
+    // The OpenGL view inside gbOGL (the container owns the window).
+    TGLView* GLView_ = nullptr;
+    QWidget* GLContainer_ = nullptr;
+    // The PK3 browser, one instance shown per command.
+    TdlgPK3* dlgPK3 = nullptr;
+    // The current model's surfaces as the resource search sees them.
+    TMD3Surfaces MD3Surfaces_{Objects_.CurrentMD3};
+    // The shader object of each surface from the last resolution (what the view draws with).
+    std::vector<std::int32_t> SurfaceObjects_;
 
     // Unit1.cpp
     void CreateMenus();
@@ -454,6 +480,11 @@ class TForm1 : public QMainWindow {
 
     // Unit1View.cpp: calls into the view (OpenGL) and the resource search. Each is the single place where the
     // window reaches that part of the system.
+    void CreateGLView(QLayout* layout);
+    void DestroyGLView();
+    // Copies the window's switches and the current model into the scene the view draws.
+    void SyncScene();
+    bool GLViewEvent(QEvent* event);
     void InitializeView();
     void ShutdownView();
     void Redraw();
@@ -469,6 +500,13 @@ class TForm1 : public QMainWindow {
     void ClearMapIndex();
     void ForgetMapArchive();
     void ResolveResources();
+    // The window's state as the resource search needs it, before each index build or resolution.
+    void PrepareResources();
+    // After a resolution: the surfaces' shader objects, the shader-file and found-shader lists, the Surfaces
+    // page and the view.
+    void ResolutionDone();
+    // The shader object the last resolution gave the surface; -1 for none.
+    std::int32_t SurfaceObject(int surface) const;
     void ClearSkin();
     void ClearSkeletalModels();
     // Frames of the skeletal animation (CurrentMDX) for the animation controls.

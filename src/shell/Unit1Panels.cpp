@@ -17,13 +17,6 @@
 
 namespace {
 
-// Where the resource search found a surface's shader or texture (the flags of a shader object).
-constexpr std::int32_t rfShaderFound = 0x02;
-constexpr std::int32_t rfTextureFound = 0x04;
-constexpr std::int32_t rfSurfaceNameShader = 0x08;
-constexpr std::int32_t rfFromSkin = 0x10;
-constexpr std::int32_t rfShaderList = 0x20;
-
 // Names in the model files are single-byte text.
 QString Latin1(const std::string& s) {
     return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
@@ -164,7 +157,8 @@ void TForm1::ShowSurface(int surface) {
     const std::vector<TSurface>& surfaces = CurrentMD3.Header.Surfaces;
     if (surfaces.empty() || surface < 0 || static_cast<std::size_t>(surface) >= surfaces.size()) return;
     const TSurface& s = surfaces[static_cast<std::size_t>(surface)];
-    const int object = s.Shaders.empty() ? -1 : s.Shaders.front().Index;
+    // The object the last resolution gave this surface: an index left over in the file names no object.
+    const int object = s.Shaders.empty() ? -1 : SurfaceObject(surface);
     const bool haveDatabase = ShaderObjectCount() > 0;
     const bool validObject = object >= 0 && object < ShaderObjectCount();
 
@@ -198,7 +192,7 @@ void TForm1::ShowTexture(int surface, int stage) {
     if (ModelKind == mkMD3 && surface >= 0 &&
         static_cast<std::size_t>(surface) < CurrentMD3.Header.Surfaces.size()) {
         const TSurface& s = CurrentMD3.Header.Surfaces[static_cast<std::size_t>(surface)];
-        if (!s.Shaders.empty()) object = s.Shaders.front().Index;
+        if (!s.Shaders.empty()) object = SurfaceObject(surface);
     }
     TStageInfo info;
     const bool validStage = object >= 0 && object < ShaderObjectCount() && ShaderStage(object, stage, info);

@@ -1,29 +1,91 @@
-// Every call from the window into the view (OpenGL context, camera, sky box, drawing) and into the resource
-// search (shader-file indexes, shader database, skins, textures) is made from here. The view area gbOGL is a
-// plain widget in this build and the resource search is not part of it yet: the functions below keep the
-// window's own state (view flags, model transform) and leave the rest to the view and the resources when they
-// are connected.
-#include "shell/Unit1.h"
-
+// Every call from the window into the view (OpenGL context, camera, drawing) and into the resource search
+// (shader-file indexes, shader database, skins, textures) is made from here.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QStatusBar>
+
+#include "io/FileIO.h"
+#include "render/uGLView.h"
+#include "shell/Controls.h"
+#include "shell/Unit1.h"
+#include "shell/Unit2.h"
 
 // ---------------------------------------------------------------------------------------------------------------
 // View
 
+void TForm1::CreateGLView(QLayout* layout) {
+    GLView_ = new TGLView(GLContext, ViewScene, ViewState);
+    GLContainer_ = QWidget::createWindowContainer(GLView_, gbOGL);
+    GLContainer_->setObjectName(QStringLiteral("GLView"));
+    GLContainer_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    layout->addWidget(GLContainer_);
+    // The view reads the window's switches at the moment the mouse acts on it.
+    GLView_->installEventFilter(this);
+    GLContext.ShowError = [this](const std::string& caption, const std::string& text) {
+        Dialogs_.MessageBox(text, caption, TMsgButtons::Ok, TMsgIcon::Error);
+    };
+}
+
+void TForm1::DestroyGLView() {
+    if (!GLContainer_) return;
+    GLView_->removeEventFilter(this);
+    GLContext.ShowError = nullptr;
+    delete GLContainer_; // takes the view window and its context with it
+    GLContainer_ = nullptr;
+    GLView_ = nullptr;
+}
+
+void TForm1::SyncScene() {
+    ViewScene.ViewPageActive = ViewPageShowing();
+    ViewScene.ModelKind = static_cast<TViewModelKind>(ModelKind);
+    ViewScene.MD3 = ModelKind == mkMD3 ? &CurrentMD3 : nullptr;
+    ViewScene.Shaders = &Objects_.Shaders;
+    ViewScene.SurfaceShaders = &SurfaceObjects_;
+    ViewScene.CurrentFrame = CurrentFrame;
+    ViewScene.Lighting = actionViewLighting->isChecked();
+    ViewScene.ShowTags = actionViewShowTags->isChecked();
+    ViewScene.LockView = cbLockView->isChecked();
+    ViewScene.Playing = cbPlay->isChecked();
+    ViewScene.SkyTopColor = SkyColorTop;
+    ViewScene.SkyBottomColor = SkyColorBottom;
+}
+
+bool TForm1::GLViewEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::Expose:
+    case QEvent::Resize:
+        SyncScene();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
 void TForm1::InitializeView() {
-    // Context on gbOGL, maximum texture units, camera at (0, 0, CameraDistance) looking at the origin, sky
-    // box "sky" enabled by "Show SkyBox", lights.
-    ViewActive_ = false;
+    // Context on the view, its texture units, the camera at (0, 0, CameraDistance) looking at the origin, the
+    // lights.
+    if (!GLView_) return;
+    SyncScene();
+    GLView_->InitializeContext();
+    ViewActive_ = GLContext.IsActive();
+    ApplySkyBoxEnabled();
 }
 
 void TForm1::ShutdownView() {
+    GLContext.Shutdown();
     ViewActive_ = false;
 }
 
 void TForm1::Redraw() {
-    // DrawView: the model of the current kind at CurrentFrame (always below the model's frame count).
+    SyncScene();
+    if (GLView_) GLView_->DrawView();
 }
 
 void TForm1::RedrawIfViewShowing() {
@@ -31,22 +93,22 @@ void TForm1::RedrawIfViewShowing() {
 }
 
 void TForm1::ResizeView() {
-    // ResizeView(gbOGL width, height), then a redraw while the context is active.
-    if (ViewActive_) Redraw();
+    // The view window follows gbOGL through its layout and sets its viewport itself; the form draws anew.
+    if (GLContext.IsActive()) Redraw();
 }
 
-void TForm1::ResetCamera() {}
+void TForm1::ResetCamera() {
+    GLContext.Camera.Reset();
+}
 
 void TForm1::ResetView() {
-    if (cbLockView->isChecked()) return;
-    ModelRotation = TVector{90.0f, 0.0f, 0.0f};
-    ModelPosition = TVector{};
-    PivotOffset = TVector{};
-    FitView();
+    SyncScene();
+    if (::ResetView(ViewScene, ViewState, GLContext.Camera)) Redraw();
 }
 
 void TForm1::FitView() {
-    // The camera's view point returns to the origin and its distance fits the model.
+    SyncScene();
+    if (::FitView(ViewScene, ViewState, GLContext.Camera)) Redraw();
 }
 
 void TForm1::ApplySkyBoxEnabled() {
@@ -67,31 +129,97 @@ void TForm1::ShowTexturePreview(int, int) {
 // Resources
 
 void TForm1::RegisterTextureFolders() {
-    // Texture search folders, in this order: ExeDir + "textures/BG/", ExeDir + "textures/", ExeDir, TempDir.
+    TObjTexture& textures = GLContext.Textures;
+    textures.SearchFolders.clear();
+    for (const std::string& folder : {ExeDir + "textures/BG/", ExeDir + "textures/", ExeDir, TempDir})
+        textures.AddSearchFolder(folder);
 }
 
-void TForm1::SetGameFolder(const std::string&) {
-    // The game's shader-file index is built from GameDir.
+void TForm1::PrepareResources() {
+    TResourceContext& ctx = Resources;
+    ctx.TempDir = TempDir;
+    ctx.Gamma = Gamma;
+    ctx.ModelKind = ModelKind;
+    ctx.ModelSource = ModelSource;
+    ctx.ModelDir = ModelDir;
+    ctx.Surfaces = ModelKind == mkMD3 ? &MD3Surfaces_ : nullptr;
+    ctx.Database = &Objects_.Shaders;
+    // Textures are created only while the context exists; before that the resolution still fills the lists.
+    ctx.Textures = GLContext.IsActive() ? &GLContext.Textures : nullptr;
+    GLContext.Textures.SetGamma(Gamma);
+    ctx.ArchiveFolder = ModelSource == msDisk ? std::string() : dlgPK3->ArchiveFolder;
+    ctx.MapArchivePath = ModelSource == msMapArchive ? dlgPK3->MapArchivePath : std::string();
+    const std::string& dialogFile = OpenDialog.FileName;
+    ctx.ModelFileFolder = dialogFile.empty() ? std::string() : ExtractFilePath(dialogFile);
+    ctx.Status = [this](const std::string& text) {
+        SetStatus(text);
+        StatusBar1->repaint();
+    };
+}
+
+void TForm1::ResolutionDone() {
+    const TResolveResult& r = Resources.Result;
+    SurfaceObjects_ = r.SurfaceObjects();
+    auto fill = [](QComboBox* box, const std::vector<std::string>& lines) {
+        box->clear();
+        for (const std::string& line : lines)
+            box->addItem(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
+        if (box->count() > 0) box->setCurrentIndex(0);
+    };
+    fill(cbShaderFile, r.ShaderFile);
+    fill(cbShaderNameFound, r.ShaderNameFound);
+    if (ModelKind == mkMD3) ShowSurface(cbNamesSurfaces->currentIndex());
+    if (cbShaderTextures->count() > 0) cbShaderTextures->setCurrentIndex(0);
+    RedrawIfViewShowing();
+}
+
+void TForm1::SetGameFolder(const std::string& gameDir) {
+    PrepareResources();
+    const bool accepted = ::SetGameFolder(Resources, gameDir);
+    if (accepted) {
+        GameDir = Resources.GameDir;
+        leGamePath->setText(QString::fromStdString(GameDir));
+    }
+    dlgPK3->GameDir = GameDir;
+    ResolutionDone();
 }
 
 void TForm1::BuildShaderListIndex() {
-    // The ShaderList box's files are indexed.
+    Resources.ShaderList.Clear();
+    for (int i = 0; i < cbShaderList->count(); ++i)
+        Resources.ShaderList.Add(cbShaderList->itemText(i).toStdString());
+    PrepareResources();
+    ::BuildShaderListIndex(Resources);
+    if (cbShaderList->count() > 0) cbShaderList->setCurrentIndex(cbShaderList->count() - 1);
+    ResolutionDone();
 }
 
-void TForm1::ClearShaderIndexes() {}
+void TForm1::ClearShaderIndexes() {
+    Resources.Indexes.ClearGameIndex();
+    Resources.Indexes.ClearMapIndex();
+    Resources.Indexes.ClearShaderListIndex();
+}
 
-void TForm1::ClearMapIndex() {}
+void TForm1::ClearMapIndex() {
+    Resources.Indexes.ClearMapIndex();
+}
 
 void TForm1::ForgetMapArchive() {
-    // The PK3 browser's map archive path is emptied: the model no longer comes from a map archive.
+    dlgPK3->MapArchivePath.clear();
+    Resources.MapArchivePath.clear();
 }
 
 void TForm1::ResolveResources() {
-    // Shader and texture for every surface of the current model; the Surfaces page's shader-file lists.
+    PrepareResources();
+    ::ResolveResources(Resources);
+    ResolutionDone();
 }
 
 void TForm1::ClearSkin() {
-    // The current skin table is emptied (with its fields and "Embed Skin Into Model").
+    Resources.Skin.Clear();
+    leSkinFile->clear();
+    leSkin->clear();
+    EnableAction(actionModelSkinpermanent, false);
 }
 
 void TForm1::ClearSkeletalModels() {
@@ -102,24 +230,49 @@ int TForm1::SkeletalFrameCount() const {
     return 0;
 }
 
+std::int32_t TForm1::SurfaceObject(int surface) const {
+    return Resources.Result.ObjectOf(surface);
+}
+
 int TForm1::ShaderObjectCount() const {
-    return 0;
+    return static_cast<int>(Objects_.Shaders.Shaders.size());
 }
 
-std::int32_t TForm1::ShaderObjectFlags(int) const {
-    return 0;
+std::int32_t TForm1::ShaderObjectFlags(int object) const {
+    const TShaders& db = Objects_.Shaders;
+    return db.ValidIndex(object) ? db.Shaders[static_cast<std::size_t>(object)].Flags : 0;
 }
 
-std::vector<std::string> TForm1::ShaderStageNames(int) const {
-    return {};
+std::vector<std::string> TForm1::ShaderStageNames(int object) const {
+    std::vector<std::string> names;
+    const TShaders& db = Objects_.Shaders;
+    if (!db.ValidIndex(object)) return names;
+    for (const TShaderTexture& stage : db.Shaders[static_cast<std::size_t>(object)].Stages)
+        names.push_back(stage.Name);
+    return names;
 }
 
-bool TForm1::ShaderStage(int, int, TStageInfo&) const {
-    return false;
+bool TForm1::ShaderStage(int object, int stage, TStageInfo& info) const {
+    const TShaders& db = Objects_.Shaders;
+    if (!db.ValidIndex(object)) return false;
+    const auto& stages = db.Shaders[static_cast<std::size_t>(object)].Stages;
+    if (stage < 0 || static_cast<std::size_t>(stage) >= stages.size()) return false;
+    const TShaderTexture& s = stages[static_cast<std::size_t>(stage)];
+    info.HasAlpha = s.HasAlpha;
+    info.Width = s.Width;
+    info.Height = s.Height;
+    info.AlphaFunc = s.AlphaFunc != ShaderAlpha::None;
+    info.EnvironmentMap = s.EnvironmentMap;
+    info.Clamped = s.Clamp;
+    info.AnimMap = s.AnimMap;
+    info.VideoMap = s.VideoMap;
+    info.Cull = s.Cull;
+    return true;
 }
 
-std::string TForm1::SkinShaderFor(const std::string&) const {
-    return {};
+std::string TForm1::SkinShaderFor(const std::string& surfaceName) const {
+    const TSkinRec* rec = Resources.Skin.Find(surfaceName);
+    return rec ? rec->ShaderName : std::string();
 }
 
 bool TForm1::AnimationEntry(int, int&, int&, int&) const {

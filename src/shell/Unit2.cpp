@@ -189,7 +189,7 @@ int TdlgPK3::Execute(int mode) {
     Prepare(mode);
     if (!HasEntries) return QDialog::Rejected; // closes with Cancel before it is ever painted
     if (parentWidget()) move(parentWidget()->window()->geometry().center() - rect().center());
-    return exec();
+    return Dialogs_.RunModal(*this);
 }
 
 void TdlgPK3::showEvent(QShowEvent* event) {

@@ -84,7 +84,8 @@ std::string CurrentPage(const TForm1& form) {
 std::string MakeGameFolder(const std::string& root, const std::string& name) {
     const std::string game = root + "/" + name + "/";
     fs::create_directories(game + "etmain");
-    WriteText(game + "etmain/pak0.pk3", "PK\x05\x06");
+    // An empty archive: just the end-of-central-directory record.
+    WriteText(game + "etmain/pak0.pk3", std::string("PK\x05\x06", 4) + std::string(18, '\0'));
     return game;
 }
 

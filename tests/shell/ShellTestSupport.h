@@ -54,7 +54,7 @@ std::vector<std::string> Lines(const QComboBox* combo);
 std::vector<std::string> VisiblePages(const TForm1& form);
 std::string CurrentPage(const TForm1& form);
 
-// A game folder: <root>/<name>/etmain/pak0.pk3 (the archive's content does not matter here).
+// A game folder: <root>/<name>/etmain/pak0.pk3, an empty archive.
 std::string MakeGameFolder(const std::string& root, const std::string& name = "Game");
 
 // Writes bytes to a file.
