@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang-14, ASan + UBSan) and runs each for SECONDS on its corpus.
 # Usage: scripts/fuzz.sh [SECONDS=30] [TARGET...]
-# Corpus: build-fuzz/corpus/<target>/, seeded from fuzz/regressions/<target>/ and the fixtures named in
-# fuzz/seeds.conf. Crashing inputs are written to build-fuzz/artifacts/; move them into fuzz/regressions/<target>/
-# once fixed, so the normal test suite replays them. Exit 1 when any target crashed, leaked or hit a limit.
+# Corpus: build-fuzz/corpus/<target>/, seeded from fuzz/regressions/<target>/, the small inputs made for the
+# target in fuzz/seeds/<target>/ and the fixtures named in fuzz/seeds.conf. Crashing inputs are written to
+# build-fuzz/artifacts/; move them into fuzz/regressions/<target>/ once fixed, so the normal test suite replays
+# them. Exit 1 when any target crashed, leaked or hit a limit.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 secs=${1:-30}
@@ -32,6 +33,7 @@ for t in "${targets[@]}"; do
     corpus="$build/corpus/$t"
     mkdir -p "$corpus"
     [[ -d fuzz/regressions/$t ]] && find "fuzz/regressions/$t" -type f ! -name .keep -exec cp -n {} "$corpus/" \;
+    [[ -d fuzz/seeds/$t ]] && find "fuzz/seeds/$t" -type f -exec cp -n {} "$corpus/" \;
     for ext in $(seed_exts "$t"); do
         for dir in tests/fixtures ${TARVEL_EXTRA_FIXTURES:-}; do
             [[ -d $dir ]] || continue

@@ -12,8 +12,8 @@
 
 #include "io/FileIO.h"
 #include "math/uCalc.h"
+#include "models/uTagFile.h"
 #include "shell/NumberFormat.h"
-#include "shell/TagFile.h"
 #include "shell/Unit1Internal.h"
 
 void TForm1::actionFileAddframeExecute() {
