@@ -188,6 +188,9 @@ TForm1::TForm1(TRunLongObjects& objects, TDialogs& dialogs, const TForm1Options&
     ShaderOpenDialog.Title = "Select a shader-file";
     ShaderOpenDialog.Filter = "Shader-file  (.shader)|*.shader";
     ShaderOpenDialog.DefaultExt = ".shader";
+    MapOpenDialog.Title = "Select a map to load";
+    MapOpenDialog.Filter = "Quake Map (.map)|*.map";
+    MapOpenDialog.DefaultExt = ".MAP";
 
     MarkPendingCommands();
     ConnectControls();
@@ -326,43 +329,16 @@ void TForm1::UpdateSwatches() {
 // Commands whose behaviour belongs to parts of the program that are not in this build yet: their menu items
 // and buttons exist but stay disabled, whatever the menu sets enable.
 void TForm1::MarkPendingCommands() {
-    for (QAction* a : {actionFileLoadAnyFromFile,
-                       actionFileLoadfrompk3,
-                       actionFileLoadfrommappk3,
-                       actionFileLoadfromgameMDMMDX,
-                       actionFileLoadMDMMDX,
-                       actionFileLoadMDX,
-                       actionFileLoadMDXbones,
-                       actionFileLoadMDXframes,
-                       actionFileLoadMDMtags,
-                       actionFileLoadMDS,
-                       actionFileLoadMS3D,
-                       actionFileImportMapAsMD3,
-                       itemImportASE,
-                       actionModelMDMMDXframesToMD3,
-                       itemCopyFrames,
-                       itemTagsAddFromFile,
-                       itemTagsAddManually,
-                       itemChangeSurfaceName,
-                       itemChangeShaderName,
-                       actionModelMDMMDXRenameBones,
-                       actionModelMDMMDXScaleBones,
-                       actionModelMDMMDXCalculateLOD,
-                       actionFileSelectSkin,
-                       actionFileSelectSkinfrompk3,
-                       actionFileClearSkin,
-                       actionModelSkinpermanent,
-                       actionFileAddtoshaderlist,
-                       actionFileClearshaderlist}) {
+    for (QAction* a :
+         {actionFileLoadAnyFromFile, actionFileLoadfromgameMDMMDX, actionFileLoadMDMMDX, actionFileLoadMDX,
+          actionFileLoadMDXbones, actionFileLoadMDXframes, actionFileLoadMDMtags, actionFileLoadMDS,
+          actionFileLoadMS3D, itemImportASE, actionModelMDMMDXframesToMD3, itemCopyFrames,
+          itemTagsAddFromFile, itemTagsAddManually, itemChangeSurfaceName, itemChangeShaderName,
+          actionModelMDMMDXRenameBones, actionModelMDMMDXScaleBones, actionModelMDMMDXCalculateLOD}) {
         PendingActions_.insert(a);
         a->setEnabled(false);
     }
     bPrtScr->setEnabled(false);
-    bSkinLoad->setEnabled(false);
-    bSkinLoadFromGame->setEnabled(false);
-    bSkinClear->setEnabled(false);
-    bShaderListAdd->setEnabled(false);
-    bShaderListClear->setEnabled(false);
 }
 
 void TForm1::EnableAction(QAction* action, bool enabled) {
@@ -848,6 +824,26 @@ void TForm1::ConnectControls() {
                 [this, handler] { RunCommand([this, handler] { (this->*handler)(); }); });
     };
     command(actionFileLoad, &TForm1::actionFileLoadExecute);
+    command(actionFileLoadfrompk3, &TForm1::actionFileLoadfrompk3Execute);
+    command(actionFileLoadfrommappk3, &TForm1::actionFileLoadfrommappk3Execute);
+    command(actionFileImportMapAsMD3, &TForm1::actionFileImportMapAsMD3Execute);
+    command(actionFileSelectSkin, &TForm1::actionFileSelectSkinExecute);
+    command(actionFileSelectSkinfrompk3, &TForm1::actionFileSelectSkinfrompk3Execute);
+    command(actionFileClearSkin, &TForm1::actionFileClearSkinExecute);
+    command(actionModelSkinpermanent, &TForm1::actionModelSkinpermanentExecute);
+    command(actionFileAddtoshaderlist, &TForm1::actionFileAddtoshaderlistExecute);
+    command(actionFileClearshaderlist, &TForm1::actionFileClearshaderlistExecute);
+    // The Surfaces page's buttons run the menu commands and follow their enabled state.
+    auto button = [this](QPushButton* b, QAction* a) {
+        connect(b, &QPushButton::clicked, a, &QAction::trigger);
+        connect(a, &QAction::enabledChanged, b, &QPushButton::setEnabled);
+        b->setEnabled(a->isEnabled());
+    };
+    button(bSkinLoad, actionFileSelectSkin);
+    button(bSkinLoadFromGame, actionFileSelectSkinfrompk3);
+    button(bSkinClear, actionFileClearSkin);
+    button(bShaderListAdd, actionFileAddtoshaderlist);
+    button(bShaderListClear, actionFileClearshaderlist);
     command(actionFileSaveAs, &TForm1::actionFileSaveAsExecute);
     command(actionModelClear, &TForm1::actionModelClearExecute);
     command(actionFileExit, &TForm1::actionFileExitExecute);

@@ -20,6 +20,7 @@
 
 #include "math/u3DTypes.h"
 #include "models/uMD3.h"
+#include "mapimport/uMap.h"
 #include "render/uCamera.h"
 #include "render/uOpenGL.h"
 #include "resources/uModelSurfaces.h"
@@ -68,6 +69,7 @@ struct TRunLongObjects {
     TOGL GLContext;
     TShaders Shaders;
     TResourceContext Resources;
+    TLevelMap LevelMap;
 };
 
 struct TForm1Options {
@@ -124,6 +126,7 @@ class TForm1 : public QMainWindow {
     TFileDialog MS3DOpenDialog;
     TFileDialog SkinOpenDialog;
     TFileDialog ShaderOpenDialog;
+    TFileDialog MapOpenDialog;
 
     // ---- Menus and actions --------------------------------------------------------------------------------
     QMenu* menuFile = nullptr;
@@ -353,6 +356,15 @@ class TForm1 : public QMainWindow {
 
     // ---- Current model and file commands (Unit1FileCommands.cpp) ------------------------------------------
     void actionFileLoadExecute();
+    void actionFileLoadfrompk3Execute();
+    void actionFileLoadfrommappk3Execute();
+    void actionFileImportMapAsMD3Execute();
+    void actionFileSelectSkinExecute();
+    void actionFileSelectSkinfrompk3Execute();
+    void actionFileClearSkinExecute();
+    void actionModelSkinpermanentExecute();
+    void actionFileAddtoshaderlistExecute();
+    void actionFileClearshaderlistExecute();
     void actionFileSaveAsExecute();
     void actionModelClearExecute();
     void actionFileExitExecute();
@@ -446,6 +458,9 @@ class TForm1 : public QMainWindow {
     TdlgPK3* dlgPK3 = nullptr;
     // The current model's surfaces as the resource search sees them.
     TMD3Surfaces MD3Surfaces_{Objects_.CurrentMD3};
+    // The archive folder of the entry an archive model came from, and the map archive of a model from one.
+    std::string ModelArchiveFolder_;
+    std::string ModelMapArchive_;
     // The shader object of each surface from the last resolution (what the view draws with).
     std::vector<std::int32_t> SurfaceObjects_;
 
@@ -478,6 +493,11 @@ class TForm1 : public QMainWindow {
     void SetTimerInterval(int interval);
     void UpdateTimer();
 
+    // Unit1ResourceCommands.cpp
+    void PrepareArchiveBrowser();
+    void LoadMD3FromArchive(bool mapArchive);
+    void LoadSkin(const std::string& fileName, bool resolve);
+
     // Unit1View.cpp: calls into the view (OpenGL) and the resource search. Each is the single place where the
     // window reaches that part of the system.
     void CreateGLView(QLayout* layout);
@@ -498,6 +518,7 @@ class TForm1 : public QMainWindow {
     void BuildShaderListIndex();
     void ClearShaderIndexes();
     void ClearMapIndex();
+    void BuildMapIndex();
     void ForgetMapArchive();
     void ResolveResources();
     // The window's state as the resource search needs it, before each index build or resolution.

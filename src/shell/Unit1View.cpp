@@ -147,8 +147,8 @@ void TForm1::PrepareResources() {
     // Textures are created only while the context exists; before that the resolution still fills the lists.
     ctx.Textures = GLContext.IsActive() ? &GLContext.Textures : nullptr;
     GLContext.Textures.SetGamma(Gamma);
-    ctx.ArchiveFolder = ModelSource == msDisk ? std::string() : dlgPK3->ArchiveFolder;
-    ctx.MapArchivePath = ModelSource == msMapArchive ? dlgPK3->MapArchivePath : std::string();
+    ctx.ArchiveFolder = ModelSource == msDisk ? std::string() : ModelArchiveFolder_;
+    ctx.MapArchivePath = ModelSource == msMapArchive ? ModelMapArchive_ : std::string();
     const std::string& dialogFile = OpenDialog.FileName;
     ctx.ModelFileFolder = dialogFile.empty() ? std::string() : ExtractFilePath(dialogFile);
     ctx.Status = [this](const std::string& text) {
@@ -204,8 +204,14 @@ void TForm1::ClearMapIndex() {
     Resources.Indexes.ClearMapIndex();
 }
 
+void TForm1::BuildMapIndex() {
+    PrepareResources();
+    ::BuildMapIndex(Resources);
+}
+
 void TForm1::ForgetMapArchive() {
     dlgPK3->MapArchivePath.clear();
+    ModelMapArchive_.clear();
     Resources.MapArchivePath.clear();
 }
 

@@ -263,10 +263,8 @@ TEST(ModelCommands, CommandsOfLaterPartsStayDisabled) {
     TWindow w;
     TForm1& f = w.Create();
     w.LoadMD3(testsupport::Fixture("md3/bfg.md3"));
-    for (QAction* a :
-         {f.actionFileLoadAnyFromFile, f.actionFileLoadfrompk3, f.actionFileLoadfrommappk3,
-          f.actionFileLoadMDMMDX, f.actionFileLoadMDS, f.actionFileLoadMS3D, f.actionFileImportMapAsMD3,
-          f.itemImportASE, f.actionFileSelectSkin, f.actionModelSkinpermanent})
+    for (QAction* a : {f.actionFileLoadAnyFromFile, f.actionFileLoadMDMMDX, f.actionFileLoadMDS,
+                       f.actionFileLoadMS3D, f.itemImportASE})
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
     f.MenusMDM();
     for (QAction* a : SkeletalItems(f))

@@ -1,0 +1,54 @@
+// "Load .MAP From File...": a level map's brushes converted into a one-frame MD3 that becomes the current
+// model.
+#include <QCheckBox>
+#include <QLineEdit>
+
+#include "io/FileIO.h"
+#include "mapimport/uMap.h"
+#include "shell/Unit1.h"
+#include "shell/Unit1Internal.h"
+
+void TForm1::actionFileImportMapAsMD3Execute() {
+    SetStatus("");
+    const bool wasPlaying = cbPlay->isChecked();
+    cbPlay->setChecked(false);
+    TBusyCursor busy;
+    TFinally end([&] {
+        cbPlay->setChecked(wasPlaying);
+        RedrawIfViewShowing();
+        busy.End();
+    });
+
+    MapOpenDialog.FileName.clear();
+    if (!Dialogs_.ExecuteOpen(MapOpenDialog)) return;
+    const std::string fileName = MapOpenDialog.FileName;
+    TLevelMap& map = Objects_.LevelMap;
+    // Texture sizes come from the files the texture manager finds.
+    map.TextureLoader = &GLContext.Textures;
+    if (!map.LoadFromFile(fileName)) return;
+    // The conversion fills a model of its own: a map that cannot be converted leaves the loaded model alone.
+    TMD3 converted;
+    TMapConvertResult result;
+    if (!map.ConvertToMD3(converted, &result)) {
+        if (!result.Message.empty()) Dialogs_.ShowMessage(result.Message);
+        return;
+    }
+
+    busy.Start();
+    std::swap(CurrentMD3.Header, converted.Header);
+    PrepareLoad();
+    ModelTabsMD3();
+    MenusMD3();
+    ModelSource = msDisk;
+    ModelKind = mkMD3;
+    // Textures are looked for beside the last MD3 opened from disk, not beside the map.
+    ModelDir = OpenDialog.FileName.empty() ? std::string() : ExtractFilePath(OpenDialog.FileName);
+    FillMD3Panels();
+    leName->setText(QString::fromStdString(fileName));
+    SetModelCaption(ExtractFileName(fileName));
+    ClearSkin();
+    ResetAnimationControls();
+    ResetView();
+    ResolveResources();
+    SetStatus(MapConvertStatusText(result));
+}

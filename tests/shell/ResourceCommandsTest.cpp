@@ -1,0 +1,337 @@
+// The commands that reach the game resources through the window: models from the game archive and from map
+// archives, skins, the ShaderList, the map import; and what the view then draws.
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <zip.h>
+
+#include "ShellTestSupport.h"
+#include "io/FileIO.h"
+#include "mapimport/MapTestMaps.h"
+#include "shell/Unit2.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+using namespace shelltest;
+namespace fs = std::filesystem;
+using TKind = TScriptedDialogs::TKind;
+
+namespace {
+
+// Writes a ZIP archive from (name, content) pairs.
+void MakeArchive(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+    fs::create_directories(fs::path(path).parent_path());
+    int err = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(z, nullptr);
+    for (const auto& [name, data] : entries) {
+        zip_source_t* src = zip_source_buffer(z, data.data(), data.size(), 0);
+        ASSERT_GE(zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_RAW), 0) << name;
+    }
+    ASSERT_EQ(zip_close(z), 0);
+}
+
+std::string FileText(const std::string& path) {
+    const auto bytes = testsupport::ReadBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The browser's answer: the user selects the node of that file name and presses OK (or Cancel).
+std::function<int(QDialog&)> PickEntry(const QString& name, int result = QDialog::Accepted) {
+    return [name, result](QDialog& d) {
+        auto& dlg = dynamic_cast<TdlgPK3&>(d);
+        const auto items = dlg.tvPK3->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+        if (items.isEmpty()) return static_cast<int>(QDialog::Rejected);
+        dlg.tvPK3->setCurrentItem(items.first());
+        return result;
+    };
+}
+
+// The camera model (its surface asks for models/editorcamera/camera.tga; the archive holds the JPEG) and a
+// shader file in a game archive.
+std::string MakeGame(const std::string& root) {
+    const std::string game = root + "/game/";
+    MakeArchive(game + "etmain/pak0.pk3",
+                {{"models/editorcamera/camera.md3", FileText(testsupport::Fixture("md3/camera.md3"))},
+                 {"models/editorcamera/camera.jpg", FileText(testsupport::Fixture("images/etl_camera.jpg"))},
+                 {"scripts/test.shader", "textures/test/wall\n{\n{\nmap $lightmap\n}\n}\n"}});
+    return game;
+}
+
+class ResourceCommands : public ::testing::Test {
+  protected:
+    TWindow W;
+    std::string Game;
+
+    void SetUp() override {
+        Game = MakeGame(W.Dir.Path());
+        W.WriteSettings("[Game]\nGameDir=" + Game + "\n");
+        W.Create();
+        // The first showing accepts the game folder from the settings and indexes its shaders.
+        W->FirstShow();
+        ASSERT_EQ(W->GameDir, Game);
+    }
+};
+
+} // namespace
+
+TEST_F(ResourceCommands, AModelFromTheGameArchiveGetsItsTextureFromTheArchive) {
+    TForm1& f = W.Form();
+    EXPECT_TRUE(f.actionFileLoadfrompk3->isEnabled());
+    W.Dialogs.AnswerModal(PickEntry(QStringLiteral("camera.md3")));
+    f.actionFileLoadfrompk3->trigger();
+
+    ASSERT_EQ(f.StatusText().toStdString(), "MD3 loaded");
+    EXPECT_EQ(f.ModelSource, msGameArchive);
+    EXPECT_EQ(f.ModelKind, mkMD3);
+    EXPECT_TRUE(f.ModelDir.empty());
+    EXPECT_EQ(f.leName->text().toStdString(), "GAME:\\\\models/editorcamera/camera.md3");
+    EXPECT_EQ(f.ModelCaption(), "camera.md3");
+    EXPECT_TRUE(fs::exists(W.ExeDir() + "tmp/models/editorcamera/camera.md3"));
+    // The surface's texture was found in the archive under its JPEG name: one plain stage.
+    ASSERT_EQ(f.Resources.Result.Surfaces.size(), f.CurrentMD3.Header.Surfaces.size());
+    const std::int32_t object = f.Resources.Result.ObjectOf(0);
+    ASSERT_GE(object, 0);
+    const auto& stages = W.Objects.Shaders.Shaders.at(static_cast<std::size_t>(object)).Stages;
+    ASSERT_EQ(stages.size(), 1u);
+    EXPECT_EQ(stages[0].Name, "models\\editorcamera\\camera.jpg");
+    EXPECT_EQ(f.cbShaderFile->count(), static_cast<int>(f.CurrentMD3.Header.Surfaces.size()));
+    EXPECT_TRUE(W.Dialogs.Unexpected.empty());
+}
+
+TEST_F(ResourceCommands, ACancelledBrowserOrAFolderNodeKeepsTheLoadedModel) {
+    TForm1& f = W.Form();
+    W.LoadMD3(testsupport::Fixture("md3/bfg.md3"));
+    const auto frames = f.CurrentMD3.Header.NumFrames;
+    for (auto answer : {PickEntry(QStringLiteral("camera.md3"), QDialog::Rejected),
+                        PickEntry(QStringLiteral("models/editorcamera/"))}) {
+        W.Dialogs.AnswerModal(answer);
+        f.actionFileLoadfrompk3->trigger();
+        EXPECT_EQ(f.ModelCaption(), "bfg.md3");
+        EXPECT_EQ(f.ModelSource, msDisk);
+        EXPECT_EQ(f.CurrentMD3.Header.NumFrames, frames);
+        EXPECT_EQ(f.OpenDialog.FileName, testsupport::Fixture("md3/bfg.md3"));
+    }
+    EXPECT_EQ(W.Dialogs.CallsOf(TKind::Modal).size(), 2u);
+}
+
+TEST_F(ResourceCommands, AModelFromAMapArchiveUsesTheMapsShaders) {
+    TForm1& f = W.Form();
+    const std::string map = W.Dir.File("maps/mymap.pk3");
+    MakeArchive(map, {{"models/mapobjects/cam.md3", FileText(testsupport::Fixture("md3/camera.md3"))},
+                      {"scripts/mymap.shader", "models/editorcamera/camera\n{\n{\nmap $whiteimage\n}\n}\n"}});
+    W.Dialogs.ChooseFile(map); // the archive choice inside the browser
+    W.Dialogs.AnswerModal(PickEntry(QStringLiteral("cam.md3")));
+    f.actionFileLoadfrommappk3->trigger();
+
+    ASSERT_EQ(f.StatusText().toStdString(), "MD3 loaded");
+    EXPECT_EQ(f.ModelSource, msMapArchive);
+    EXPECT_EQ(f.leName->text().toStdString(), "MAP:\\\\models/mapobjects/cam.md3");
+    EXPECT_EQ(f.Resources.Indexes.MapIndex.size(), 1u);
+    // The surface's texture name is first tried as a shader: the map's shader wins over the game's texture.
+    ASSERT_GE(f.cbShaderFile->count(), 1);
+    EXPECT_EQ(f.cbShaderFile->itemText(0).toStdString(), "MAP:\\\\scripts\\mymap.shader");
+    EXPECT_EQ(f.cbShaderNameFound->itemText(0).toStdString(), "models/editorcamera/camera");
+
+    // The next model load forgets the map archive and its index.
+    W.LoadMD3(testsupport::Fixture("md3/bfg.md3"));
+    EXPECT_TRUE(f.Resources.Indexes.MapIndex.empty());
+    EXPECT_TRUE(f.Resources.MapArchivePath.empty());
+}
+
+TEST_F(ResourceCommands, SkinLoadEmbedAndClear) {
+    TForm1& f = W.Form();
+    W.LoadMD3(testsupport::Fixture("md3/camera.md3"));
+    const std::string surface = ArrayToName(f.CurrentMD3.Header.Surfaces.at(0).Name);
+    const std::string skin = W.Dir.File("my.skin");
+    testsupport::WriteBytes(skin, [&] {
+        // The skin names a TGA; the archive holds the JPEG, which the search finds instead.
+        const std::string text = surface + ",models/editorcamera/camera.tga\n";
+        return std::vector<std::uint8_t>(text.begin(), text.end());
+    }());
+    EXPECT_FALSE(f.actionModelSkinpermanent->isEnabled());
+    W.Dialogs.ChooseFile(skin);
+    f.actionFileSelectSkin->trigger();
+    EXPECT_EQ(f.leSkinFile->text().toStdString(), "my.skin");
+    EXPECT_TRUE(f.actionModelSkinpermanent->isEnabled());
+    EXPECT_TRUE(f.Resources.Result.Surfaces.at(0).Flags & rfFromSkin);
+    EXPECT_EQ(f.Resources.Skin.GetResolvedName(surface), "models/editorcamera/camera.tga");
+
+    // Anything but Yes leaves the model alone; Yes writes the resolved name into the shader record.
+    W.Dialogs.Answer(TMsgResult::No);
+    f.actionModelSkinpermanent->trigger();
+    EXPECT_EQ(ArrayToName(f.CurrentMD3.Header.Surfaces[0].Shaders.at(0).Name),
+              "models/editorcamera/camera.jpg");
+    W.Dialogs.Answer(TMsgResult::Yes);
+    f.actionModelSkinpermanent->trigger();
+    const auto messages = W.Dialogs.CallsOf(TKind::Message);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1].Title, "Confirmation");
+    EXPECT_EQ(messages[1].Text, "Copy the shaders/textures from the currently loaded skin-file?..");
+    EXPECT_EQ(ArrayToName(f.CurrentMD3.Header.Surfaces[0].Shaders.at(0).Name),
+              "models/editorcamera/camera.tga");
+
+    f.actionFileClearSkin->trigger();
+    EXPECT_TRUE(f.Resources.Skin.Empty());
+    EXPECT_TRUE(f.leSkinFile->text().isEmpty());
+    EXPECT_FALSE(f.actionModelSkinpermanent->isEnabled());
+    EXPECT_FALSE(f.Resources.Result.Surfaces.at(0).Flags & rfFromSkin);
+
+    // A skin from the game archive: the browser lists .skin entries; a missing file leaves an empty skin.
+    W.Dialogs.AnswerModal([](QDialog&) { return static_cast<int>(QDialog::Rejected); });
+    f.actionFileSelectSkinfrompk3->trigger();
+    EXPECT_TRUE(f.Resources.Skin.Empty());
+    EXPECT_TRUE(W.Dialogs.Unexpected.empty());
+}
+
+TEST_F(ResourceCommands, TheShaderListIsIndexedOncePerFileAndKeptInTheSettings) {
+    TForm1& f = W.Form();
+    const std::string shader = W.Dir.File("extra.shader");
+    testsupport::WriteBytes(shader, {'a', '/', 'b', '\n', '{', '\n', '}', '\n'});
+    for (int i = 0; i < 2; ++i) {
+        W.Dialogs.ChooseFile(shader);
+        f.actionFileAddtoshaderlist->trigger();
+    }
+    EXPECT_EQ(f.cbShaderList->count(), 2);
+    EXPECT_EQ(f.cbShaderList->currentIndex(), 1);
+    ASSERT_EQ(f.Resources.Indexes.ShaderListIndex.size(), 1u);
+    EXPECT_EQ(f.Resources.Indexes.ShaderListIndex[0].ShaderNames, std::vector<std::string>{"a/b"});
+    EXPECT_EQ(W.Dialogs.CallsOf(TKind::Open).at(0).Title, "Select a shader-file");
+
+    f.close();
+    EXPECT_NE(FileText(W.SettingsPath()).find("ShaderList1=" + shader), std::string::npos);
+    f.actionFileClearshaderlist->trigger();
+    EXPECT_EQ(f.cbShaderList->count(), 0);
+    EXPECT_TRUE(f.Resources.Indexes.ShaderListIndex.empty());
+}
+
+TEST_F(ResourceCommands, AMapIsImportedAsAOneFrameModelAndAFailedImportKeepsTheModel) {
+    TForm1& f = W.Form();
+    W.LoadMD3(testsupport::Fixture("md3/bfg.md3"));
+    const std::string modelFolder = ExtractFilePath(testsupport::Fixture("md3/bfg.md3"));
+    const std::string bfgName = ArrayToName(f.CurrentMD3.Header.Name);
+
+    // Cancelled, and a map with more textures than an MD3 has surfaces: the message, and the model stays.
+    W.Dialogs.CancelFile();
+    f.actionFileImportMapAsMD3->trigger();
+    std::vector<std::string> brushes;
+    for (int i = 0; i < 33; ++i) {
+        const auto x = static_cast<float>(i * 3);
+        brushes.push_back(
+            maptest::Brush(maptest::BoxLines({x, 0, 0, x + 2, 2, 2}, "t/" + std::to_string(i))));
+    }
+    const std::string many = W.Dir.File("many.map");
+    const std::string text = maptest::WorldMap(brushes);
+    testsupport::WriteBytes(many, std::vector<std::uint8_t>(text.begin(), text.end()));
+    W.Dialogs.ChooseFile(many);
+    f.actionFileImportMapAsMD3->trigger();
+    const auto shown = W.Dialogs.CallsOf(TKind::ShowMessage);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].Text.rfind("MAX_SURFACES limit exceeded: 33 > 32", 0), 0u) << shown[0].Text;
+    EXPECT_EQ(f.ModelCaption(), "bfg.md3");
+    EXPECT_EQ(f.ModelSource, msDisk);
+    EXPECT_EQ(ArrayToName(f.CurrentMD3.Header.Name), bfgName);
+
+    const std::string map = testsupport::Fixture("map/akomctf-teleporter.map");
+    W.Dialogs.ChooseFile(map);
+    f.actionFileImportMapAsMD3->trigger();
+    const auto opens = W.Dialogs.CallsOf(TKind::Open);
+    EXPECT_EQ(opens.back().Title, "Select a map to load");
+    EXPECT_EQ(opens.back().Filter, "Quake Map (.map)|*.map");
+    EXPECT_EQ(opens.back().DefaultExt, ".MAP");
+    EXPECT_EQ(f.StatusText().toStdString(), "MAP loaded and converted to MD3");
+    EXPECT_EQ(f.ModelKind, mkMD3);
+    EXPECT_EQ(f.ModelSource, msDisk);
+    EXPECT_EQ(f.CurrentMD3.Header.NumFrames, 1);
+    EXPECT_GT(f.CurrentMD3.Header.NumSurfaces, 0);
+    EXPECT_EQ(ArrayToName(f.CurrentMD3.Header.Name), "Korb_Converted_From_Map_akomctf-teleporter");
+    EXPECT_EQ(f.leName->text().toStdString(), map);
+    EXPECT_EQ(f.ModelCaption(), "akomctf-teleporter.map");
+    // Textures are looked for beside the last MD3 the open dialog held, not beside the map.
+    EXPECT_EQ(f.ModelDir, modelFolder);
+    EXPECT_TRUE(W.Dialogs.Unexpected.empty());
+}
+
+#ifdef TARVEL_DEMO_GAME_DIR
+namespace {
+
+// Mesa's llvmpipe keeps a few never-freed allocations from its generated code; the drawing's allocations
+// are not leak-checked (the core tests check the resolution's own).
+struct TDriverAllocations {
+#if defined(__SANITIZE_ADDRESS__)
+    TDriverAllocations() {
+        __lsan_disable();
+    }
+    ~TDriverAllocations() {
+        __lsan_enable();
+    }
+#else
+    TDriverAllocations() = default;
+#endif
+    TDriverAllocations(const TDriverAllocations&) = delete;
+    TDriverAllocations& operator=(const TDriverAllocations&) = delete;
+};
+
+} // namespace
+
+TEST(ResourceCommandsView, AGameModelIsDrawnTexturedInTheWindow) {
+    std::optional<TDriverAllocations> driver;
+    driver.emplace();
+    TWindow w;
+    w.WriteSettings(std::string("[Game]\nGameDir=") + TARVEL_DEMO_GAME_DIR + "\n");
+    TForm1& f = w.Create();
+    std::vector<std::uint8_t> rgb;
+    int width = 0, height = 0;
+    f.GLContext.BeforeSwap = [&] {
+        width = f.GLContext.ViewWidth;
+        height = f.GLContext.ViewHeight;
+        rgb.assign(static_cast<std::size_t>(width * height * 3), 0);
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    };
+    f.show();
+    QElapsedTimer t;
+    t.start();
+    while (!f.GLContext.IsActive() && t.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(f.GLContext.IsActive());
+
+    w.Dialogs.AnswerModal(PickEntry(QStringLiteral("v_mp34.md3")));
+    f.actionFileLoadfrompk3->trigger();
+    ASSERT_EQ(f.StatusText().toStdString(), "MD3 loaded");
+    f.PageControl->setCurrentWidget(f.tabView);
+    rgb.clear();
+    t.restart();
+    while (rgb.empty() && t.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    f.GLContext.BeforeSwap = nullptr;
+    f.close();
+    driver.reset();
+    ASSERT_FALSE(rgb.empty());
+
+    // The weapon's textures are dark and the stock brown; the sky behind is light blue.
+    int dark = 0, brown = 0;
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+        const int r = rgb[i], g = rgb[i + 1], b = rgb[i + 2];
+        if (r < 60 && g < 60 && b < 60) ++dark;
+        if (r >= b + 4 && r >= g && g >= b) ++brown;
+    }
+    EXPECT_GT(dark, 1000);
+    EXPECT_GT(brown, 100);
+    EXPECT_TRUE(w.Dialogs.Unexpected.empty());
+}
+#endif
