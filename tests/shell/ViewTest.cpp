@@ -1,0 +1,152 @@
+// The OpenGL view inside the window: it draws the loaded model with the window's switches, turns with the
+// mouse, zooms with the wheel and draws every frame the playback clock steps to.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QTabWidget>
+#include <QWheelEvent>
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+
+#include "ShellTestSupport.h"
+#include "render/uGLView.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+using namespace shelltest;
+
+namespace {
+
+// Mesa's llvmpipe keeps a few never-freed allocations from its generated code: what the view allocates
+// while it draws is not leak-checked.
+struct TDriverAllocations {
+#if defined(__SANITIZE_ADDRESS__)
+    TDriverAllocations() {
+        __lsan_disable();
+    }
+    ~TDriverAllocations() {
+        __lsan_enable();
+    }
+#else
+    TDriverAllocations() = default;
+#endif
+    TDriverAllocations(const TDriverAllocations&) = delete;
+    TDriverAllocations& operator=(const TDriverAllocations&) = delete;
+};
+
+TGLView* FindView() {
+    for (QWindow* w : QGuiApplication::allWindows())
+        if (auto* v = dynamic_cast<TGLView*>(w)) return v;
+    return nullptr;
+}
+
+// A shown window on its View page whose presented frames are counted and read back.
+struct TShownWindow {
+    std::optional<TDriverAllocations> Driver{std::in_place};
+    TWindow W;
+    TForm1* F = nullptr;
+    int Frames = 0;
+    std::vector<std::uint8_t> Rgb;
+
+    TShownWindow() {
+        F = &W.Create();
+        F->GLContext.BeforeSwap = [this] {
+            ++Frames;
+            const int w = F->GLContext.ViewWidth, h = F->GLContext.ViewHeight;
+            Rgb.assign(static_cast<std::size_t>(w * h * 3), 0);
+            glReadBuffer(GL_BACK);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, Rgb.data());
+        };
+        W.Dialogs.ChooseFolder(""); // no game folder: the first showing asks once
+        F->show();
+        Wait([this] { return F->GLContext.IsActive(); });
+    }
+    ~TShownWindow() {
+        F->GLContext.BeforeSwap = nullptr;
+        F->close();
+    }
+    template <typename P> static void Wait(P done) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < 10000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    int Count(bool (*pred)(int, int, int)) const {
+        int n = 0;
+        for (std::size_t i = 0; i + 2 < Rgb.size(); i += 3)
+            if (pred(Rgb[i], Rgb[i + 1], Rgb[i + 2])) ++n;
+        return n;
+    }
+};
+
+void Move(QWindow* view, QPointF at, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QMouseEvent e(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, buttons, mods);
+    QApplication::sendEvent(view, &e);
+}
+
+void Wheel(QWindow* view, QPointF at, int delta) {
+    QWheelEvent e(at, view->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view, &e);
+}
+
+} // namespace
+
+TEST(View, TheLoadedModelIsDrawnLitWithItsTagsTurnsZoomsAndPlays) {
+    TShownWindow s;
+    TForm1& f = *s.F;
+    ASSERT_TRUE(f.GLContext.IsActive());
+    TGLView* view = FindView();
+    ASSERT_NE(view, nullptr);
+    // A model with 60 frames and tags, untextured here (no game folder): white and lit.
+    s.W.LoadMD3(testsupport::Fixture("md3/grenade_launcher.md3"));
+    f.PageControl->setCurrentWidget(f.tabView);
+    s.Frames = 0;
+    s.Wait([&] { return s.Frames > 0; });
+    ASSERT_GT(s.Frames, 0);
+    auto lit = [](int r, int g, int b) { return r > 120 && std::abs(r - g) < 12 && std::abs(g - b) < 12; };
+    auto red = [](int r, int g, int b) { return r > 200 && g < 60 && b < 60; };
+    EXPECT_GT(s.Count(lit), 500) << "the model, white and lit";
+    EXPECT_GT(s.Count(red), 5) << "the red axis of a tag";
+    // "Show Tags" off: no axes from the next frame on.
+    f.actionViewShowTags->trigger();
+    f.PageControl->setCurrentWidget(f.tabGeneral);
+    f.PageControl->setCurrentWidget(f.tabView);
+    s.Wait([&] { return s.Frames > 1; });
+    EXPECT_EQ(s.Count(red), 0);
+
+    // A left drag turns the model; the wheel moves the camera away; "Lock View" stops both.
+    f.cbPlay->setChecked(false);
+    const TVector before = f.ModelRotation;
+    const int distance = f.CameraDistance;
+    const QPointF centre(view->width() / 2.0, view->height() / 2.0);
+    Move(view, centre, Qt::LeftButton);
+    Move(view, centre + QPointF(20, 0), Qt::LeftButton);
+    EXPECT_NE(f.ModelRotation.Y, before.Y);
+    Wheel(view, centre, -120);
+    EXPECT_GT(f.CameraDistance, distance);
+    f.cbLockView->setChecked(true);
+    const TVector locked = f.ModelRotation;
+    Move(view, centre + QPointF(60, 0), Qt::LeftButton);
+    EXPECT_EQ(f.ModelRotation.Y, locked.Y);
+    f.cbLockView->setChecked(false);
+
+    // Playback: every tick steps the frame and draws it.
+    f.cbPlay->setChecked(true);
+    const int frame = f.CurrentFrame;
+    const int drawn = s.Frames;
+    for (int i = 0; i < 3; ++i)
+        f.TimerFPSTimer();
+    EXPECT_EQ(f.CurrentFrame, frame + 3);
+    EXPECT_EQ(s.Frames, drawn + 3);
+    EXPECT_TRUE(s.W.Dialogs.Unexpected.empty());
+}
