@@ -47,6 +47,7 @@ class QTreeWidget;
 class TFrameTrackBar;
 class TGLView;
 class TdlgPK3;
+class TBusyCursor;
 class TStatusBar;
 class TUpDown;
 
@@ -485,6 +486,15 @@ class TForm1 : public QMainWindow {
     void FormClose();
 
     // Unit1FileCommands.cpp: the steps every load shares.
+    // Runs a load command: status cleared, playback paused and restored, the view drawn anew when it shows,
+    // the busy cursor ended, also when an error leaves. nameDialog (optional) gets its file name back unless
+    // the command sets replaced.
+    void RunModelLoad(TFileDialog* nameDialog, const std::function<void(TBusyCursor&, bool& replaced)>& load);
+    // A model read into its own object replaces the current MD3: preparation, MD3 pages and menus.
+    void TakeOverMD3(TMD3& loaded);
+    // The completion every MD3 load shares: panels, file path and caption, skin cleared, animation controls,
+    // view reset, resources resolved, status.
+    void CompleteMD3Load(const std::string& filePath, const std::string& caption, const std::string& status);
     void PrepareLoad();
     void ClearBonesTree();
 
@@ -496,6 +506,9 @@ class TForm1 : public QMainWindow {
     // Unit1ResourceCommands.cpp
     void PrepareArchiveBrowser();
     void LoadMD3FromArchive(bool mapArchive);
+    void LoadMD3FromArchive(bool mapArchive, TBusyCursor& busy, bool& replaced);
+    // Unit1MapImport.cpp
+    void ImportMap(TBusyCursor& busy);
     void LoadSkin(const std::string& fileName, bool resolve);
 
     // Unit1View.cpp: calls into the view (OpenGL) and the resource search. Each is the single place where the

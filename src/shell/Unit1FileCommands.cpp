@@ -37,7 +37,7 @@ void TForm1::ClearBonesTree() {
     tvBones->clear();
 }
 
-void TForm1::actionFileLoadExecute() {
+void TForm1::RunModelLoad(TFileDialog* nameDialog, const std::function<void(TBusyCursor&, bool&)>& load) {
     SetStatus("");
     const bool wasPlaying = cbPlay->isChecked();
     cbPlay->setChecked(false);
@@ -47,38 +47,52 @@ void TForm1::actionFileLoadExecute() {
         RedrawIfViewShowing();
         busy.End();
     });
-
     // The dialog's file name tells the resource search where the loaded model lives: it comes back unless a
     // new model replaces the loaded one.
-    const std::string previousFileName = OpenDialog.FileName;
+    const std::string previousFileName = nameDialog ? nameDialog->FileName : std::string();
     bool replaced = false;
     TFinally keepName([&] {
-        if (!replaced) OpenDialog.FileName = previousFileName;
+        if (nameDialog && !replaced) nameDialog->FileName = previousFileName;
     });
-    OpenDialog.FileName.clear();
-    if (!Dialogs_.ExecuteOpen(OpenDialog)) return;
-    const std::string fileName = OpenDialog.FileName;
-    TMD3 loaded;
-    if (!loaded.LoadFromFile(fileName)) return;
+    if (nameDialog) nameDialog->FileName.clear();
+    load(busy, replaced);
+}
 
-    busy.Start();
+void TForm1::TakeOverMD3(TMD3& loaded) {
     std::swap(CurrentMD3.Header, loaded.Header);
-    replaced = true;
     PrepareLoad();
     ModelTabsMD3();
-    repaint();
-    ModelSource = msDisk;
-    ModelKind = mkMD3;
-    ModelDir = ExtractFilePath(fileName);
-    FillMD3Panels();
     MenusMD3();
-    leName->setText(QString::fromStdString(fileName));
-    SetModelCaption(ExtractFileName(fileName));
+    repaint();
+}
+
+void TForm1::CompleteMD3Load(const std::string& filePath, const std::string& caption,
+                             const std::string& status) {
+    FillMD3Panels();
+    leName->setText(QString::fromStdString(filePath));
+    SetModelCaption(caption);
     ClearSkin();
     ResetAnimationControls();
     ResetView();
     ResolveResources();
-    SetStatus("MD3 loaded");
+    SetStatus(status);
+}
+
+void TForm1::actionFileLoadExecute() {
+    RunModelLoad(&OpenDialog, [this](TBusyCursor& busy, bool& replaced) {
+        if (!Dialogs_.ExecuteOpen(OpenDialog)) return;
+        const std::string fileName = OpenDialog.FileName;
+        TMD3 loaded;
+        if (!loaded.LoadFromFile(fileName)) return;
+
+        busy.Start();
+        TakeOverMD3(loaded);
+        replaced = true;
+        ModelSource = msDisk;
+        ModelKind = mkMD3;
+        ModelDir = ExtractFilePath(fileName);
+        CompleteMD3Load(fileName, ExtractFileName(fileName), "MD3 loaded");
+    });
 }
 
 void TForm1::actionFileSaveAsExecute() {

@@ -9,16 +9,10 @@
 #include "shell/Unit1Internal.h"
 
 void TForm1::actionFileImportMapAsMD3Execute() {
-    SetStatus("");
-    const bool wasPlaying = cbPlay->isChecked();
-    cbPlay->setChecked(false);
-    TBusyCursor busy;
-    TFinally end([&] {
-        cbPlay->setChecked(wasPlaying);
-        RedrawIfViewShowing();
-        busy.End();
-    });
+    RunModelLoad(nullptr, [this](TBusyCursor& busy, bool&) { ImportMap(busy); });
+}
 
+void TForm1::ImportMap(TBusyCursor& busy) {
     MapOpenDialog.FileName.clear();
     if (!Dialogs_.ExecuteOpen(MapOpenDialog)) return;
     const std::string fileName = MapOpenDialog.FileName;
@@ -35,20 +29,10 @@ void TForm1::actionFileImportMapAsMD3Execute() {
     }
 
     busy.Start();
-    std::swap(CurrentMD3.Header, converted.Header);
-    PrepareLoad();
-    ModelTabsMD3();
-    MenusMD3();
+    TakeOverMD3(converted);
     ModelSource = msDisk;
     ModelKind = mkMD3;
     // Textures are looked for beside the last MD3 opened from disk, not beside the map.
     ModelDir = OpenDialog.FileName.empty() ? std::string() : ExtractFilePath(OpenDialog.FileName);
-    FillMD3Panels();
-    leName->setText(QString::fromStdString(fileName));
-    SetModelCaption(ExtractFileName(fileName));
-    ClearSkin();
-    ResetAnimationControls();
-    ResetView();
-    ResolveResources();
-    SetStatus(MapConvertStatusText(result));
+    CompleteMD3Load(fileName, ExtractFileName(fileName), MapConvertStatusText(result));
 }

@@ -33,22 +33,12 @@ void TForm1::PrepareArchiveBrowser() {
 // unreadable entry leave it as it was).
 void TForm1::LoadMD3FromArchive(bool mapArchive) {
     if (GameDir.empty()) return;
-    SetStatus("");
-    const bool wasPlaying = cbPlay->isChecked();
-    cbPlay->setChecked(false);
-    TBusyCursor busy;
-    TFinally end([&] {
-        cbPlay->setChecked(wasPlaying);
-        RedrawIfViewShowing();
-        busy.End();
+    RunModelLoad(&OpenDialog, [this, mapArchive](TBusyCursor& busy, bool& replaced) {
+        LoadMD3FromArchive(mapArchive, busy, replaced);
     });
+}
 
-    const std::string previousFileName = OpenDialog.FileName;
-    bool replaced = false;
-    TFinally keepName([&] {
-        if (!replaced) OpenDialog.FileName = previousFileName;
-    });
-    OpenDialog.FileName.clear();
+void TForm1::LoadMD3FromArchive(bool mapArchive, TBusyCursor& busy, bool& replaced) {
     PrepareArchiveBrowser();
     if (dlgPK3->Execute(mapArchive ? TdlgPK3::pmMapMD3 : TdlgPK3::pmGameMD3) != QDialog::Accepted) return;
     TArchiveModel from;
@@ -73,12 +63,8 @@ void TForm1::LoadMD3FromArchive(bool mapArchive) {
     TMD3 loaded;
     if (!loaded.LoadFromFile(from.Extracted)) return;
 
-    std::swap(CurrentMD3.Header, loaded.Header);
+    TakeOverMD3(loaded);
     replaced = true;
-    PrepareLoad();
-    ModelTabsMD3();
-    MenusMD3();
-    repaint();
     ModelSource = from.Source;
     ModelKind = mkMD3;
     ModelDir.clear();
@@ -86,14 +72,7 @@ void TForm1::LoadMD3FromArchive(bool mapArchive) {
     ModelArchiveFolder_ = ExtractFilePath(from.EntryPath);
     ModelMapArchive_ = from.MapArchive;
     if (mapArchive) BuildMapIndex();
-    FillMD3Panels();
-    leName->setText(QString::fromStdString(from.Marker + from.EntryPath));
-    SetModelCaption(ExtractFileName(from.EntryPath));
-    ClearSkin();
-    ResetAnimationControls();
-    ResetView();
-    ResolveResources();
-    SetStatus("MD3 loaded");
+    CompleteMD3Load(from.Marker + from.EntryPath, ExtractFileName(from.EntryPath), "MD3 loaded");
 }
 
 void TForm1::actionFileLoadfrompk3Execute() {

@@ -21,34 +21,12 @@
 #include "resources/uResourceSearch.h"
 #include "shell/ScriptedDialogs.h"
 #include "shell/Unit2.h"
+#include "ShellTestSupport.h"
 #include "support/TestSupport.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Mesa's llvmpipe allocates 112 bytes from its generated code and never frees them (a plain window drawing
-// one triangle shows the same); the stack ends in that code, so no suppression by library can name it.
-// Allocations made while the view is set up, textured and drawn are therefore not leak-checked here (the
-// resolution's own allocations are checked by the core tests).
-struct TDriverAllocations {
-#if defined(__SANITIZE_ADDRESS__)
-    TDriverAllocations() {
-        __lsan_disable();
-    }
-    ~TDriverAllocations() {
-        __lsan_enable();
-    }
-#else
-    TDriverAllocations() = default;
-#endif
-    TDriverAllocations(const TDriverAllocations&) = delete;
-    TDriverAllocations& operator=(const TDriverAllocations&) = delete;
-};
 
 struct TPixels {
     int W = 0, H = 0;
@@ -120,7 +98,7 @@ TEST(PK3DialogRender, ModelFromTheDemoArchiveIsDrawnWithItsTextureColours) {
     TMD3 md3;
     ASSERT_TRUE(md3.LoadFromFile(temp + entry));
 
-    std::optional<TDriverAllocations> driver;
+    std::optional<shelltest::TDriverAllocations> driver;
     driver.emplace();
     TView view;
     ASSERT_TRUE(view.Ready());

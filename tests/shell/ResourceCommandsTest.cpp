@@ -21,10 +21,6 @@
 #include "mapimport/MapTestMaps.h"
 #include "shell/Unit2.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 using namespace shelltest;
 namespace fs = std::filesystem;
 using TKind = TScriptedDialogs::TKind;
@@ -266,26 +262,7 @@ TEST_F(ResourceCommands, AMapIsImportedAsAOneFrameModelAndAFailedImportKeepsTheM
 }
 
 #ifdef TARVEL_DEMO_GAME_DIR
-namespace {
-
-// Mesa's llvmpipe keeps a few never-freed allocations from its generated code; the drawing's allocations
-// are not leak-checked (the core tests check the resolution's own).
-struct TDriverAllocations {
-#if defined(__SANITIZE_ADDRESS__)
-    TDriverAllocations() {
-        __lsan_disable();
-    }
-    ~TDriverAllocations() {
-        __lsan_enable();
-    }
-#else
-    TDriverAllocations() = default;
-#endif
-    TDriverAllocations(const TDriverAllocations&) = delete;
-    TDriverAllocations& operator=(const TDriverAllocations&) = delete;
-};
-
-} // namespace
+namespace {} // namespace
 
 TEST(ResourceCommandsView, AGameModelIsDrawnTexturedInTheWindow) {
     std::optional<TDriverAllocations> driver;

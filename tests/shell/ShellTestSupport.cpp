@@ -14,7 +14,23 @@
 
 namespace fs = std::filesystem;
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace shelltest {
+
+#if defined(__SANITIZE_ADDRESS__)
+TDriverAllocations::TDriverAllocations() {
+    __lsan_disable();
+}
+TDriverAllocations::~TDriverAllocations() {
+    __lsan_enable();
+}
+#else
+TDriverAllocations::TDriverAllocations() = default;
+TDriverAllocations::~TDriverAllocations() = default;
+#endif
 
 TWindow::TWindow(bool withTextures) {
     if (withTextures) fs::create_directories(Dir.File("textures/BG"));

@@ -17,6 +17,17 @@ class QWidget;
 
 namespace shelltest {
 
+// Mesa's llvmpipe allocates a few bytes from its generated code and never frees them (a plain window drawing
+// one triangle shows the same); the stack ends in that code, so no suppression by library can name it. While
+// an object of this type lives, allocations are not leak-checked: tests that draw hold one from before the
+// view is set up until it is gone (the core tests check the drawing-free code).
+struct TDriverAllocations {
+    TDriverAllocations();
+    ~TDriverAllocations();
+    TDriverAllocations(const TDriverAllocations&) = delete;
+    TDriverAllocations& operator=(const TDriverAllocations&) = delete;
+};
+
 class TWindow {
   public:
     // Prepares the program folder; Create() builds the window.

@@ -17,30 +17,9 @@
 #include "ShellTestSupport.h"
 #include "render/uGLView.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 using namespace shelltest;
 
 namespace {
-
-// Mesa's llvmpipe keeps a few never-freed allocations from its generated code: what the view allocates
-// while it draws is not leak-checked.
-struct TDriverAllocations {
-#if defined(__SANITIZE_ADDRESS__)
-    TDriverAllocations() {
-        __lsan_disable();
-    }
-    ~TDriverAllocations() {
-        __lsan_enable();
-    }
-#else
-    TDriverAllocations() = default;
-#endif
-    TDriverAllocations(const TDriverAllocations&) = delete;
-    TDriverAllocations& operator=(const TDriverAllocations&) = delete;
-};
 
 TGLView* FindView() {
     for (QWindow* w : QGuiApplication::allWindows())
