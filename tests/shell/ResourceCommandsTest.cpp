@@ -262,7 +262,6 @@ TEST_F(ResourceCommands, AMapIsImportedAsAOneFrameModelAndAFailedImportKeepsTheM
 }
 
 #ifdef TARVEL_DEMO_GAME_DIR
-namespace {} // namespace
 
 TEST(ResourceCommandsView, AGameModelIsDrawnTexturedInTheWindow) {
     std::optional<TDriverAllocations> driver;
