@@ -8,6 +8,7 @@
 
 #include "io/BinaryReader.h"
 #include "io/FileIO.h"
+#include "io/ModelSave.h"
 #include "math/uCalc.h"
 
 namespace {
@@ -43,8 +44,8 @@ void NameToArray(const std::string& text, char* dest, std::size_t size) {
 TVector DecodeNormal(std::uint16_t n) {
     const long double lat = static_cast<long double>((n >> 8) & 0xFF) * TwoPi / 255.0L;
     const long double lng = static_cast<long double>(n & 0xFF) * TwoPi / 255.0L;
-    return {static_cast<float>(std::cos(lat) * std::sin(lng)), static_cast<float>(std::sin(lat) * std::sin(lng)),
-            static_cast<float>(std::cos(lng))};
+    return {static_cast<float>(std::cos(lat) * std::sin(lng)),
+            static_cast<float>(std::sin(lat) * std::sin(lng)), static_cast<float>(std::cos(lng))};
 }
 
 std::uint16_t EncodeNormal(const TVector& v) {
@@ -63,7 +64,8 @@ std::uint16_t EncodeNormal(const TVector& v) {
 
 void TMD3::Clear() {
     // The emptied surfaces keep their storage for the next load (see TakeSurfaces). Stacked last to first,
-    // so that the next load's surface i gets the storage of surface i (the same file loaded again allocates nothing).
+    // so that the next load's surface i gets the storage of surface i (the same file loaded again allocates
+    // nothing).
     for (auto it = Header.Surfaces.rbegin(); it != Header.Surfaces.rend(); ++it) {
         it->Shaders.clear();
         it->Triangles.clear();
@@ -80,7 +82,9 @@ void TMD3::Clear() {
     Header.NumSkins = 0;
 }
 
-bool TMD3::IsMD3() const { return std::memcmp(Header.Ident, "IDP3", 4) == 0; }
+bool TMD3::IsMD3() const {
+    return std::memcmp(Header.Ident, "IDP3", 4) == 0;
+}
 
 bool TMD3::LoadFromFile(const std::string& fileName) {
     Clear();
@@ -150,9 +154,13 @@ void TMD3::TakeSurfaces(std::size_t count) {
     Header.Surfaces.resize(count);
 }
 
-std::int64_t TMD3::FramesSize() const { return std::int64_t{Header.NumFrames} * 56; }
+std::int64_t TMD3::FramesSize() const {
+    return std::int64_t{Header.NumFrames} * 56;
+}
 
-std::int64_t TMD3::TagsSize() const { return std::int64_t{Header.NumFrames} * Header.NumTags * 112; }
+std::int64_t TMD3::TagsSize() const {
+    return std::int64_t{Header.NumFrames} * Header.NumTags * 112;
+}
 
 bool TMD3::ValidSurface(int surface) const {
     return surface >= 0 && surface < Header.NumSurfaces &&
@@ -160,8 +168,9 @@ bool TMD3::ValidSurface(int surface) const {
 }
 
 std::int64_t TMD3::ShadersSize(int surface) const {
-    return ValidSurface(surface) ? std::int64_t{Header.Surfaces[static_cast<std::size_t>(surface)].NumShaders} * 68
-                                 : 0;
+    return ValidSurface(surface)
+               ? std::int64_t{Header.Surfaces[static_cast<std::size_t>(surface)].NumShaders} * 68
+               : 0;
 }
 
 std::int64_t TMD3::TrianglesSize(int surface) const {
@@ -171,30 +180,34 @@ std::int64_t TMD3::TrianglesSize(int surface) const {
 }
 
 std::int64_t TMD3::TexCoordsSize(int surface) const {
-    return ValidSurface(surface) ? std::int64_t{Header.Surfaces[static_cast<std::size_t>(surface)].NumVerts} * 8
-                                 : 0;
+    return ValidSurface(surface)
+               ? std::int64_t{Header.Surfaces[static_cast<std::size_t>(surface)].NumVerts} * 8
+               : 0;
 }
 
 std::int64_t TMD3::VerticesSize(int surface) const {
-    return ValidSurface(surface)
-               ? std::int64_t{Header.Surfaces[static_cast<std::size_t>(surface)].NumVerts} * Header.NumFrames * 8
-               : 0;
+    return ValidSurface(surface) ? std::int64_t{Header.Surfaces[static_cast<std::size_t>(surface)].NumVerts} *
+                                       Header.NumFrames * 8
+                                 : 0;
 }
 
 std::int64_t TMD3::SurfaceSize(int surface) const {
     if (!ValidSurface(surface)) return 0;
-    return 108 + ShadersSize(surface) + TrianglesSize(surface) + TexCoordsSize(surface) + VerticesSize(surface);
+    return 108 + ShadersSize(surface) + TrianglesSize(surface) + TexCoordsSize(surface) +
+           VerticesSize(surface);
 }
 
 std::int64_t TMD3::SurfacesSize() const {
     std::int64_t total = 0;
-    for (int i = 0; i < Header.NumSurfaces; ++i) total += SurfaceSize(i);
+    for (int i = 0; i < Header.NumSurfaces; ++i)
+        total += SurfaceSize(i);
     return total;
 }
 
 void TMD3::FlipTexCoords(int surface) {
     if (surface < 0 || static_cast<std::size_t>(surface) >= Header.Surfaces.size()) return;
-    for (TMD3TexCoord& t : Header.Surfaces[static_cast<std::size_t>(surface)].TexCoords) t.T = 1.0f - t.T;
+    for (TMD3TexCoord& t : Header.Surfaces[static_cast<std::size_t>(surface)].TexCoords)
+        t.T = 1.0f - t.T;
 }
 
 void TMD3::SetShaderName(int surface, const std::string& text) {
@@ -206,17 +219,10 @@ void TMD3::SetShaderName(int surface, const std::string& text) {
 
 namespace {
 
-struct TMemorySink {
-    std::vector<std::uint8_t>& Out;
-    bool Write(const void* p, std::uint64_t n) {
-        const auto* b = static_cast<const std::uint8_t*>(p);
-        Out.insert(Out.end(), b, b + n);
-        return true;
-    }
-};
-
-// Writes the first count records of v; false when the array holds fewer (a model that contradicts its counts).
-template <typename Sink, typename T> bool WriteRecords(Sink& sink, const std::vector<T>& v, std::int64_t count) {
+// Writes the first count records of v; false when the array holds fewer (a model that contradicts its
+// counts).
+template <typename Sink, typename T>
+bool WriteRecords(Sink& sink, const std::vector<T>& v, std::int64_t count) {
     if (count < 0 || static_cast<std::uint64_t>(count) > v.size()) return false;
     return sink.Write(v.data(), static_cast<std::uint64_t>(count) * sizeof(T));
 }
@@ -263,10 +269,7 @@ template <typename Sink> bool TMD3::WriteTo(Sink& sink) {
 }
 
 std::vector<std::uint8_t> TMD3::SaveToMemory() {
-    std::vector<std::uint8_t> out;
-    TMemorySink sink{out};
-    if (!WriteTo(sink)) out.clear();
-    return out;
+    return SaveToMemoryWith([this](auto& sink) { return WriteTo(sink); });
 }
 
 bool TMD3::SaveToFile(const std::string& fileName) {
@@ -293,9 +296,11 @@ void TMD3::AddTag(const TMD3Tag& tag) {
     const auto F = static_cast<std::size_t>(f < 0 ? 0 : f);
     std::vector<TMD3Tag>& tags = Header.Tags;
     tags.resize(F * (T + 1));
-    // From the last frame to the first, and the last tag to the first: nothing is overwritten before it moves.
+    // From the last frame to the first, and the last tag to the first: nothing is overwritten before it
+    // moves.
     for (std::size_t fi = F; fi-- > 0;) {
-        for (std::size_t ti = T; ti-- > 0;) tags[fi * (T + 1) + ti] = tags[fi * T + ti];
+        for (std::size_t ti = T; ti-- > 0;)
+            tags[fi * (T + 1) + ti] = tags[fi * T + ti];
         tags[fi * (T + 1) + T] = tag;
     }
 }
@@ -378,8 +383,8 @@ bool TMD3::AppendFrames(const std::string& fileName, bool allFrames, std::string
                     const std::string theirs = ArrayToName(oh.Tags[k * T].Name);
                     const std::string expected = ArrayToName(Header.Tags[mine * T].Name);
                     if (theirs != expected) {
-                        message = "Tag " + std::string(1, Q) + theirs + Q + " found, expected " + Q + expected + Q +
-                                  " in: " + file;
+                        message = "Tag " + std::string(1, Q) + theirs + Q + " found, expected " + Q +
+                                  expected + Q + " in: " + file;
                         return false;
                     }
                 }
@@ -416,7 +421,8 @@ bool TMD3::AppendFrames(const std::string& fileName, bool allFrames, std::string
             }
             // Its own frame count must also cover every frame that is taken over.
             const std::int64_t ownFrames = os.NumFrames;
-            if (ownFrames < 0 || static_cast<std::uint64_t>(ownFrames) < needed || !r.Seek(At(p, os.OfsXyzNormals)) ||
+            if (ownFrames < 0 || static_cast<std::uint64_t>(ownFrames) < needed ||
+                !r.Seek(At(p, os.OfsXyzNormals)) ||
                 !r.ReadArray(os.Vertices, static_cast<std::uint64_t>(os.NumVerts) *
                                               static_cast<std::uint64_t>(ownFrames))) {
                 message = "Error reading vertex-data for surface[" + name + "]: " + file;
@@ -434,7 +440,8 @@ bool TMD3::AppendFrames(const std::string& fileName, bool allFrames, std::string
             TMD3Frame fr = oh.Frames[k];
             NameToArray("Korb merged", fr.Name);
             Header.Frames[F + k] = fr;
-            for (std::size_t t = 0; t < T; ++t) Header.Tags[(F + k) * T + t] = oh.Tags[k * T + t];
+            for (std::size_t t = 0; t < T; ++t)
+                Header.Tags[(F + k) * T + t] = oh.Tags[k * T + t];
         }
         for (std::size_t i = 0; i < S; ++i) {
             TSurface& s = Header.Surfaces[i];

@@ -7,6 +7,7 @@
 
 #include "io/BinaryReader.h"
 #include "io/FileIO.h"
+#include "io/ModelSave.h"
 #include "models/uMD3.h"
 
 std::string LimitQuestionText(const char* start, std::uint64_t count, std::uint64_t limit) {
@@ -33,7 +34,7 @@ bool WithinLimit(const TLimitQuestion& ask, const char* start, std::uint64_t cou
 // together take at most the file's size. A file whose offsets point many records at the same bytes is refused
 // before it can make the model many times larger than itself.
 class TSectionReader {
-public:
+  public:
     explicit TSectionReader(std::span<const std::uint8_t> data) : R(data), Budget_(data.size()) {}
 
     TBinaryReader R;
@@ -56,7 +57,7 @@ public:
     // Could count records of size bytes still be in the file (ignoring where they are)?
     bool Plausible(std::uint64_t count, std::uint64_t size) const { return count <= R.Size() / size; }
 
-private:
+  private:
     std::uint64_t Budget_;
 };
 
@@ -229,15 +230,6 @@ std::uint64_t TMDM::TagSize(const TMDMTag& t) {
 
 namespace {
 
-struct TMemorySink {
-    std::vector<std::uint8_t>& Out;
-    bool Write(const void* p, std::uint64_t n) {
-        const auto* b = static_cast<const std::uint8_t*>(p);
-        Out.insert(Out.end(), b, b + n);
-        return true;
-    }
-};
-
 template <typename T> bool Consistent(const std::vector<T>& v, std::uint32_t count) {
     return v.size() == count;
 }
@@ -308,22 +300,10 @@ template <typename Sink> bool TMDM::WriteTo(Sink& sink) {
 }
 
 std::vector<std::uint8_t> TMDM::SaveToMemory() {
-    std::vector<std::uint8_t> out;
-    try {
-        TMemorySink sink{out};
-        if (!WriteTo(sink)) out.clear();
-    } catch (const std::bad_alloc&) {
-        out.clear();
-    }
-    return out;
+    return SaveToMemoryWith([this](auto& sink) { return WriteTo(sink); });
 }
 
 bool TMDM::SaveToFile(const std::string& fileName) {
-    TSafeFileWriter file(fileName); // throws when the file cannot be created
-    try {
-        if (!WriteTo(file)) return false;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return file.Commit();
+    // Throws when the file cannot be created.
+    return SaveToFileWith(fileName, [this](auto& file) { return WriteTo(file); });
 }

@@ -8,6 +8,7 @@
 
 #include "io/BinaryReader.h"
 #include "io/FileIO.h"
+#include "io/ModelSave.h"
 
 namespace {
 
@@ -142,18 +143,7 @@ bool TMDX::LoadFramesFromMemory(std::span<const std::uint8_t> data) {
     });
 }
 
-namespace {
-
-struct TMemorySink {
-    std::vector<std::uint8_t>& Out;
-    bool Write(const void* p, std::uint64_t n) {
-        const auto* b = static_cast<const std::uint8_t*>(p);
-        Out.insert(Out.end(), b, b + n);
-        return true;
-    }
-};
-
-} // namespace
+namespace {} // namespace
 
 template <typename Sink> bool TMDX::WriteTo(Sink& sink) {
     const std::uint32_t bones = Header.NumBones;
@@ -177,24 +167,12 @@ template <typename Sink> bool TMDX::WriteTo(Sink& sink) {
 }
 
 std::vector<std::uint8_t> TMDX::SaveToMemory() {
-    std::vector<std::uint8_t> out;
-    try {
-        TMemorySink sink{out};
-        if (!WriteTo(sink)) out.clear();
-    } catch (const std::bad_alloc&) {
-        out.clear();
-    }
-    return out;
+    return SaveToMemoryWith([this](auto& sink) { return WriteTo(sink); });
 }
 
 bool TMDX::SaveToFile(const std::string& fileName) {
-    TSafeFileWriter file(fileName); // throws when the file cannot be created
-    try {
-        if (!WriteTo(file)) return false;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return file.Commit();
+    // Throws when the file cannot be created.
+    return SaveToFileWith(fileName, [this](auto& file) { return WriteTo(file); });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -397,6 +397,7 @@ class TForm1 : public QMainWindow {
     // ---- MD3 editing (Unit1EditCommands.cpp) --------------------------------------------------------------
     void actionFileAddframeExecute();
     void actionFileAddframesExecute();
+    void AppendFramesFromFile(bool allFrames);
     void actionFileAddframesequenceExecute();
     void actionModelDeleteframeExecute();
     void actionModelMD3ScaleExecute();

@@ -16,7 +16,8 @@
 #include "shell/NumberFormat.h"
 #include "shell/Unit1Internal.h"
 
-void TForm1::actionFileAddframeExecute() {
+// Both frame-append commands: the chosen file's frames (the first, or all) go to the end of the model.
+void TForm1::AppendFramesFromFile(bool allFrames) {
     SetStatus("");
     const std::string remembered = OpenDialog.FileName;
     // The dialog's file name names the loaded model's file: it comes back whatever happens here.
@@ -25,7 +26,9 @@ void TForm1::actionFileAddframeExecute() {
     if (!Dialogs_.ExecuteOpen(OpenDialog)) return;
     const std::string fileName = OpenDialog.FileName;
     std::string message;
-    if (!CurrentMD3.AddFrameFromFile(fileName, message)) {
+    const bool added = allFrames ? CurrentMD3.AddFramesFromFile(fileName, message)
+                                 : CurrentMD3.AddFrameFromFile(fileName, message);
+    if (!added) {
         SetStatus(message);
         return;
     }
@@ -33,26 +36,17 @@ void TForm1::actionFileAddframeExecute() {
     ResetAnimationControls();
     ResolveResources();
     MarkModelChanged();
-    SetStatus("Frame[0] (of " + ExtractFileName(fileName) + ") was added to the current model");
+    const std::string name = ExtractFileName(fileName);
+    SetStatus(allFrames ? "All frames (of " + name + ") were added to the current model"
+                        : "Frame[0] (of " + name + ") was added to the current model");
+}
+
+void TForm1::actionFileAddframeExecute() {
+    AppendFramesFromFile(false);
 }
 
 void TForm1::actionFileAddframesExecute() {
-    SetStatus("");
-    const std::string remembered = OpenDialog.FileName;
-    TFinally restore([&] { OpenDialog.FileName = remembered; });
-    OpenDialog.FileName.clear();
-    if (!Dialogs_.ExecuteOpen(OpenDialog)) return;
-    const std::string fileName = OpenDialog.FileName;
-    std::string message;
-    if (!CurrentMD3.AddFramesFromFile(fileName, message)) {
-        SetStatus(message);
-        return;
-    }
-    FillMD3Panels();
-    ResetAnimationControls();
-    ResolveResources();
-    MarkModelChanged();
-    SetStatus("All frames (of " + ExtractFileName(fileName) + ") were added to the current model");
+    AppendFramesFromFile(true);
 }
 
 void TForm1::actionFileAddframesequenceExecute() {
