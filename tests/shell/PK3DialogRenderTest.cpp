@@ -135,7 +135,6 @@ TEST(PK3DialogRender, ModelFromTheDemoArchiveIsDrawnWithItsTextureColours) {
     scene.SurfaceShaders = &none;
     view.View->DrawView();
     white = view.Last;
-    driver.reset();
 
     // The weapon's textures are dark, the stock's brown (red over green over blue); lit white surfaces are
     // light grey and the sky behind is light blue.

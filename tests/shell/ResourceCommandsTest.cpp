@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <optional>
 #include <zip.h>
 
 #include "ShellTestSupport.h"
@@ -264,8 +263,8 @@ TEST_F(ResourceCommands, AMapIsImportedAsAOneFrameModelAndAFailedImportKeepsTheM
 #ifdef TARVEL_DEMO_GAME_DIR
 
 TEST(ResourceCommandsView, AGameModelIsDrawnTexturedInTheWindow) {
-    std::optional<TDriverAllocations> driver;
-    driver.emplace();
+    // Declared first: the guard ends after the window and its GL context are gone.
+    TDriverAllocations driver;
     TWindow w;
     w.WriteSettings(std::string("[Game]\nGameDir=") + TARVEL_DEMO_GAME_DIR + "\n");
     TForm1& f = w.Create();
@@ -296,7 +295,6 @@ TEST(ResourceCommandsView, AGameModelIsDrawnTexturedInTheWindow) {
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     f.GLContext.BeforeSwap = nullptr;
     f.close();
-    driver.reset();
     ASSERT_FALSE(rgb.empty());
 
     // The weapon's textures are dark and the stock brown; the sky behind is light blue.
