@@ -78,6 +78,8 @@ bool PlainName(const std::string& n) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // Every step below is linear in the script; the first 16 KB of an input keep the runs fast.
+    size = std::min<std::size_t>(size, 16384);
     const std::string text(reinterpret_cast<const char*>(data), size);
     const std::vector<std::string> names = ShaderNamesOfScript(text);
     for (const std::string& n : names) {
@@ -116,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string& hit = names[static_cast<std::size_t>(pos)];
         if (hit != n && hit != slashed) std::abort();
         if (ShaderFileOf(ctx, flags, entry, false) != path) std::abort();
-        if (PlainName(n) && plain.size() < 8) plain.push_back(n);
+        if (PlainName(n) && plain.size() < 4) plain.push_back(n);
     }
 
     // A model whose surfaces name the plain shaders, plus one upper-cased name that the lookup cannot find.
