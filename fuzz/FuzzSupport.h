@@ -4,21 +4,30 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace fuzzsupport {
 
-// A folder of this process below /tmp (or $TMPDIR), created once.
+// A folder of this process below /tmp (or $TMPDIR), created once and removed when the process ends normally.
 inline const std::string& ScratchDir() {
-    static const std::string dir = [] {
+    // Never destroyed, so that the exit handler can still read it.
+    static const std::string* dir = [] {
         const char* base = std::getenv("TMPDIR");
-        std::string d = std::string(base && *base ? base : "/tmp") + "/tarvel-fuzz-" + std::to_string(::getpid());
+        std::string d =
+            std::string(base && *base ? base : "/tmp") + "/tarvel-fuzz-" + std::to_string(::getpid());
         ::mkdir(d.c_str(), 0700);
-        return d + "/";
+        auto* path = new std::string(d + "/");
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(ScratchDir(), ec);
+        });
+        return path;
     }();
-    return dir;
+    return *dir;
 }
 
 inline std::string WriteInput(const std::string& name, const std::uint8_t* data, std::size_t size) {
