@@ -198,8 +198,9 @@ TForm1::TForm1(TRunLongObjects& objects, TDialogs& dialogs, const TForm1Options&
 }
 
 TForm1::~TForm1() {
-    // The view window goes first: it draws from the window's scene.
+    // The view window goes first: it draws from the window's scene. The resource search outlives the window.
     DestroyGLView();
+    Resources.Status = nullptr;
     // The window's destruction empties the shader-file indexes.
     ClearShaderIndexes();
 }

@@ -71,7 +71,8 @@ void TForm1::CompleteMD3Load(const std::string& filePath, const std::string& cap
     FillMD3Panels();
     leName->setText(QString::fromStdString(filePath));
     SetModelCaption(caption);
-    ClearSkin();
+    // The skin goes with the model it was loaded for; the resolution below follows at once.
+    if (!Resources.Skin.Empty()) ClearSkin();
     ResetAnimationControls();
     ResetView();
     ResolveResources();
@@ -126,7 +127,7 @@ void TForm1::actionModelClearExecute() {
     ClearPanels();
     ClearBonesTree();
     MenusMD3();
-    ClearSkin();
+    actionFileClearSkinExecute();
     ResetAnimationControls();
     RedrawIfViewShowing();
 }

@@ -17,7 +17,7 @@ void TForm1::ImportMap(TBusyCursor& busy) {
     if (!Dialogs_.ExecuteOpen(MapOpenDialog)) return;
     const std::string fileName = MapOpenDialog.FileName;
     TLevelMap& map = Objects_.LevelMap;
-    // Texture sizes come from the files the texture manager finds.
+    // Map textures are located through the texture manager's search folders.
     map.TextureLoader = &GLContext.Textures;
     if (!map.LoadFromFile(fileName)) return;
     // The conversion fills a model of its own: a map that cannot be converted leaves the loaded model alone.

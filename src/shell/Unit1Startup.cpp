@@ -166,7 +166,7 @@ void TForm1::FormClose() {
     } catch (const std::exception& e) {
         saveError = e.what();
     }
-    if (ViewActive_) ShutdownView();
+    if (GLContext.IsActive()) ShutdownView();
     if (cbCleanup->isChecked()) {
         SetStatus("Cleaning-up... Please wait");
         StatusBar1->repaint();

@@ -11,6 +11,7 @@
 #include "render/uGLView.h"
 #include "shell/Controls.h"
 #include "shell/Unit1.h"
+#include "shell/Unit1Internal.h"
 #include "shell/Unit2.h"
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -160,14 +161,16 @@ void TForm1::PrepareResources() {
 void TForm1::ResolutionDone() {
     const TResolveResult& r = Resources.Result;
     SurfaceObjects_ = r.SurfaceObjects();
-    auto fill = [](QComboBox* box, const std::vector<std::string>& lines) {
+    // File paths are the system's (UTF-8); shader names come from model and script files (single-byte text).
+    auto fill = [](QComboBox* box, const std::vector<std::string>& lines, bool paths) {
         box->clear();
         for (const std::string& line : lines)
-            box->addItem(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
+            box->addItem(paths ? QString::fromStdString(line)
+                               : QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
         if (box->count() > 0) box->setCurrentIndex(0);
     };
-    fill(cbShaderFile, r.ShaderFile);
-    fill(cbShaderNameFound, r.ShaderNameFound);
+    fill(cbShaderFile, r.ShaderFile, true);
+    fill(cbShaderNameFound, r.ShaderNameFound, false);
     if (ModelKind == mkMD3) ShowSurface(cbNamesSurfaces->currentIndex());
     if (cbShaderTextures->count() > 0) cbShaderTextures->setCurrentIndex(0);
     RedrawIfViewShowing();
@@ -175,13 +178,14 @@ void TForm1::ResolutionDone() {
 
 void TForm1::SetGameFolder(const std::string& gameDir) {
     PrepareResources();
+    // An archive error leaves the resolution half done: the view and the page still follow what it holds.
+    TFinally done([this] { ResolutionDone(); });
     const bool accepted = ::SetGameFolder(Resources, gameDir);
     if (accepted) {
         GameDir = Resources.GameDir;
         leGamePath->setText(QString::fromStdString(GameDir));
     }
     dlgPK3->GameDir = GameDir;
-    ResolutionDone();
 }
 
 void TForm1::BuildShaderListIndex() {
@@ -189,9 +193,9 @@ void TForm1::BuildShaderListIndex() {
     for (int i = 0; i < cbShaderList->count(); ++i)
         Resources.ShaderList.Add(cbShaderList->itemText(i).toStdString());
     PrepareResources();
+    TFinally done([this] { ResolutionDone(); });
     ::BuildShaderListIndex(Resources);
     if (cbShaderList->count() > 0) cbShaderList->setCurrentIndex(cbShaderList->count() - 1);
-    ResolutionDone();
 }
 
 void TForm1::ClearShaderIndexes() {
@@ -217,8 +221,8 @@ void TForm1::ForgetMapArchive() {
 
 void TForm1::ResolveResources() {
     PrepareResources();
+    TFinally done([this] { ResolutionDone(); });
     ::ResolveResources(Resources);
-    ResolutionDone();
 }
 
 void TForm1::ClearSkin() {

@@ -185,11 +185,36 @@ TEST_F(ResourceCommands, SkinLoadEmbedAndClear) {
     EXPECT_FALSE(f.actionModelSkinpermanent->isEnabled());
     EXPECT_FALSE(f.Resources.Result.Surfaces.at(0).Flags & rfFromSkin);
 
-    // A skin from the game archive: the browser lists .skin entries; a missing file leaves an empty skin.
-    W.Dialogs.AnswerModal([](QDialog&) { return static_cast<int>(QDialog::Rejected); });
+    // A skin from the game archive: this archive holds none, so the browser ends at once with Cancel.
+    const auto modals = W.Dialogs.CallsOf(TKind::Modal).size();
     f.actionFileSelectSkinfrompk3->trigger();
+    EXPECT_EQ(W.Dialogs.CallsOf(TKind::Modal).size(), modals);
     EXPECT_TRUE(f.Resources.Skin.Empty());
+
+    // Edit > Clear with a skin loaded clears it as its own command does: the resolution without a model
+    // empties the Surfaces page's lists.
+    W.Dialogs.ChooseFile(skin);
+    f.actionFileSelectSkin->trigger();
+    ASSERT_GT(f.cbShaderFile->count(), 0);
+    f.actionModelClear->trigger();
+    EXPECT_TRUE(f.Resources.Skin.Empty());
+    EXPECT_EQ(f.cbShaderFile->count(), 0);
     EXPECT_TRUE(W.Dialogs.Unexpected.empty());
+}
+
+TEST_F(ResourceCommands, AnArchiveErrorDuringAResolutionIsShownAndTheViewFollowsWhatItHolds) {
+    TForm1& f = W.Form();
+    W.Dialogs.AnswerModal(PickEntry(QStringLiteral("camera.md3")));
+    f.actionFileLoadfrompk3->trigger();
+    ASSERT_GE(f.Resources.Result.ObjectOf(0), 0);
+    // The game archive is damaged behind the program's back; the next resolution (a gamma change) meets it.
+    testsupport::WriteBytes(Game + "etmain/pak0.pk3", std::vector<std::uint8_t>(100, 'x'));
+    f.GammaItems[2]->trigger();
+    const auto errors = W.Dialogs.CallsOf(TKind::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].Text.find("pak0.pk3"), std::string::npos) << errors[0].Text;
+    ASSERT_NE(f.ViewScene.SurfaceShaders, nullptr);
+    EXPECT_EQ(*f.ViewScene.SurfaceShaders, f.Resources.Result.SurfaceObjects());
 }
 
 TEST_F(ResourceCommands, TheShaderListIsIndexedOncePerFileAndKeptInTheSettings) {
