@@ -16,6 +16,8 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libubsan.so\
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
+    // Listing the tests needs no window system.
+    if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
     QGuiApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
