@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "ShellTestSupport.h"
+#include "models/MD3TestModels.h"
 #include "render/uGLView.h"
 
 using namespace shelltest;
@@ -127,5 +128,57 @@ TEST(View, TheLoadedModelIsDrawnLitWithItsTagsTurnsZoomsAndPlays) {
         f.TimerFPSTimer();
     EXPECT_EQ(f.CurrentFrame, frame + 3);
     EXPECT_EQ(s.Frames, drawn + 3);
+    EXPECT_TRUE(s.W.Dialogs.Unexpected.empty());
+}
+
+// Files the reader accepts although they hold little: no frames, no surfaces, a surface without vertices.
+// Every page, the playback clock, the view's double click, drawing and the editing commands take them
+// without harm.
+TEST(View, ModelsWithoutFramesSurfacesOrVerticesAreShownAndEditedWithoutHarm) {
+    struct TCase {
+        const char* Name;
+        int Frames, Tags, Surfaces, Verts, Triangles;
+    };
+    const TCase cases[] = {
+        {"no frames", 0, 0, 1, 3, 1},
+        {"no surfaces", 2, 1, 0, 3, 1},
+        {"no vertices", 2, 1, 1, 0, 0},
+        {"nothing", 0, 0, 0, 0, 0},
+    };
+    TShownWindow s;
+    TForm1& f = *s.F;
+    ASSERT_TRUE(f.GLContext.IsActive());
+    TGLView* view = FindView();
+    ASSERT_NE(view, nullptr);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMD3 model = md3test::MakeModel(c.Frames, c.Tags, c.Surfaces, c.Verts, c.Triangles);
+        const std::string path = s.W.Dir.File(std::string(c.Name) + ".md3");
+        ASSERT_TRUE(model.SaveToFile(path));
+        s.W.LoadMD3(path);
+        for (QWidget* page : {f.tabGeneral, f.tabAnimation, f.tabTags, f.tabSurfaces, f.tabView}) {
+            f.PageControl->setCurrentWidget(page);
+            QApplication::processEvents();
+        }
+        const int drawn = s.Frames;
+        f.cbPlay->setChecked(true);
+        for (int i = 0; i < 3; ++i)
+            f.TimerFPSTimer();
+        EXPECT_GE(f.CurrentFrame, 0);
+        EXPECT_LE(f.CurrentFrame, std::max(0, c.Frames - 1));
+        const QPointF centre(view->width() / 2.0, view->height() / 2.0);
+        QMouseEvent dbl(QEvent::MouseButtonDblClick, centre, view->mapToGlobal(centre), Qt::LeftButton,
+                        Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &dbl);
+        s.Wait([&] { return s.Frames > drawn; });
+        EXPECT_GT(s.Frames, drawn);
+
+        s.W.Dialogs.Input("2");
+        f.actionModelMD3Scale->trigger();
+        s.W.Dialogs.Answer(TMsgResult::Yes);
+        f.actionModelDeleteframe->trigger();
+        s.W.Dialogs.Reset();
+        f.actionModelClear->trigger();
+    }
     EXPECT_TRUE(s.W.Dialogs.Unexpected.empty());
 }
