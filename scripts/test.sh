@@ -14,8 +14,9 @@ run_suite() {
     shift
     cmake -S . -B "$dir" -G Ninja "$@"
     cmake --build "$dir" -j "$jobs"
-    # One virtual X server for the whole suite; GL tests need one, core tests ignore it.
-    xvfb-run -a -s "-screen 0 1280x1024x24" \
+    # One virtual X server for the whole suite; GL tests need one, core tests ignore it. -noreset: the
+    # server keeps its state when the last client of the moment leaves, as test programs come and go.
+    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
         ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "shell/SanitizerDefaults.h"
+#include "support/DisplayWait.h"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     std::string data = (std::filesystem::temp_directory_path() / "tarvel-shell-tests-XXXXXX").string();
     const bool ownData = ::mkdtemp(data.data()) != nullptr;
     if (ownData) ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    testsupport::WaitForDisplay();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvel"));
     const int rc = RUN_ALL_TESTS();
