@@ -1,8 +1,7 @@
 // Sanitizer builds only: reports that come from the desktop's system libraries, not from this program.
 // Include this header in exactly one file of a program (the one with main).
-//  - libxkbcommon-x11 (the keyboard map Qt's X11 connection loads) reads a string with strndup beyond its
-//  end,
-//    which the strict string checks of the test runs flag;
+//  - libxkbcommon-x11 (the keyboard map Qt's X11 connection loads) reads a string with strndup beyond
+//    its end, which the strict string checks of the test runs flag;
 //  - libdbus keeps a buffer to the end of the process;
 //  - Mesa's llvmpipe makes the UBSan runtime allocate a few bytes on its first draw that are never freed.
 #pragma once
