@@ -8,6 +8,8 @@
 #include "io/FileIO.h"
 #include "models/uMD3.h"
 
+using namespace tarvel;
+
 namespace {
 
 const std::string kFile = std::string(TARVEL_FIXTURES_DIR) + "/md3/grenade_launcher.md3";

@@ -10,6 +10,8 @@
 #include "models/uMD3.h"
 #include "models/uPose.h"
 
+using namespace tarvel;
+
 namespace {
 
 // The parents of the game's 53-bone player skeleton: spine and head, two arms with five three-joint fingers

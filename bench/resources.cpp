@@ -15,6 +15,8 @@
 #include "resources/uQ3Shaders.h"
 #include "resources/uResourceSearch.h"
 
+using namespace tarvel;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -176,8 +178,8 @@ void BM_ResolveResources_Demo(benchmark::State& state) {
                "models\\weapons2\\bazooka\\bazookatube.tga", "models/fx/portal/bluering",
                "models/generic/sphericalcone64", "models/nothing/here.tga"},
               static_cast<int>(state.range(0)));
-    s.Ctx.ModelKind = ResModel::mkMD3;
-    s.Ctx.ModelSource = ResModel::msGameArchive;
+    s.Ctx.ModelKind = mkMD3;
+    s.Ctx.ModelSource = msGameArchive;
     s.Ctx.ArchiveFolder = "models/weapons2/mp34/";
     for (auto _ : state) {
         ResolveResources(s.Ctx);
@@ -197,8 +199,8 @@ void BM_ResolveResources_Synthetic200(benchmark::State& state) {
         for (int k = 0; k < kShadersPerFile; k += 4)
             shaders.push_back(ShaderName(f, k));
     MakeModel(s.Model, shaders, static_cast<int>(state.range(0)));
-    s.Ctx.ModelKind = ResModel::mkMD3;
-    s.Ctx.ModelSource = ResModel::msGameArchive;
+    s.Ctx.ModelKind = mkMD3;
+    s.Ctx.ModelSource = msGameArchive;
     for (auto _ : state) {
         ResolveResources(s.Ctx);
         benchmark::DoNotOptimize(s.Db.Shaders.size());

@@ -4,6 +4,8 @@
 
 #include "models/uMDX.h"
 
+using namespace tarvel;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     TANINC list;
     try {

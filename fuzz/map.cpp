@@ -6,6 +6,8 @@
 #include "mapimport/uMap.h"
 #include "models/uMD3.h"
 
+using namespace tarvel;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     TLevelMap map;
     map.LoadFromText("fuzz.map", std::string_view(reinterpret_cast<const char*>(data), size));

@@ -4,6 +4,8 @@
 
 #include "models/uMD3.h"
 
+using namespace tarvel;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     TMD3 m;
     if (m.LoadFromMemory({data, size})) {

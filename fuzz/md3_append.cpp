@@ -7,6 +7,8 @@
 #include "FuzzSupport.h"
 #include "models/uMD3.h"
 
+using namespace tarvel;
+
 namespace {
 
 TMD3 FixedModel() {

@@ -4,6 +4,8 @@
 
 #include "models/uMDM.h"
 
+using namespace tarvel;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto yes = [](const std::string&) { return true; };
     TMDM m;

@@ -8,6 +8,8 @@
 #include "FuzzSupport.h"
 #include "resources/uPK3Archive.h"
 
+using namespace tarvel;
+
 namespace fs = std::filesystem;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -4,6 +4,8 @@
 
 #include "models/uPose.h"
 
+using namespace tarvel;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 4) return 0;
     std::uint32_t split;

@@ -4,6 +4,8 @@
 
 #include "resources/uQ3Shaders.h"
 
+using namespace tarvel;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     TShaders db;

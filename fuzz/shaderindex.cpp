@@ -15,6 +15,8 @@
 #include "resources/uQ3Shaders.h"
 #include "resources/uResourceSearch.h"
 
+using namespace tarvel;
+
 namespace {
 
 // Surfaces with fixed names and shader names; shader indexes kept in memory.
@@ -133,8 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     surfaces.Indexes.assign(surfaces.Names.size(), -1);
     TShaders db;
-    ctx.ModelKind = ResModel::mkMD3;
-    ctx.ModelSource = ResModel::msGameArchive;
+    ctx.ModelKind = mkMD3;
+    ctx.ModelSource = msGameArchive;
     ctx.Surfaces = &surfaces;
     ctx.Database = &db;
     ResolveResources(ctx);

@@ -4,6 +4,8 @@
 
 #include "resources/uSkins.h"
 
+using namespace tarvel;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     TSkin skin;
     skin.LoadFromText(std::string(reinterpret_cast<const char*>(data), size));

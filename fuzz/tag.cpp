@@ -9,6 +9,8 @@
 #include "models/uMD3.h"
 #include "models/uTagFile.h"
 
+using namespace tarvel;
+
 namespace {
 
 TMD3 Model(int frames, int tags) {

@@ -3,6 +3,8 @@
 
 #include "images/uImages.h"
 
+using namespace tarvel;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     TImageData image;
     DecodeTGA({data, size}, image);

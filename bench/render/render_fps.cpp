@@ -19,6 +19,8 @@
 #include "render/uOpenGL.h"
 #include "resources/uQ3Shaders.h"
 
+using namespace tarvel;
+
 namespace {
 
 const std::string kFixtures = TARVEL_FIXTURES_DIR;
@@ -44,7 +46,7 @@ struct TBench {
         GL.InitializeOnWindow(&Window);
         if (!GL.IsActive() || !Model.LoadFromFile(kFixtures + "/md3/grenade_launcher.md3")) return;
         GL.ResizeView(800, 600);
-        Scene.ModelKind = TViewModelKind::MD3;
+        Scene.ModelKind = mkMD3;
         Scene.MD3 = &Model;
         Scene.Shaders = &Shaders;
         GL.Camera.ViewPoint = {0, 0, 0};

@@ -15,7 +15,9 @@
 #include "shell/Platform.h"
 #include "shell/QtDialogs.h"
 #include "shell/SanitizerDefaults.h"
-#include "shell/Unit1.h"
+#include "shell/MainWindow.h"
+
+using namespace tarvel;
 
 namespace {
 

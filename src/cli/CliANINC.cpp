@@ -9,6 +9,8 @@
 #include "io/FileIO.h"
 #include "models/uMDX.h"
 
+namespace tarvel {
+
 namespace {
 
 // By name: a text file has no identifier. Files that start like a binary model are left to their formats.
@@ -81,3 +83,5 @@ int InfoANINC(const std::string& path, bool json) {
 const bool registered = RegisterCliFormat({"ANINC", DetectANINC, InfoANINC, nullptr});
 
 } // namespace
+
+} // namespace tarvel

@@ -1,5 +1,7 @@
 #include "cli/CliCommands.h"
 
+namespace tarvel {
+
 namespace {
 std::vector<TCliCommand>& Registry() {
     static std::vector<TCliCommand> commands;
@@ -13,3 +15,5 @@ bool RegisterCliCommand(const TCliCommand& command) {
 }
 
 const std::vector<TCliCommand>& CliCommands() { return Registry(); }
+
+} // namespace tarvel

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace tarvel {
+
 struct TCliCommand {
     const char* Name;
     const char* Usage; // one line for --help, e.g. "map2md3 IN.map OUT.md3   convert a map's brushes to an MD3"
@@ -14,3 +16,5 @@ struct TCliCommand {
 
 bool RegisterCliCommand(const TCliCommand& command);
 const std::vector<TCliCommand>& CliCommands();
+
+} // namespace tarvel

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace tarvel {
+
 namespace {
 std::vector<TCliFormat>& Registry() {
     static std::vector<TCliFormat> formats;
@@ -26,3 +28,5 @@ std::string Vec(float x, float y, float z) {
     return "(" + Num(static_cast<double>(x)) + ", " + Num(static_cast<double>(y)) + ", " +
            Num(static_cast<double>(z)) + ")";
 }
+
+} // namespace tarvel

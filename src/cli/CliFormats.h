@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace tarvel {
+
 struct TCliFormat {
     const char* Name;
     // True when this format handles the file (by its first 16 bytes or its name).
@@ -23,3 +25,5 @@ const std::vector<TCliFormat>& CliFormats();
 // Shared by the handlers: "%.6g"-style number text with "." as decimal separator.
 std::string Num(double v);
 std::string Vec(float x, float y, float z);
+
+} // namespace tarvel

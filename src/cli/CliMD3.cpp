@@ -6,6 +6,8 @@
 #include "cli/Json.h"
 #include "models/uMD3.h"
 
+namespace tarvel {
+
 namespace {
 
 bool DetectMD3(const std::string&, const std::vector<std::uint8_t>& head) {
@@ -147,3 +149,5 @@ int ResaveMD3(const std::string& in, const std::string& out) {
 const bool registered = RegisterCliFormat({"MD3", DetectMD3, InfoMD3, ResaveMD3});
 
 } // namespace
+
+} // namespace tarvel

@@ -7,6 +7,8 @@
 #include "models/uMD3.h"
 #include "models/uMDM.h"
 
+namespace tarvel {
+
 namespace {
 
 bool DetectMDM(const std::string&, const std::vector<std::uint8_t>& head) {
@@ -134,3 +136,5 @@ int ResaveMDM(const std::string& in, const std::string& out) {
 const bool registered = RegisterCliFormat({"MDM", DetectMDM, InfoMDM, ResaveMDM});
 
 } // namespace
+
+} // namespace tarvel

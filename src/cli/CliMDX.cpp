@@ -7,6 +7,8 @@
 #include "models/uMD3.h"
 #include "models/uMDX.h"
 
+namespace tarvel {
+
 namespace {
 
 bool DetectMDX(const std::string&, const std::vector<std::uint8_t>& head) {
@@ -100,3 +102,5 @@ int ResaveMDX(const std::string& in, const std::string& out) {
 const bool registered = RegisterCliFormat({"MDX", DetectMDX, InfoMDX, ResaveMDX});
 
 } // namespace
+
+} // namespace tarvel

@@ -5,6 +5,8 @@
 #include "mapimport/uMap.h"
 #include "models/uMD3.h"
 
+namespace tarvel {
+
 namespace {
 
 // The limit messages separate their lines with CR LF; a terminal wants LF.
@@ -53,3 +55,5 @@ const bool registered = RegisterCliCommand(
     {"map2md3", "map2md3 IN.map OUT.md3   convert a map's world brushes to an MD3", Map2MD3});
 
 } // namespace
+
+} // namespace tarvel

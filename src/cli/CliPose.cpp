@@ -11,6 +11,8 @@
 #include "models/uMD3.h"
 #include "models/uPose.h"
 
+namespace tarvel {
+
 namespace {
 
 struct TBounds {
@@ -166,3 +168,5 @@ const bool registered = RegisterCliCommand(
      RunPose});
 
 } // namespace
+
+} // namespace tarvel

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace tarvel {
+
 void TJsonWriter::Key(const char* key) {
     if (!First_.empty()) {
         if (!First_.back()) Out_ << ',';
@@ -97,3 +99,5 @@ std::string TJsonWriter::Number(double v) {
     std::snprintf(buf, sizeof buf, "%.9g", v);
     return buf;
 }
+
+} // namespace tarvel

@@ -8,6 +8,8 @@
 
 #include "math/u3DTypes.h"
 
+namespace tarvel {
+
 class TJsonWriter {
 public:
     explicit TJsonWriter(std::ostream& out) : Out_(out) {}
@@ -37,3 +39,5 @@ private:
     std::ostream& Out_;
     std::vector<bool> First_;
 };
+
+} // namespace tarvel

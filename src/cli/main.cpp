@@ -9,6 +9,8 @@
 #include "cli/CliFormats.h"
 #include "io/FileIO.h"
 
+using namespace tarvel;
+
 namespace {
 
 void Usage(std::ostream& out) {

@@ -6,6 +6,8 @@
 
 #include "images/uImages.h"
 
+namespace tarvel {
+
 namespace {
 
 QByteArray Bytes(std::span<const std::uint8_t> data) {
@@ -40,3 +42,5 @@ bool DecodeBMP(std::span<const std::uint8_t> data, TImageData& image) {
     image.HasAlpha = false;
     return true;
 }
+
+} // namespace tarvel

@@ -8,6 +8,8 @@
 #include "io/FileExists.h"
 #include "io/FileIO.h"
 
+namespace tarvel {
+
 namespace {
 
 std::string UpperAscii(std::string s) {
@@ -148,3 +150,5 @@ bool FindImageFile(std::string& name, const std::vector<std::string>& searchFold
     }
     return false;
 }
+
+} // namespace tarvel

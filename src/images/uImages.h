@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace tarvel {
+
 struct TImageData {
     std::vector<std::uint8_t> Pixels; // Width * Height * 4 bytes
     std::int32_t Width = 0;
@@ -67,3 +69,5 @@ bool ImageFileSize(const std::string& fileName, std::string& extension, std::int
 // all folders before the next. Files are found without regard to case when the exact name is missing, and
 // name receives the path as it exists on disk. On failure name keeps its "/" form and the result is false.
 bool FindImageFile(std::string& name, const std::vector<std::string>& searchFolders);
+
+} // namespace tarvel

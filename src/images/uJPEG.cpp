@@ -6,6 +6,8 @@
 
 #include "images/uImages.h"
 
+namespace tarvel {
+
 namespace {
 
 struct TJPEGError {
@@ -88,3 +90,5 @@ bool DecodeJPEG(std::span<const std::uint8_t> data, TImageData& image) {
     image.HasAlpha = false;
     return true;
 }
+
+} // namespace tarvel

@@ -5,6 +5,8 @@
 #include "images/uImages.h"
 #include "io/BinaryReader.h"
 
+namespace tarvel {
+
 namespace {
 
 #pragma pack(push, 1)
@@ -115,3 +117,5 @@ bool DecodeTGA(std::span<const std::uint8_t> data, TImageData& image) {
     image.HasAlpha = bpp == 4;
     return true;
 }
+
+} // namespace tarvel

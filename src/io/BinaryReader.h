@@ -10,6 +10,8 @@
 #include <type_traits>
 #include <vector>
 
+namespace tarvel {
+
 // Random-access iterator that yields records of T from unaligned little-endian bytes.
 template <typename T> struct TRecordIterator {
     using iterator_category = std::random_access_iterator_tag;
@@ -110,3 +112,5 @@ private:
     std::span<const std::uint8_t> Data_;
     std::uint64_t Pos_ = 0;
 };
+
+} // namespace tarvel

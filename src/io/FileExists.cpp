@@ -4,6 +4,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+namespace tarvel {
+
 namespace {
 
 char LowerAscii(char c) {
@@ -169,3 +171,5 @@ bool SameTextAscii(const std::string& a, const std::string& b) {
         if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
     return true;
 }
+
+} // namespace tarvel

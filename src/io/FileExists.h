@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace tarvel {
+
 // The path with every "\" replaced by "/".
 std::string ToSlashes(const std::string& path);
 // The path with every "/" replaced by "\".
@@ -35,3 +37,5 @@ std::vector<std::string> ListFilesWithExt(const std::string& folder, const std::
 // ASCII-only case conversion and comparison, as the game's file names need.
 std::string LowerCaseAscii(std::string s);
 bool SameTextAscii(const std::string& a, const std::string& b);
+
+} // namespace tarvel

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace tarvel {
+
 namespace {
 
 std::string ErrorText(const char* what, const std::string& name, int err) {
@@ -139,3 +141,4 @@ bool TSafeFileWriter::Commit() {
     return ok;
 }
 
+} // namespace tarvel

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace tarvel {
+
 // A file could not be opened or created. Commands let it reach the application's error display.
 class EFileError : public std::runtime_error {
 public:
@@ -49,3 +51,4 @@ private:
     bool Flush();
 };
 
+} // namespace tarvel

@@ -9,6 +9,8 @@
 
 #include "io/FileIO.h"
 
+namespace tarvel {
+
 // A sink that appends to a byte vector.
 struct TMemorySink {
     std::vector<std::uint8_t>& Out;
@@ -42,3 +44,5 @@ template <typename TWrite> bool SaveToFileWith(const std::string& fileName, TWri
     }
     return file.Commit();
 }
+
+} // namespace tarvel

@@ -9,6 +9,8 @@
 #include "math/uCalc.h"
 #include "resources/TextureLoader.h"
 
+namespace tarvel {
+
 namespace {
 
 // Token positions (0-based) of the classic brush face layout:
@@ -212,3 +214,5 @@ std::int32_t TLevelMap::AddMapTexture(const std::string& name, std::int32_t widt
     TextureCount = static_cast<std::int32_t>(Textures.size());
     return TextureCount - 1;
 }
+
+} // namespace tarvel

@@ -12,6 +12,8 @@
 
 #include "math/u3DTypes.h"
 
+namespace tarvel {
+
 class TMD3;
 class ITextureLoader;
 
@@ -149,3 +151,5 @@ public:
 private:
     void BuildPolygons(std::vector<TMapPlane>& planes);
 };
+
+} // namespace tarvel

@@ -5,6 +5,8 @@
 #include "mapimport/uMap.h"
 #include "math/uCalc.h"
 
+namespace tarvel {
+
 namespace {
 
 constexpr float PointTolerance = 0.0001f;
@@ -167,3 +169,5 @@ void TLevelMap::BuildPolygons(std::vector<TMapPlane>& planes) {
         VertexCount = static_cast<std::int32_t>(Vertices.size());
     }
 }
+
+} // namespace tarvel

@@ -9,6 +9,8 @@
 #include "math/uCalc.h"
 #include "models/uMD3.h"
 
+namespace tarvel {
+
 namespace {
 
 constexpr float VertexScale = 64.0f;
@@ -180,3 +182,5 @@ bool TLevelMap::ConvertToMD3(TMD3& model, TMapConvertResult* result) const {
     if (result) result->ClampedCoordinates = clamped;
     return true;
 }
+
+} // namespace tarvel

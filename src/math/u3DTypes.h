@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace tarvel {
+
 struct TVector {
     float X = 0.0f;
     float Y = 0.0f;
@@ -35,3 +37,5 @@ static_assert(sizeof(TPlane) == 16);
 
 // Packed colour 0x00BBGGRR (red in the low byte).
 using TColor = std::uint32_t;
+
+} // namespace tarvel

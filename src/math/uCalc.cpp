@@ -4,6 +4,8 @@
 #include <cstring>
 #include <xmmintrin.h>
 
+namespace tarvel {
+
 namespace {
 
 inline __m128 Load3(const TVector& v) { return _mm_set_ps(0.0f, v.Z, v.Y, v.X); }
@@ -209,3 +211,5 @@ void ColorToFloats(TColor c, float& red, float& green, float& blue) {
     green = static_cast<float>((c >> 8) & 0xFFu) / 255.0f;
     blue = static_cast<float>((c >> 16) & 0xFFu) / 255.0f;
 }
+
+} // namespace tarvel

@@ -3,6 +3,8 @@
 
 #include "math/u3DTypes.h"
 
+namespace tarvel {
+
 inline constexpr float DegToRad = 0.017453292f;
 inline constexpr float RadToDeg = 57.29578f;
 
@@ -58,3 +60,5 @@ double ArcTan2(double y, double x);
 // Full angle in degrees under which an object of that size is seen from that distance.
 float ViewAngle(float size, float distance);
 void ColorToFloats(TColor c, float& red, float& green, float& blue);
+
+} // namespace tarvel

@@ -11,6 +11,8 @@
 #include "io/ModelSave.h"
 #include "math/uCalc.h"
 
+namespace tarvel {
+
 namespace {
 
 constexpr long double TwoPi = 2.0L * std::numbers::pi_v<long double>;
@@ -460,3 +462,5 @@ bool TMD3::AppendFrames(const std::string& fileName, bool allFrames, std::string
         return false;
     }
 }
+
+} // namespace tarvel

@@ -10,6 +10,8 @@
 
 #include "math/u3DTypes.h"
 
+namespace tarvel {
+
 struct TMD3Frame {
     TVector BoundsMin;
     TVector BoundsMax;
@@ -156,3 +158,5 @@ private:
     bool AppendFrames(const std::string& fileName, bool allFrames, std::string& message);
     template <typename Sink> bool WriteTo(Sink& sink);
 };
+
+} // namespace tarvel

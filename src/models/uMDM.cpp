@@ -10,6 +10,8 @@
 #include "io/ModelSave.h"
 #include "models/uMD3.h"
 
+namespace tarvel {
+
 std::string LimitQuestionText(const char* start, std::uint64_t count, std::uint64_t limit) {
     return std::string(start) + std::to_string(count) + " > " + std::to_string(limit) +
            "\r\nContinue loading?..";
@@ -307,3 +309,5 @@ bool TMDM::SaveToFile(const std::string& fileName) {
     // Throws when the file cannot be created.
     return SaveToFileWith(fileName, [this](auto& file) { return WriteTo(file); });
 }
+
+} // namespace tarvel

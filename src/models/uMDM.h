@@ -13,6 +13,8 @@
 
 #include "math/u3DTypes.h"
 
+namespace tarvel {
+
 // A reader's limit question ("MAX_SURFACES limit exceeded: 33 > 32\r\nContinue loading?.."): true for "Yes".
 // The core shows nothing itself; the window answers with a Yes/No box, tests and tarvel-cli answer directly.
 // An empty function answers "Yes" to every question.
@@ -179,3 +181,5 @@ public:
 private:
     template <typename Sink> bool WriteTo(Sink& sink);
 };
+
+} // namespace tarvel

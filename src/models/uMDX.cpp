@@ -10,6 +10,8 @@
 #include "io/FileIO.h"
 #include "io/ModelSave.h"
 
+namespace tarvel {
+
 namespace {
 
 constexpr std::uint64_t HeaderSize = sizeof(TMDXHeader);
@@ -260,3 +262,5 @@ void TANINC::LoadFromText(std::string_view text) {
         Frames.push_back(std::move(f));
     }
 }
+
+} // namespace tarvel

@@ -12,6 +12,8 @@
 
 #include "math/u3DTypes.h"
 
+namespace tarvel {
+
 // One unit of a compressed angle: 360/65536 degrees.
 inline constexpr float MDXAngleUnit = 0.0054931640625f;
 inline float MDXAngleToDegrees(std::int16_t a) {
@@ -127,3 +129,5 @@ public:
     // The same rules over text already read.
     void LoadFromText(std::string_view text);
 };
+
+} // namespace tarvel

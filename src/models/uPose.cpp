@@ -9,6 +9,8 @@
 
 #include "math/uCalc.h"
 
+namespace tarvel {
+
 namespace {
 
 // Per bone, what the vertex loop needs in registers: rows 0-2 of the inverse with the bone position added to
@@ -249,3 +251,5 @@ void PoseFrame(TMDM& model, const TMDX& animation, std::uint32_t frame, int surf
     for (TVector& p : model.BonePositions)
         p.Z = -p.Z;
 }
+
+} // namespace tarvel

@@ -7,6 +7,8 @@
 #include "models/uMDM.h"
 #include "models/uMDX.h"
 
+namespace tarvel {
+
 // Fills the pose arrays of the model for that frame: BonePositions, BoneMatrices and BoneInverses (one per
 // MDX bone), PosedVertices and PosedNormals (one per vertex of the surface; normals are weighted sums, not
 // normalised), TagOrigins and TagAxes (one per MDM tag). The results are mirrored in z. Nothing at all is
@@ -19,3 +21,5 @@
 // not in the list is placed like a root; a frame holding fewer compressed bones than the list reads zero
 // angles for the rest.
 void PoseFrame(TMDM& model, const TMDX& animation, std::uint32_t frame, int surface);
+
+} // namespace tarvel

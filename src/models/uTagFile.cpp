@@ -9,6 +9,8 @@
 #include "io/FileIO.h"
 #include "models/uMD3.h"
 
+namespace tarvel {
+
 namespace {
 
 constexpr std::uint64_t TagFileHeaderSize = 16;
@@ -57,3 +59,5 @@ bool LoadTagFileFromMemory(TMD3& model, std::span<const std::uint8_t> data) {
     h.NumTags = static_cast<std::int32_t>(T + n);
     return true;
 }
+
+} // namespace tarvel

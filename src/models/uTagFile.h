@@ -6,6 +6,8 @@
 #include <span>
 #include <string>
 
+namespace tarvel {
+
 class TMD3;
 
 // Appends the file's tag records to the model's tags. A one-frame model receives them after its own tags; in
@@ -15,3 +17,5 @@ class TMD3;
 bool LoadTagFile(TMD3& model, const std::string& fileName);
 // The same for the bytes of a ".tag" file.
 bool LoadTagFileFromMemory(TMD3& model, std::span<const std::uint8_t> data);
+
+} // namespace tarvel

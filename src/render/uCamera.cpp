@@ -16,6 +16,8 @@
 #include "render/uDrawMD3.h"
 #include "render/uOpenGL.h"
 
+namespace tarvel {
+
 void TCamera::Reset() {
     Position = {0.0f, 1.0f, 0.0f};
     ViewPoint = {0.0f, 1.0f, 1.0f};
@@ -55,13 +57,9 @@ struct TBounds {
     }
 };
 
-bool IsSkeletal(TViewModelKind k) {
-    return k == TViewModelKind::MDM || k == TViewModelKind::MDS;
-}
-
 // The bounding box of frame 0; false when the model has no frames.
 bool FrameZeroBounds(const TViewScene& scene, TBounds& box) {
-    if (scene.ModelKind == TViewModelKind::MD3) {
+    if (scene.ModelKind == mkMD3) {
         if (!scene.MD3 || scene.MD3->Header.NumFrames < 1) return false;
         for (const TSurface& s : scene.MD3->Header.Surfaces) {
             const auto n = std::min(static_cast<std::size_t>(std::max(s.NumVerts, 0)), s.Vertices.size());
@@ -198,7 +196,7 @@ void DrawView(TOGL& gl, const TViewScene& scene, TViewState& state) {
         scene.UpdateSkeletalPivot(state.PivotOffset);
     glTranslatef(state.PivotOffset.X, state.PivotOffset.Y, state.PivotOffset.Z);
 
-    if (scene.ModelKind == TViewModelKind::MD3)
+    if (scene.ModelKind == mkMD3)
         DrawMD3(gl, scene);
     else if (IsSkeletal(scene.ModelKind) && scene.DrawSkeletal)
         scene.DrawSkeletal();
@@ -208,3 +206,5 @@ void DrawView(TOGL& gl, const TViewScene& scene, TViewState& state) {
     glFlush();
     gl.PresentFrame();
 }
+
+} // namespace tarvel

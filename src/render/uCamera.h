@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "math/u3DTypes.h"
+#include "models/ModelKind.h"
+
+namespace tarvel {
 
 class TMD3;
 class TMDM;
@@ -35,8 +38,6 @@ class TCamera {
     void Orbit(const TVector& angles);
 };
 
-// The model kinds the view draws; the values are those of the window's model kind.
-enum class TViewModelKind : int { None = 0, MD3 = 1, MDM = 2, MDS = 3 };
 
 // Sky top and bottom colours of a fresh installation (packed 0x00BBGGRR).
 constexpr TColor DefaultSkyTopColor = 13339492;
@@ -46,7 +47,7 @@ constexpr TColor DefaultSkyBottomColor = 15780518;
 struct TViewScene {
     // Nothing is drawn and the mouse does nothing unless the view page is the active page.
     bool ViewPageActive = true;
-    TViewModelKind ModelKind = TViewModelKind::None;
+    TModelKind ModelKind = mkNone;
     TMD3* MD3 = nullptr;
     TMDM* MDM = nullptr;
     TMDX* MDX = nullptr;
@@ -111,3 +112,5 @@ bool ViewMouseWheel(const TViewScene& scene, TViewState& state, TCamera& camera,
 
 // Draws one frame of the scene into the context and presents it.
 void DrawView(TOGL& gl, const TViewScene& scene, TViewState& state);
+
+} // namespace tarvel

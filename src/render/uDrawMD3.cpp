@@ -9,6 +9,8 @@
 #include "render/uOpenGL.h"
 #include "resources/uQ3Shaders.h"
 
+namespace tarvel {
+
 #ifndef GL_CLAMP
 #define GL_CLAMP 0x2900
 #endif
@@ -263,3 +265,5 @@ std::int32_t DrawMD3(TOGL& gl, const TViewScene& scene) {
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     return binder.Batches();
 }
+
+} // namespace tarvel

@@ -9,6 +9,8 @@
 
 #include "math/u3DTypes.h"
 
+namespace tarvel {
+
 class TOGL;
 class TShaders;
 struct TShaderObj;
@@ -57,3 +59,5 @@ class TStageBinder {
 // the origin as a yellow point over the model. Nothing unless the view page and the context are active.
 // Returns the number of batches drawn.
 std::int32_t DrawMD3(TOGL& gl, const TViewScene& scene);
+
+} // namespace tarvel

@@ -8,6 +8,8 @@
 
 #include "render/uOpenGL.h"
 
+namespace tarvel {
+
 TGLView::TGLView(TOGL& gl, QWindow* parent) : TGLView(gl, OwnScene_, OwnState_, parent) {}
 
 TGLView::TGLView(TOGL& gl, TViewScene& scene, TViewState& state, QWindow* parent)
@@ -43,15 +45,15 @@ bool TGLView::InitializeContext() {
 
 void TGLView::DrawView() {
     if (!isExposed() || !GL_.IsActive() || GL_.WindowHandle != this) return;
-    ::DrawView(GL_, Scene_, State_);
+    tarvel::DrawView(GL_, Scene_, State_);
 }
 
 void TGLView::ResetView() {
-    if (::ResetView(Scene_, State_, GL_.Camera)) DrawView();
+    if (tarvel::ResetView(Scene_, State_, GL_.Camera)) DrawView();
 }
 
 void TGLView::FitView() {
-    if (::FitView(Scene_, State_, GL_.Camera)) DrawView();
+    if (tarvel::FitView(Scene_, State_, GL_.Camera)) DrawView();
 }
 
 void TGLView::SetLighting(bool on) {
@@ -107,3 +109,5 @@ void TGLView::wheelEvent(QWheelEvent* event) {
         event->ignore();
     }
 }
+
+} // namespace tarvel

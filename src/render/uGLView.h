@@ -8,6 +8,8 @@
 
 #include "render/uCamera.h"
 
+namespace tarvel {
+
 class TOGL;
 
 class TGLView : public QWindow {
@@ -58,3 +60,5 @@ class TGLView : public QWindow {
     std::int32_t PixelWidth() const;
     std::int32_t PixelHeight() const;
 };
+
+} // namespace tarvel

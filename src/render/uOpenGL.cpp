@@ -15,6 +15,8 @@
 
 #include "math/uCalc.h"
 
+namespace tarvel {
+
 #ifndef GL_MAX_TEXTURE_UNITS_ARB
 #define GL_MAX_TEXTURE_UNITS_ARB 0x84E2
 #endif
@@ -442,3 +444,5 @@ void TOGL::SetDefaultState() {
     glDisable(GL_TEXTURE_GEN_T);
     PresentFrame();
 }
+
+} // namespace tarvel

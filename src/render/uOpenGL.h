@@ -19,6 +19,8 @@
 class QOpenGLContext;
 class QSurfaceFormat;
 
+namespace tarvel {
+
 // A window rectangle in pixels, y growing downwards.
 struct TViewRect {
     std::int32_t Left = 0;
@@ -121,3 +123,5 @@ class TOGL {
     // Makes the context current without reporting; false when there is none.
     bool EnsureCurrent();
 };
+
+} // namespace tarvel

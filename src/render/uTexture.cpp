@@ -8,6 +8,8 @@
 #include "images/uImages.h"
 #include "io/FileIO.h"
 
+namespace tarvel {
+
 TObjTexture::~TObjTexture() {
     DeleteAllTextures();
 }
@@ -26,7 +28,7 @@ void TObjTexture::SetGamma(float x) {
 }
 
 bool TObjTexture::FindImageFile(std::string& name) {
-    return ::FindImageFile(name, SearchFolders);
+    return tarvel::FindImageFile(name, SearchFolders);
 }
 
 std::uint32_t TObjTexture::CreateTexture(std::int32_t width, std::int32_t height, std::uint8_t* pixels,
@@ -114,3 +116,5 @@ void TObjTexture::DeleteAllTextures() {
     }
     LoadedTextures.clear();
 }
+
+} // namespace tarvel

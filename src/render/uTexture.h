@@ -10,6 +10,8 @@
 
 #include "resources/TextureLoader.h"
 
+namespace tarvel {
+
 struct TLoadedTexture {
     std::string Name; // resolved path, the cache key
     std::uint32_t TextureId = 0;
@@ -58,3 +60,5 @@ class TObjTexture : public ITextureLoader {
   private:
     bool ContextReady();
 };
+
+} // namespace tarvel

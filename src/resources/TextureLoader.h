@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace tarvel {
+
 class ITextureLoader {
 public:
     virtual ~ITextureLoader() = default;
@@ -21,3 +23,5 @@ public:
     // 0 is ignored.
     virtual void DeleteTexture(std::uint32_t texture) = 0;
 };
+
+} // namespace tarvel

@@ -3,6 +3,8 @@
 #include "models/uMD3.h"
 #include "models/uMDM.h"
 
+namespace tarvel {
+
 namespace {
 
 TSurface* SurfaceAt(TMD3& m, int i) {
@@ -81,3 +83,5 @@ std::int32_t TMDMSurfaces::ShaderIndex(int surface) const {
 void TMDMSurfaces::SetShaderIndex(int surface, std::int32_t index) {
     if (TMDMSurface* s = SurfaceAt(Model_, surface)) s->ShaderIndex = index;
 }
+
+} // namespace tarvel

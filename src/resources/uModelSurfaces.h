@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace tarvel {
+
 class TMD3;
 class TMDM;
 
@@ -58,3 +60,5 @@ class TMDMSurfaces : public IModelSurfaces {
   private:
     TMDM& Model_;
 };
+
+} // namespace tarvel

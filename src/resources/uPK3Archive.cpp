@@ -12,6 +12,8 @@
 
 #include "io/FileExists.h"
 
+namespace tarvel {
+
 namespace {
 
 char Lower(char c) {
@@ -305,3 +307,5 @@ void TPK3Archive::ExtractItem(const TPK3Item& item) {
         throw EArchiveError("Cannot extract \"" + item.FullPath() + "\" from archive \"" + OpenName_ +
                             "\": " + error);
 }
+
+} // namespace tarvel

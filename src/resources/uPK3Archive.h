@@ -16,6 +16,10 @@
 
 #include "io/FileIO.h"
 
+struct zip;
+
+namespace tarvel {
+
 // An archive could not be opened or read, or an entry could not be written. Reaches the command that used the
 // archive like any other file error.
 class EArchiveError : public EFileError {
@@ -76,7 +80,7 @@ class TPK3Archive {
     std::vector<TPK3Item> Entries();
 
   private:
-    struct zip* Zip_ = nullptr;
+    ::zip* Zip_ = nullptr;
     std::string OpenName_;
     std::string Mask_;
     std::int64_t Next_ = 0;
@@ -103,3 +107,5 @@ class TPK3CloseGuard {
   private:
     TPK3Archive& Zip_;
 };
+
+} // namespace tarvel

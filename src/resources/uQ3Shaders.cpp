@@ -5,6 +5,8 @@
 #include "io/FileIO.h"
 #include "resources/TextureLoader.h"
 
+namespace tarvel {
+
 namespace {
 
 constexpr std::size_t npos = std::string::npos;
@@ -313,3 +315,5 @@ std::int32_t TShaders::LoadShader(const std::string& fileName, const std::string
     Shaders.back().Stages = ParseShaderStages(text, shaderName, altName);
     return index;
 }
+
+} // namespace tarvel

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace tarvel {
+
 class ITextureLoader;
 
 // OpenGL blend factors, stored as the GL enumerants (the core does not include the GL headers).
@@ -108,3 +110,5 @@ std::vector<TShaderTexture> ParseShaderStages(const std::string& text, const std
 std::string NormaliseShaderLine(const std::string& line);
 // The script split at CR, LF or CR LF.
 std::vector<std::string> SplitShaderLines(const std::string& text);
+
+} // namespace tarvel

@@ -13,6 +13,8 @@
 #include "resources/uPK3Archive.h"
 #include "resources/uQ3Shaders.h"
 
+namespace tarvel {
+
 namespace {
 
 // Blend factors set on a stage without blendFunc once its texture is known.
@@ -193,7 +195,7 @@ bool FindTextureIn(TSession& s, const std::string& name, std::int32_t& flags, st
     const std::string folder = ExtractFilePath(slashed);
     std::string file = ExtractFileName(slashed);
 
-    if (ctx.ModelSource == ResModel::msDisk && !ctx.ModelDir.empty()) {
+    if (ctx.ModelSource == msDisk && !ctx.ModelDir.empty()) {
         if (FileExists(JoinPath(ctx.ModelDir, file))) {
             path = file;
             flags |= rfTextureFound;
@@ -240,7 +242,7 @@ std::string ExtractStageTexture(TPK3Archive& zip, const std::string& fullName,
 
 void CreateTexturesIn(TSession& s) {
     TResourceContext& ctx = s.Ctx;
-    if (ctx.ModelKind == ResModel::mkNone || !ctx.Database || ctx.Database->Shaders.empty()) return;
+    if (ctx.ModelKind == mkNone || !ctx.Database || ctx.Database->Shaders.empty()) return;
     Say(ctx, "Creating textures...");
     const std::size_t surfaces =
         ctx.Surfaces ? static_cast<std::size_t>(std::max(0, ctx.Surfaces->SurfaceCount())) : 0;
@@ -486,7 +488,7 @@ void ResolveResources(TResourceContext& ctx) {
     if (ctx.Database) ctx.Database->Clear();
     ctx.Result.Clear();
     const int count =
-        (ctx.ModelKind != ResModel::mkNone && ctx.Surfaces) ? std::max(0, ctx.Surfaces->SurfaceCount()) : 0;
+        (ctx.ModelKind != mkNone && ctx.Surfaces) ? std::max(0, ctx.Surfaces->SurfaceCount()) : 0;
     ctx.Result.Surfaces.resize(static_cast<std::size_t>(count));
     if (count == 0 || ctx.Indexes.GameIndex.empty() || !ctx.Database) return;
 
@@ -502,9 +504,9 @@ void ResolveResources(TResourceContext& ctx) {
         // A shader named after the surface, in the model's folder.
         if (!surfaceName.empty()) {
             std::string candidate;
-            if (ctx.ModelSource == ResModel::msGameArchive || ctx.ModelSource == ResModel::msMapArchive)
+            if (ctx.ModelSource == msGameArchive || ctx.ModelSource == msMapArchive)
                 candidate = ctx.ArchiveFolder + surfaceName;
-            else if (ctx.ModelSource == ResModel::msDisk)
+            else if (ctx.ModelSource == msDisk)
                 candidate = ctx.ModelDir + surfaceName;
             candidate = ToBackslashes(candidate);
             // The shader is then looked up under the name that matched (folder + surface name); the bare
@@ -588,3 +590,5 @@ bool ExtractMapEntry(const std::string& mapArchivePath, const std::string& tempD
     zip.ExtractFiles(entryPath);
     return FileExists(JoinPath(zip.BaseDir, ToSlashes(entryPath)));
 }
+
+} // namespace tarvel

@@ -18,24 +18,15 @@
 #include <string>
 #include <vector>
 
+#include "models/ModelKind.h"
 #include "resources/uShaderIndex.h"
 #include "resources/uSkins.h"
+
+namespace tarvel {
 
 class IModelSurfaces;
 class ITextureLoader;
 class TShaders;
-
-// Values of TResourceContext::ModelKind and ModelSource: the window's numbers for the model kind and source.
-namespace ResModel {
-inline constexpr std::uint8_t mkNone = 0;
-inline constexpr std::uint8_t mkMD3 = 1;
-inline constexpr std::uint8_t mkMDM = 2;
-inline constexpr std::uint8_t mkMDS = 3; // an MDS converted and shown as MDM
-inline constexpr std::uint8_t msNone = 0;
-inline constexpr std::uint8_t msGameArchive = 1;
-inline constexpr std::uint8_t msMapArchive = 2;
-inline constexpr std::uint8_t msDisk = 3;
-} // namespace ResModel
 
 // Where a surface's shader or texture was found (stored in TShaderObj::Flags).
 constexpr std::int32_t rfGame = 0x01;              // in the game (GameIndex or the game archive)
@@ -77,8 +68,8 @@ struct TResourceContext {
     // The work folder archive entries are extracted to (map archives below TempDir + "tmpmap/").
     std::string TempDir;
 
-    std::uint8_t ModelKind = ResModel::mkNone;
-    std::uint8_t ModelSource = ResModel::msNone;
+    TModelKind ModelKind = mkNone;
+    TModelSource ModelSource = msNone;
     // msDisk: the model file's folder.
     std::string ModelDir;
     // Archive sources: the chosen entry's folder inside the archive (from the PK3 dialog).
@@ -95,7 +86,7 @@ struct TResourceContext {
     TSkin Skin;
     TShaderList ShaderList;
 
-    // Not owned. Surfaces may be null while ModelKind is ResModel::mkNone; Textures may be null (no textures
+    // Not owned. Surfaces may be null while ModelKind is mkNone; Textures may be null (no textures
     // are created).
     IModelSurfaces* Surfaces = nullptr;
     TShaders* Database = nullptr;
@@ -157,3 +148,5 @@ bool ExtractGameEntry(const std::string& gameDir, const std::string& tempDir, co
 // entry's file is there afterwards. Archive errors pass on. The caller runs BuildMapIndex next.
 bool ExtractMapEntry(const std::string& mapArchivePath, const std::string& tempDir,
                      const std::string& entryPath);
+
+} // namespace tarvel

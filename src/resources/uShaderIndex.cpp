@@ -1,5 +1,7 @@
 #include "resources/uShaderIndex.h"
 
+namespace tarvel {
+
 namespace {
 
 std::string Trim(const std::string& s) {
@@ -54,3 +56,5 @@ bool IndexHasFile(const TETShaders& index, const std::string& fileName) {
         if (e.FileName == fileName) return true;
     return false;
 }
+
+} // namespace tarvel

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace tarvel {
+
 struct TETShader {
     // GameIndex: 0 = in GameDir/etmain/scripts, 1 = extracted from the game archive into TempDir/scripts.
     // MapIndex: always 1. ShaderListIndex: always 0.
@@ -53,3 +55,5 @@ std::vector<std::string> ShaderNamesOfScript(const std::string& text);
 
 // Position of a file entry in an index: true when name (exact) is one of the entries' FileName.
 bool IndexHasFile(const TETShaders& index, const std::string& fileName);
+
+} // namespace tarvel

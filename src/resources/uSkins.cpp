@@ -7,6 +7,8 @@
 #include "io/FileIO.h"
 #include "resources/uModelSurfaces.h"
 
+namespace tarvel {
+
 namespace {
 
 std::string Trim(const std::string& s) {
@@ -116,3 +118,5 @@ std::vector<std::pair<std::string, std::string>> TShaderList::SectionKeys() cons
         out.emplace_back("ShaderList" + std::to_string(i), Entries[i]);
     return out;
 }
+
+} // namespace tarvel

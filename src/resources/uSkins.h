@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+namespace tarvel {
+
 class IModelSurfaces;
 
 struct TSkinRec {
@@ -62,3 +64,5 @@ class TShaderList {
     // The section to write: "ShaderList0" = first entry, "ShaderList1" = second, ...
     std::vector<std::pair<std::string, std::string>> SectionKeys() const;
 };
+
+} // namespace tarvel

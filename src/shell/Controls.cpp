@@ -11,6 +11,8 @@
 
 #include "shell/NumberFormat.h"
 
+namespace tarvel {
+
 TFrameTrackBar::TFrameTrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
     setSingleStep(1);
     setPageStep(1);
@@ -119,3 +121,5 @@ void TStatusBar::focusOutEvent(QFocusEvent* event) {
     QStatusBar::focusOutEvent(event);
     update();
 }
+
+} // namespace tarvel

@@ -10,6 +10,8 @@
 class QLineEdit;
 class QToolButton;
 
+namespace tarvel {
+
 // A horizontal track bar (steps of 1, no tick marks) that draws the range SelStart ... SelEnd below its
 // groove.
 class TFrameTrackBar : public QSlider {
@@ -73,3 +75,5 @@ class TStatusBar : public QStatusBar {
   private:
     QLabel* Label_;
 };
+
+} // namespace tarvel

@@ -1,5 +1,7 @@
 #include "shell/Dialogs.h"
 
+namespace tarvel {
+
 namespace {
 
 std::vector<std::string> Split(const std::string& text, char sep) {
@@ -31,3 +33,5 @@ std::vector<TFilterEntry> ParseDialogFilter(const std::string& filter) {
     }
     return entries;
 }
+
+} // namespace tarvel

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+class QDialog;
+
+namespace tarvel {
+
 // The state of one file dialog of the window. It keeps its file name between uses, as the commands rely on.
 struct TFileDialog {
     std::string Title;
@@ -36,8 +40,6 @@ struct TFilterEntry {
 };
 std::vector<TFilterEntry> ParseDialogFilter(const std::string& filter);
 
-class QDialog;
-
 enum class TMsgButtons { Ok, YesNo, YesNoCancel };
 enum class TMsgIcon { None, Information, Question, Warning, Error };
 enum class TMsgResult { Ok, Yes, No, Cancel };
@@ -65,3 +67,5 @@ class TDialogs {
     // Shows one of our own dialogs modally: QDialog::Accepted or QDialog::Rejected.
     virtual int RunModal(QDialog& dialog) = 0;
 };
+
+} // namespace tarvel

@@ -9,6 +9,8 @@
 #include "io/FileIO.h"
 #include "shell/NumberFormat.h"
 
+namespace tarvel {
+
 struct TIniFile::TImpl {
     CSimpleIniA Ini{false, true, false}; // not UTF-8 checked, duplicate keys kept, no multi-line values
 };
@@ -100,3 +102,5 @@ bool TIniFile::UpdateFile() {
     if (!writer.Write(text.data(), text.size())) return false;
     return writer.Commit();
 }
+
+} // namespace tarvel

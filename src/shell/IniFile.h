@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+namespace tarvel {
+
 class TIniFile {
   public:
     // Reads the file when it exists; a missing or unreadable file gives an empty settings set.
@@ -45,3 +47,5 @@ class TIniFile {
     std::string FileName_;
     std::unique_ptr<TImpl> Impl_;
 };
+
+} // namespace tarvel

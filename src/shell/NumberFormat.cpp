@@ -5,6 +5,8 @@
 #include <limits>
 #include <system_error>
 
+namespace tarvel {
+
 namespace {
 
 std::string Trim(const std::string& s) {
@@ -137,3 +139,5 @@ bool TryStrToInt32(const std::string& text, std::int32_t& value) {
         return false;
     return true;
 }
+
+} // namespace tarvel

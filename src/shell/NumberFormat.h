@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+namespace tarvel {
+
 // General format with up to 15 significant digits, as the panels show numbers: fixed notation unless the
 // value needs more than 15 digits before the point or is below 0.00001, then "1.5E-6" style. "NAN", "INF",
 // "-INF".
@@ -23,3 +25,5 @@ bool TryStrToFloat(const std::string& text, double& value);
 // A whole number in decimal, or hexadecimal after "$" or "0x"; blanks around it are allowed.
 bool TryStrToInt(const std::string& text, std::int64_t& value);
 bool TryStrToInt32(const std::string& text, std::int32_t& value);
+
+} // namespace tarvel

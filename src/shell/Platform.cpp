@@ -11,6 +11,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+namespace tarvel {
+
 namespace {
 
 QString Q(const std::string& s) {
@@ -92,3 +94,5 @@ bool EmptyFolder(const std::string& folder) {
         return false;
     }
 }
+
+} // namespace tarvel

@@ -6,6 +6,8 @@
 
 #include "io/FileExists.h" // FileExists, DirectoryExists and the case-insensitive lookup (ResolveExistingFile)
 
+namespace tarvel {
+
 // Folder of the running program, with a trailing "/". Needs the QCoreApplication.
 std::string ExeDirOfProgram();
 // File name of the running program without its folder (e.g. "tarvel").
@@ -24,3 +26,5 @@ bool IsFileLocked(const std::string& path);
 // Moves every file and subfolder of folder into the desktop's trash, without asking. True when everything was
 // moved; false otherwise (nothing is thrown).
 bool EmptyFolder(const std::string& folder);
+
+} // namespace tarvel

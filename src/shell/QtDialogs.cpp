@@ -9,6 +9,8 @@
 #include <QInputDialog>
 #include <QMessageBox>
 
+namespace tarvel {
+
 namespace {
 
 bool EndingFlag = false;
@@ -183,3 +185,5 @@ int TQtDialogs::RunModal(QDialog& dialog) {
     if (EndingFlag) return QDialog::Rejected;
     return dialog.exec();
 }
+
+} // namespace tarvel

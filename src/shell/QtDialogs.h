@@ -5,6 +5,8 @@
 
 class QWidget;
 
+namespace tarvel {
+
 class TQtDialogs : public TDialogs {
   public:
     TQtDialogs() = default;
@@ -28,3 +30,5 @@ class TQtDialogs : public TDialogs {
   private:
     bool RunFileDialog(TFileDialog& dialog, bool save);
 };
+
+} // namespace tarvel

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+namespace tarvel {
+
 void TScriptedDialogs::ChooseFile(const std::string& file, int filterIndex) {
     TAnswer a;
     a.Kind = TAnswerKind::File;
@@ -189,3 +191,5 @@ int TScriptedDialogs::RunModal(QDialog& dialog) {
     Answers_.pop_front();
     return a.Modal ? a.Modal(dialog) : QDialog::Rejected;
 }
+
+} // namespace tarvel

@@ -10,6 +10,8 @@
 
 #include "shell/Dialogs.h"
 
+namespace tarvel {
+
 class TScriptedDialogs : public TDialogs {
   public:
     enum class TKind { Open, Save, Folder, Input, Message, ShowMessage, Error, Color, Modal };
@@ -80,3 +82,5 @@ class TScriptedDialogs : public TDialogs {
     bool Next(TAnswerKind kind, const TCall& call, TAnswer& answer);
     bool RunFile(TFileDialog& dialog, TKind kind);
 };
+
+} // namespace tarvel

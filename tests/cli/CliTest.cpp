@@ -3,6 +3,8 @@
 #include "models/uMD3.h"
 #include "support/TestSupport.h"
 
+using namespace tarvel;
+
 using namespace testsupport;
 
 namespace {

@@ -6,6 +6,8 @@
 #include "images/uImages.h"
 #include "support/TestSupport.h"
 
+using namespace tarvel;
+
 using namespace testsupport;
 namespace fs = std::filesystem;
 

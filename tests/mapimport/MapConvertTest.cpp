@@ -13,6 +13,8 @@
 #include "models/uMD3.h"
 #include "support/TestSupport.h"
 
+using namespace tarvel;
+
 using namespace maptest;
 
 namespace {

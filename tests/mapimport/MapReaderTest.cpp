@@ -10,6 +10,8 @@
 #include "resources/TextureLoader.h"
 #include "support/TestSupport.h"
 
+using namespace tarvel;
+
 using namespace maptest;
 
 namespace {

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+using namespace tarvel;
+
 namespace maptest {
 
 namespace {

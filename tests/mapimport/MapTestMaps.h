@@ -9,6 +9,8 @@
 
 #include "mapimport/uMap.h"
 
+using namespace tarvel;
+
 namespace maptest {
 
 // The usual tail of a face line: offsets, rotation, scales and flags.

@@ -4,6 +4,8 @@
 
 #include "math/uCalc.h"
 
+using namespace tarvel;
+
 namespace {
 
 void ExpectVec(const TVector& v, float x, float y, float z, float tol) {

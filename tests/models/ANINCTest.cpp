@@ -4,6 +4,8 @@
 #include "models/uMDX.h"
 #include "support/TestSupport.h"
 
+using namespace tarvel;
+
 using namespace testsupport;
 
 namespace {

@@ -7,6 +7,8 @@
 #include "models/uMD3.h"
 #include "support/TestSupport.h"
 
+using namespace tarvel;
+
 using md3test::MakeModel;
 using namespace testsupport;
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+using namespace tarvel;
+
 namespace md3test {
 
 TMD3 MakeModel(int frames, int tags, int surfaces, int verts, int triangles, int vertexSeed, float tagSeed) {

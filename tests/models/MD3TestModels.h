@@ -5,6 +5,8 @@
 
 #include "models/uMD3.h"
 
+using namespace tarvel;
+
 namespace md3test {
 
 // A model of the given shape. Frame f is named "frame<f>", its bounds minimum X is f; tag t of frame f is named

@@ -11,6 +11,8 @@
 #include "models/uPose.h"
 #include "support/TestSupport.h"
 
+using namespace tarvel;
+
 using namespace testsupport;
 
 namespace {

@@ -7,6 +7,8 @@
 #include "math/uCalc.h"
 #include "support/TestSupport.h"
 
+using namespace tarvel;
+
 namespace skeltest {
 
 namespace {

@@ -11,6 +11,8 @@
 #include "models/uMDM.h"
 #include "models/uMDX.h"
 
+using namespace tarvel;
+
 namespace skeltest {
 
 // Four bones: 0 "root" (parent -1, distance 5), 1 "spine" (parent 0, distance 10), 2 "head" (parent 1,

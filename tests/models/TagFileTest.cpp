@@ -9,6 +9,8 @@
 #include "models/uTagFile.h"
 #include "support/TestSupport.h"
 
+using namespace tarvel;
+
 using md3test::MakeModel;
 
 namespace {

@@ -9,6 +9,8 @@
 #include "math/uCalc.h"
 #include "render/uCamera.h"
 
+using namespace tarvel;
+
 using namespace rendertest;
 
 namespace {
@@ -42,7 +44,7 @@ struct Fit {
     TCamera Camera;
     TMD3 Model;
     explicit Fit(TMD3 m) : Model(std::move(m)) {
-        Scene.ModelKind = TViewModelKind::MD3;
+        Scene.ModelKind = mkMD3;
         Scene.MD3 = &Model;
         Camera.Position = {0, 0, 500};
         Camera.ViewPoint = {0, 0, 0};
@@ -123,14 +125,14 @@ TEST(Camera, FitViewLeavesTheViewAlone) {
 
     // No model.
     Fit none(Cube(-1, 1));
-    none.Scene.ModelKind = TViewModelKind::None;
+    none.Scene.ModelKind = mkNone;
     EXPECT_FALSE(FitView(none.Scene, none.State, none.Camera));
 
     // A skeletal kind without an animation.
     TMDM mdm;
     TMDX mdx;
     Fit skeletal(Cube(-1, 1));
-    skeletal.Scene.ModelKind = TViewModelKind::MDM;
+    skeletal.Scene.ModelKind = mkMDM;
     skeletal.Scene.MDM = &mdm;
     skeletal.Scene.MDX = &mdx;
     EXPECT_FALSE(FitView(skeletal.Scene, skeletal.State, skeletal.Camera));

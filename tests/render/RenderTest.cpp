@@ -16,6 +16,8 @@
 #include "resources/uQ3Shaders.h"
 #include "support/TestSupport.h"
 
+using namespace tarvel;
+
 using namespace rendertest;
 using namespace testsupport;
 
@@ -47,7 +49,7 @@ struct QuadScene {
 
     explicit QuadScene(std::int32_t shaderIndex = -1) : Model(Quad(32.0f, shaderIndex)) {
         TViewScene& s = V.View->Scene();
-        s.ModelKind = TViewModelKind::MD3;
+        s.ModelKind = mkMD3;
         s.MD3 = &Model;
         s.Shaders = &Shaders;
         V.View->ResetView();
@@ -453,7 +455,7 @@ TEST(Render, RealModels) {
     ASSERT_TRUE(model.LoadFromFile(Fixture("md3/v_mp34.md3")));
     ASSERT_GT(model.Header.NumTags, 0);
     TViewScene& s = v.View->Scene();
-    s.ModelKind = TViewModelKind::MD3;
+    s.ModelKind = mkMD3;
     s.MD3 = &model;
     s.ShowTags = true;
     v.View->ResetView();

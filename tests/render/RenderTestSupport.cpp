@@ -12,6 +12,8 @@
 
 #include "support/TestSupport.h"
 
+using namespace tarvel;
+
 namespace rendertest {
 
 TRGB TPicture::At(int x, int y) const {

@@ -10,6 +10,8 @@
 #include "render/uGLView.h"
 #include "render/uOpenGL.h"
 
+using namespace tarvel;
+
 namespace rendertest {
 
 struct TRGB {

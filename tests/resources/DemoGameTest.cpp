@@ -11,8 +11,9 @@
 #include "resources/uResourceSearch.h"
 #include "support/TestSupport.h"
 
+using namespace tarvel;
+
 namespace fs = std::filesystem;
-using namespace ResModel;
 
 namespace {
 

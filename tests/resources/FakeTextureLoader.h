@@ -9,6 +9,8 @@
 
 #include "resources/TextureLoader.h"
 
+using namespace tarvel;
+
 class TFakeTextureLoader : public ITextureLoader {
   public:
     std::vector<std::string> Loaded; // files in load order

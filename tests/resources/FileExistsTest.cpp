@@ -6,6 +6,8 @@
 #include "resources/ZipMaker.h"
 #include "support/TestSupport.h"
 
+using namespace tarvel;
+
 TEST(FileExists, FallsBackToCaseInsensitiveComponents) {
     testsupport::TempDir tmp;
     ziptest::WriteText(tmp.File("Game/ETMain/Scripts/Models.Shader"), "x");

@@ -10,6 +10,8 @@
 #include "resources/uPK3Archive.h"
 #include "support/TestSupport.h"
 
+using namespace tarvel;
+
 using testsupport::TempDir;
 using ziptest::MakeZip;
 using ziptest::ReadText;

@@ -8,6 +8,8 @@
 #include "resources/uQ3Shaders.h"
 #include "support/TestSupport.h"
 
+using namespace tarvel;
+
 using namespace testsupport;
 
 namespace {

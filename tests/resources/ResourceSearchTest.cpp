@@ -14,10 +14,11 @@
 #include "resources/uResourceSearch.h"
 #include "support/TestSupport.h"
 
+using namespace tarvel;
+
 using ziptest::MakeZip;
 using ziptest::WriteText;
 namespace fs = std::filesystem;
-using namespace ResModel;
 
 namespace {
 
@@ -125,7 +126,7 @@ class ResourceSearch : public ::testing::Test {
 
     // A model whose surfaces have these names and shader names; every stored shader index is 0, as read from
     // a file.
-    void UseModel(const std::vector<std::pair<std::string, std::string>>& surfaces, std::uint8_t source) {
+    void UseModel(const std::vector<std::pair<std::string, std::string>>& surfaces, TModelSource source) {
         Model = md3test::MakeModel(1, 0, static_cast<int>(surfaces.size()));
         for (std::size_t i = 0; i < surfaces.size(); ++i) {
             NameToArray(surfaces[i].first, Model.Header.Surfaces[i].Name);

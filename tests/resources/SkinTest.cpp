@@ -7,6 +7,8 @@
 #include "resources/uSkins.h"
 #include "support/TestSupport.h"
 
+using namespace tarvel;
+
 TEST(SkinLine, ParsesLikeTheGame) {
     const struct {
         const char* Line;

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <zip.h>
 
+
 namespace ziptest {
 
 void MakeZip(const std::string& path, const std::vector<TZipEntry>& entries) {

@@ -11,6 +11,8 @@
 #include "ShellTestSupport.h"
 #include "shell/Controls.h"
 
+using namespace tarvel;
+
 using namespace shelltest;
 using TKind = TScriptedDialogs::TKind;
 

@@ -18,6 +18,8 @@
 #include "shell/Controls.h"
 #include "shell/NumberFormat.h"
 
+using namespace tarvel;
+
 using namespace shelltest;
 using TKind = TScriptedDialogs::TKind;
 

@@ -17,6 +17,8 @@
 #include "ShellTestSupport.h"
 #include "io/FileIO.h"
 
+using namespace tarvel;
+
 using namespace shelltest;
 namespace fs = std::filesystem;
 using TKind = TScriptedDialogs::TKind;
@@ -46,7 +48,7 @@ struct TSnapshot {
     std::string FilePath;
     std::vector<std::string> Pages;
     std::vector<std::string> FrameLines;
-    std::uint8_t Kind = 0;
+    TModelKind Kind = mkNone;
     std::string Dir;
     std::string DialogFile;
     bool ClearEnabled = false;

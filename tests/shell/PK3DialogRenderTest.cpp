@@ -20,9 +20,11 @@
 #include "resources/uQ3Shaders.h"
 #include "resources/uResourceSearch.h"
 #include "shell/ScriptedDialogs.h"
-#include "shell/Unit2.h"
+#include "shell/PK3Browser.h"
 #include "ShellTestSupport.h"
 #include "support/TestSupport.h"
+
+using namespace tarvel;
 
 namespace fs = std::filesystem;
 
@@ -110,8 +112,8 @@ TEST(PK3DialogRender, ModelFromTheDemoArchiveIsDrawnWithItsTextureColours) {
     ctx.Textures = &view.GL.Textures;
     ctx.Surfaces = &surfaces;
     ASSERT_TRUE(SetGameFolder(ctx, demo));
-    ctx.ModelKind = ResModel::mkMD3;
-    ctx.ModelSource = ResModel::msGameArchive;
+    ctx.ModelKind = mkMD3;
+    ctx.ModelSource = msGameArchive;
     ctx.ArchiveFolder = dlg.ArchiveFolder;
     ResolveResources(ctx);
     ASSERT_EQ(ctx.Result.Surfaces.size(), 2u);
@@ -122,7 +124,7 @@ TEST(PK3DialogRender, ModelFromTheDemoArchiveIsDrawnWithItsTextureColours) {
 
     std::vector<std::int32_t> objects = ctx.Result.SurfaceObjects();
     TViewScene& scene = view.View->Scene();
-    scene.ModelKind = TViewModelKind::MD3;
+    scene.ModelKind = mkMD3;
     scene.MD3 = &md3;
     scene.Shaders = &db;
     scene.SurfaceShaders = &objects;

@@ -12,8 +12,10 @@
 #include <zip.h>
 
 #include "shell/ScriptedDialogs.h"
-#include "shell/Unit2.h"
+#include "shell/PK3Browser.h"
 #include "support/TestSupport.h"
+
+using namespace tarvel;
 
 namespace fs = std::filesystem;
 

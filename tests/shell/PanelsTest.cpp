@@ -12,6 +12,8 @@
 #include "ShellTestSupport.h"
 #include "shell/NumberFormat.h"
 
+using namespace tarvel;
+
 using namespace shelltest;
 
 namespace {

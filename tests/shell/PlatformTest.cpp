@@ -15,6 +15,8 @@
 #include "shell/NumberFormat.h"
 #include "shell/Platform.h"
 
+using namespace tarvel;
+
 using namespace shelltest;
 namespace fs = std::filesystem;
 

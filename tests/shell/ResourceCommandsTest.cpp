@@ -18,7 +18,9 @@
 #include "ShellTestSupport.h"
 #include "io/FileIO.h"
 #include "mapimport/MapTestMaps.h"
-#include "shell/Unit2.h"
+#include "shell/PK3Browser.h"
+
+using namespace tarvel;
 
 using namespace shelltest;
 namespace fs = std::filesystem;

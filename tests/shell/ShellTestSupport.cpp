@@ -16,6 +16,8 @@ namespace fs = std::filesystem;
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
+
+using namespace tarvel;
 #endif
 
 namespace shelltest {

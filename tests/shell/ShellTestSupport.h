@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "shell/ScriptedDialogs.h"
-#include "shell/Unit1.h"
+#include "shell/MainWindow.h"
 #include "support/TestSupport.h"
+
+using namespace tarvel;
 
 class QComboBox;
 class QWidget;

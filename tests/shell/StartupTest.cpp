@@ -26,6 +26,8 @@
 #include "ShellTestSupport.h"
 #include "shell/IniFile.h"
 
+using namespace tarvel;
+
 using namespace shelltest;
 namespace fs = std::filesystem;
 using TKind = TScriptedDialogs::TKind;

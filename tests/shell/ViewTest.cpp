@@ -18,6 +18,8 @@
 #include "models/MD3TestModels.h"
 #include "render/uGLView.h"
 
+using namespace tarvel;
+
 using namespace shelltest;
 
 namespace {

@@ -4,6 +4,7 @@
 // application object.
 #pragma once
 
+
 namespace testsupport {
 
 // True once a connection to the display named by DISPLAY succeeded (tried for up to timeoutMs); false when

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <sys/wait.h>
 
+
 namespace fs = std::filesystem;
 
 namespace testsupport {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+
 namespace testsupport {
 
 // Path of a committed fixture (tests/fixtures/<rel>).

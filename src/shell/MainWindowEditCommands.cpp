@@ -1,6 +1,6 @@
 // The MD3 editing commands: frames appended from other files or deleted, scaling, and tags read from a ".tag"
 // file or typed in by hand.
-#include "shell/Unit1.h"
+#include "shell/MainWindow.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -14,7 +14,9 @@
 #include "math/uCalc.h"
 #include "models/uTagFile.h"
 #include "shell/NumberFormat.h"
-#include "shell/Unit1Internal.h"
+#include "shell/ShellScope.h"
+
+namespace tarvel {
 
 // Both frame-append commands: the chosen file's frames (the first, or all) go to the end of the model.
 void TForm1::AppendFramesFromFile(bool allFrames) {
@@ -183,3 +185,5 @@ void TForm1::bTagAddManuallyClick() {
         e->clear();
     SetStatus("New tag added");
 }
+
+} // namespace tarvel

@@ -1,5 +1,5 @@
 // The animation controls under the view: frame range, current frame, speed and the playback timer.
-#include "shell/Unit1.h"
+#include "shell/MainWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +16,8 @@
 
 #include "shell/Controls.h"
 #include "shell/NumberFormat.h"
+
+namespace tarvel {
 
 void TForm1::ResetAnimationControls() {
     int frames = 0;
@@ -145,3 +147,5 @@ void TForm1::UpdateTimer() {
     }
     if (!TimerFPS->isActive() || TimerFPS->interval() != TimerInterval_) TimerFPS->start(TimerInterval_);
 }
+
+} // namespace tarvel

@@ -44,23 +44,14 @@ class QSpinBox;
 class QTabWidget;
 class QTimer;
 class QTreeWidget;
+
+namespace tarvel {
 class TFrameTrackBar;
 class TGLView;
 class TdlgPK3;
 class TBusyCursor;
 class TStatusBar;
 class TUpDown;
-
-// Model kind (ModelKind); the resource search uses the same numbers.
-inline constexpr std::uint8_t mkNone = ResModel::mkNone;
-inline constexpr std::uint8_t mkMD3 = ResModel::mkMD3;
-inline constexpr std::uint8_t mkMDM = ResModel::mkMDM;
-inline constexpr std::uint8_t mkMDS = ResModel::mkMDS; // an MDS converted to MDM and MDX, handled like mkMDM
-// Where the current model came from (ModelSource).
-inline constexpr std::uint8_t msNone = ResModel::msNone;
-inline constexpr std::uint8_t msGameArchive = ResModel::msGameArchive;
-inline constexpr std::uint8_t msMapArchive = ResModel::msMapArchive;
-inline constexpr std::uint8_t msDisk = ResModel::msDisk;
 
 // The objects that live for the whole run, created before the window: the model, the OpenGL context (its
 // window comes with the main window's first showing), the shader database and the resource search with its
@@ -93,8 +84,8 @@ class TForm1 : public QMainWindow {
 
     // ---- State -------------------------------------------------------------------------------------------
     TMD3& CurrentMD3;
-    std::uint8_t ModelKind = mkNone;
-    std::uint8_t ModelSource = msNone;
+    TModelKind ModelKind = mkNone;
+    TModelSource ModelSource = msNone;
     std::string ExeDir;
     std::string GameDir;
     std::string TempDir;
@@ -569,3 +560,5 @@ class TForm1 : public QMainWindow {
     // The ".aninc" entry behind a line of the animation-name list: first frame, number of frames, speed.
     bool AnimationEntry(int index, int& firstFrame, int& numFrames, int& fps) const;
 };
+
+} // namespace tarvel

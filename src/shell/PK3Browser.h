@@ -14,6 +14,8 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+namespace tarvel {
+
 class TdlgPK3 : public QDialog {
     Q_OBJECT
 
@@ -77,3 +79,5 @@ class TdlgPK3 : public QDialog {
     void TreeDoubleClicked(QTreeWidgetItem* item);
     static bool IsFileNode(const QTreeWidgetItem* item);
 };
+
+} // namespace tarvel

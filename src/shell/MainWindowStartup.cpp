@@ -1,5 +1,5 @@
 // Start-up checks, work folders, the first showing of the window, the game folder and closing.
-#include "shell/Unit1.h"
+#include "shell/MainWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,8 +15,10 @@
 
 #include "io/FileIO.h"
 #include "shell/Controls.h"
-#include "shell/Unit1Internal.h"
+#include "shell/ShellScope.h"
 #include "shell/Platform.h"
+
+namespace tarvel {
 
 void TForm1::FormCreate(const TForm1Options& options) {
     // 1. "." is the decimal separator of every number the program formats or parses (the number helpers never
@@ -187,3 +189,5 @@ void TForm1::changeEvent(QEvent* event) {
         !cbPlay->isChecked())
         Redraw();
 }
+
+} // namespace tarvel

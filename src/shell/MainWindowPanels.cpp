@@ -1,6 +1,6 @@
 // The inspector pages: General, Animation, Tags and Surfaces for MD3 models, the pivot list of the View page,
 // the linked selections and the renaming of shaders.
-#include "shell/Unit1.h"
+#include "shell/MainWindow.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -14,6 +14,8 @@
 
 #include "shell/Controls.h"
 #include "shell/NumberFormat.h"
+
+namespace tarvel {
 
 namespace {
 
@@ -341,3 +343,5 @@ void TForm1::PageControlChange() {
     if (PageControl->currentWidget() == tabSurfaces)
         ShowTexture(cbNamesSurfaces->currentIndex(), cbShaderTextures->currentIndex());
 }
+
+} // namespace tarvel

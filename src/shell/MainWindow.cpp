@@ -1,5 +1,5 @@
 // Construction of the main window: menus, pages, controls and their connections; small shared helpers.
-#include "shell/Unit1.h"
+#include "shell/MainWindow.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -31,7 +31,9 @@
 
 #include "render/uGLView.h"
 #include "shell/Controls.h"
-#include "shell/Unit2.h"
+#include "shell/PK3Browser.h"
+
+namespace tarvel {
 
 namespace {
 
@@ -987,3 +989,5 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     }
     return QMainWindow::eventFilter(watched, event);
 }
+
+} // namespace tarvel

@@ -10,9 +10,11 @@
 #include "io/FileIO.h"
 #include "render/uGLView.h"
 #include "shell/Controls.h"
-#include "shell/Unit1.h"
-#include "shell/Unit1Internal.h"
-#include "shell/Unit2.h"
+#include "shell/MainWindow.h"
+#include "shell/ShellScope.h"
+#include "shell/PK3Browser.h"
+
+namespace tarvel {
 
 // ---------------------------------------------------------------------------------------------------------------
 // View
@@ -41,7 +43,7 @@ void TForm1::DestroyGLView() {
 
 void TForm1::SyncScene() {
     ViewScene.ViewPageActive = ViewPageShowing();
-    ViewScene.ModelKind = static_cast<TViewModelKind>(ModelKind);
+    ViewScene.ModelKind = ModelKind;
     ViewScene.MD3 = ModelKind == mkMD3 ? &CurrentMD3 : nullptr;
     ViewScene.Shaders = &Objects_.Shaders;
     ViewScene.SurfaceShaders = &SurfaceObjects_;
@@ -104,12 +106,12 @@ void TForm1::ResetCamera() {
 
 void TForm1::ResetView() {
     SyncScene();
-    if (::ResetView(ViewScene, ViewState, GLContext.Camera)) Redraw();
+    if (tarvel::ResetView(ViewScene, ViewState, GLContext.Camera)) Redraw();
 }
 
 void TForm1::FitView() {
     SyncScene();
-    if (::FitView(ViewScene, ViewState, GLContext.Camera)) Redraw();
+    if (tarvel::FitView(ViewScene, ViewState, GLContext.Camera)) Redraw();
 }
 
 void TForm1::ApplySkyBoxEnabled() {
@@ -180,7 +182,7 @@ void TForm1::SetGameFolder(const std::string& gameDir) {
     PrepareResources();
     // An archive error leaves the resolution half done: the view and the page still follow what it holds.
     TFinally done([this] { ResolutionDone(); });
-    const bool accepted = ::SetGameFolder(Resources, gameDir);
+    const bool accepted = tarvel::SetGameFolder(Resources, gameDir);
     if (accepted) {
         GameDir = Resources.GameDir;
         leGamePath->setText(QString::fromStdString(GameDir));
@@ -194,7 +196,7 @@ void TForm1::BuildShaderListIndex() {
         Resources.ShaderList.Add(cbShaderList->itemText(i).toStdString());
     PrepareResources();
     TFinally done([this] { ResolutionDone(); });
-    ::BuildShaderListIndex(Resources);
+    tarvel::BuildShaderListIndex(Resources);
     if (cbShaderList->count() > 0) cbShaderList->setCurrentIndex(cbShaderList->count() - 1);
 }
 
@@ -210,7 +212,7 @@ void TForm1::ClearMapIndex() {
 
 void TForm1::BuildMapIndex() {
     PrepareResources();
-    ::BuildMapIndex(Resources);
+    tarvel::BuildMapIndex(Resources);
 }
 
 void TForm1::ForgetMapArchive() {
@@ -222,7 +224,7 @@ void TForm1::ForgetMapArchive() {
 void TForm1::ResolveResources() {
     PrepareResources();
     TFinally done([this] { ResolutionDone(); });
-    ::ResolveResources(Resources);
+    tarvel::ResolveResources(Resources);
 }
 
 void TForm1::ClearSkin() {
@@ -288,3 +290,5 @@ std::string TForm1::SkinShaderFor(const std::string& surfaceName) const {
 bool TForm1::AnimationEntry(int, int&, int&, int&) const {
     return false;
 }
+
+} // namespace tarvel

@@ -5,6 +5,8 @@
 
 #include <utility>
 
+namespace tarvel {
+
 // Runs a function when the scope ends, also when an error leaves it.
 template <typename F> class TFinally {
   public:
@@ -44,3 +46,5 @@ class TBusyCursor {
   private:
     bool Active_ = false;
 };
+
+} // namespace tarvel

@@ -1,4 +1,4 @@
-#include "shell/Unit2.h"
+#include "shell/PK3Browser.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -10,6 +10,8 @@
 #include "io/FileExists.h"
 #include "io/FileIO.h"
 #include "resources/uResourceSearch.h"
+
+namespace tarvel {
 
 namespace {
 
@@ -198,9 +200,11 @@ void TdlgPK3::showEvent(QShowEvent* event) {
 }
 
 bool TdlgPK3::ExtractGameEntry(const std::string& entryPath) {
-    return ::ExtractGameEntry(GameDir, TempDir, entryPath);
+    return tarvel::ExtractGameEntry(GameDir, TempDir, entryPath);
 }
 
 bool TdlgPK3::ExtractMapEntry(const std::string& entryPath) {
-    return ::ExtractMapEntry(MapArchivePath, TempDir, entryPath);
+    return tarvel::ExtractMapEntry(MapArchivePath, TempDir, entryPath);
 }
+
+} // namespace tarvel

@@ -6,15 +6,17 @@
 
 #include "io/FileExists.h"
 #include "io/FileIO.h"
-#include "shell/Unit1.h"
-#include "shell/Unit1Internal.h"
-#include "shell/Unit2.h"
+#include "shell/MainWindow.h"
+#include "shell/ShellScope.h"
+#include "shell/PK3Browser.h"
+
+namespace tarvel {
 
 namespace {
 
 // Where an MD3 taken from an archive comes from.
 struct TArchiveModel {
-    std::uint8_t Source = msGameArchive;
+    TModelSource Source = msGameArchive;
     std::string EntryPath;  // inside the archive
     std::string Extracted;  // the extracted file
     std::string Marker;     // "GAME:\\" or "MAP:\\"
@@ -151,3 +153,5 @@ void TForm1::actionFileClearshaderlistExecute() {
     cbShaderList->setCurrentText(QString());
     BuildShaderListIndex();
 }
+
+} // namespace tarvel

@@ -5,7 +5,7 @@
 // read succeeded does its content move into the run-long object and the window switch to it. A cancelled
 // dialog or a refused file leaves the model, its edits, the model kind, the pages, the menus and the panels
 // as they were.
-#include "shell/Unit1.h"
+#include "shell/MainWindow.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -18,7 +18,9 @@
 #include <QTreeWidget>
 
 #include "io/FileIO.h"
-#include "shell/Unit1Internal.h"
+#include "shell/ShellScope.h"
+
+namespace tarvel {
 
 void TForm1::PrepareLoad() {
     // The controls that belong to the model being replaced.
@@ -222,3 +224,5 @@ void TForm1::ShowModelPages() {
     }
     PageControl->setCurrentWidget(tabView);
 }
+
+} // namespace tarvel

@@ -1,6 +1,6 @@
 // The settings file and the settings the menus hold: mirrored check marks and check boxes, gamma, sky colours
 // and the colour tool.
-#include "shell/Unit1.h"
+#include "shell/MainWindow.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -13,6 +13,8 @@
 #include "shell/IniFile.h"
 #include "shell/NumberFormat.h"
 #include "shell/Platform.h"
+
+namespace tarvel {
 
 namespace {
 
@@ -147,3 +149,5 @@ void TForm1::actionToolsColorConvertExecute() {
     actionToolsColorConvert->setText(QString::fromStdString(caption));
     UpdateSwatches();
 }
+
+} // namespace tarvel

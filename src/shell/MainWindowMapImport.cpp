@@ -5,8 +5,10 @@
 
 #include "io/FileIO.h"
 #include "mapimport/uMap.h"
-#include "shell/Unit1.h"
-#include "shell/Unit1Internal.h"
+#include "shell/MainWindow.h"
+#include "shell/ShellScope.h"
+
+namespace tarvel {
 
 void TForm1::actionFileImportMapAsMD3Execute() {
     RunModelLoad(nullptr, [this](TBusyCursor& busy, bool&) { ImportMap(busy); });
@@ -36,3 +38,5 @@ void TForm1::ImportMap(TBusyCursor& busy) {
     ModelDir = OpenDialog.FileName.empty() ? std::string() : ExtractFilePath(OpenDialog.FileName);
     CompleteMD3Load(fileName, ExtractFileName(fileName), MapConvertStatusText(result));
 }
+
+} // namespace tarvel
