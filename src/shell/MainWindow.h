@@ -468,6 +468,7 @@ class TForm1 : public QMainWindow {
     QWidget* CreateViewPage();
     QWidget* CreateHelpPage();
     QWidget* CreateAnimationControls();
+    void NameControls();
     void ConnectControls();
     void MarkPendingCommands();
     std::vector<QLabel*> ResourceIndicators() const;

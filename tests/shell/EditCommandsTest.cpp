@@ -72,7 +72,7 @@ TEST(EditCommands, AddFrameAppendsFrameZeroOfAnotherFile) {
     w.LoadMD3(model);
     const std::string other = CopyWithMark(model, w.Dir.File("other.md3"), 77.0f);
     w.Dialogs.ChooseFile(other);
-    f.actionFileAddframe->trigger();
+    Find<QAction>(f, "actionFileAddframe")->trigger();
     const auto opens = w.Dialogs.CallsOf(TKind::Open);
     ASSERT_EQ(opens.size(), 2u);
     EXPECT_EQ(opens[1].Title, "Select a model to load");
@@ -80,10 +80,10 @@ TEST(EditCommands, AddFrameAppendsFrameZeroOfAnotherFile) {
     EXPECT_EQ(f.StatusText().toStdString(), "Frame[0] (of other.md3) was added to the current model");
     EXPECT_EQ(f.CurrentMD3.Header.NumFrames, 2);
     EXPECT_EQ(Mark(f, 1), 77.0f);
-    EXPECT_EQ(f.leNumFrames->text().toStdString(), "2");
+    EXPECT_EQ(Find<QLineEdit>(f, "leNumFrames")->text().toStdString(), "2");
     EXPECT_EQ(f.ModelCaption(), "watercan.md3*");
-    EXPECT_TRUE(f.gbAnimationControls->isEnabled());
-    EXPECT_EQ(f.tbEndFrame->value(), 1);
+    EXPECT_TRUE(Find<QGroupBox>(f, "gbAnimationControls")->isEnabled());
+    EXPECT_EQ(Find<TFrameTrackBar>(f, "tbEndFrame")->value(), 1);
     // The dialog names the loaded model's file again.
     EXPECT_EQ(f.OpenDialog.FileName, model);
 
@@ -91,11 +91,11 @@ TEST(EditCommands, AddFrameAppendsFrameZeroOfAnotherFile) {
     const std::string cone = testsupport::Fixture("md3/sphericalCone64.md3");
     w.LoadMD3(cone);
     w.Dialogs.ChooseFile(cone);
-    f.actionFileAddframes->trigger();
+    Find<QAction>(f, "actionFileAddframes")->trigger();
     EXPECT_EQ(f.StatusText().toStdString(),
               "All frames (of sphericalCone64.md3) were added to the current model");
     EXPECT_EQ(f.CurrentMD3.Header.NumFrames, 28);
-    EXPECT_EQ(f.cbNamesFrames->count(), 28);
+    EXPECT_EQ(Find<QComboBox>(f, "cbNamesFrames")->count(), 28);
 }
 
 TEST(EditCommands, AFrameThatDoesNotFitShowsTheMessageAndChangesNothing) {
@@ -120,7 +120,7 @@ TEST(EditCommands, AFrameThatDoesNotFitShowsTheMessageAndChangesNothing) {
     };
     for (const TCase& c : cases) {
         w.Dialogs.ChooseFile(c.File);
-        f.actionFileAddframe->trigger();
+        Find<QAction>(f, "actionFileAddframe")->trigger();
         EXPECT_EQ(f.StatusText().toStdString(), c.Status);
         EXPECT_EQ(f.CurrentMD3.Header.NumFrames, 1);
         EXPECT_EQ(f.ModelCaption(), "v_mp34.md3");
@@ -128,7 +128,7 @@ TEST(EditCommands, AFrameThatDoesNotFitShowsTheMessageAndChangesNothing) {
     }
     // A cancelled dialog: nothing at all.
     w.Dialogs.CancelFile();
-    f.actionFileAddframes->trigger();
+    Find<QAction>(f, "actionFileAddframes")->trigger();
     EXPECT_EQ(f.StatusText().toStdString(), "");
     EXPECT_EQ(f.CurrentMD3.Header.NumFrames, 1);
 }
@@ -142,7 +142,7 @@ TEST(EditCommands, TheSequenceIsAppendedInCaseInsensitiveOrder) {
     const std::string a = CopyWithMark(model, w.Dir.File("A.md3"), 1.0f);
     const std::string c = CopyWithMark(model, w.Dir.File("c.md3"), 3.0f);
     w.Dialogs.ChooseFiles({b, a, c});
-    f.actionFileAddframesequence->trigger();
+    Find<QAction>(f, "actionFileAddframesequence")->trigger();
     const auto opens = w.Dialogs.CallsOf(TKind::Open);
     ASSERT_EQ(opens.size(), 2u);
     EXPECT_EQ(opens[1].Title, "Select multiple models sequence");
@@ -154,18 +154,18 @@ TEST(EditCommands, TheSequenceIsAppendedInCaseInsensitiveOrder) {
     EXPECT_EQ(Mark(f, 2), 2.0f); // b
     EXPECT_EQ(Mark(f, 3), 3.0f); // c
     EXPECT_EQ(f.ModelCaption(), "watercan.md3*");
-    EXPECT_EQ(f.cbNamesFrames->count(), 4);
+    EXPECT_EQ(Find<QComboBox>(f, "cbNamesFrames")->count(), 4);
 
     // A failing file stops the sequence; the frames before it stay, shown and marked.
     w.LoadMD3(model);
     const std::string bad = w.Dir.File("b2.md3");
     std::filesystem::copy_file(testsupport::Fixture("md3/bfg.md3"), bad);
     w.Dialogs.ChooseFiles({c, bad, a});
-    f.actionFileAddframesequence->trigger();
+    Find<QAction>(f, "actionFileAddframesequence")->trigger();
     EXPECT_EQ(f.StatusText().toStdString(), "Number of tags not equal: b2.md3");
     ASSERT_EQ(f.CurrentMD3.Header.NumFrames, 2);
     EXPECT_EQ(Mark(f, 1), 1.0f);
-    EXPECT_EQ(f.leNumFrames->text().toStdString(), "2");
+    EXPECT_EQ(Find<QLineEdit>(f, "leNumFrames")->text().toStdString(), "2");
     EXPECT_EQ(f.ModelCaption(), "watercan.md3*");
 }
 
@@ -174,17 +174,17 @@ TEST(EditCommands, DeleteCurrentFrameAsksAndKeepsTheCurrentFrameInRange) {
     TForm1& f = w.Create();
     // One frame: nothing happens, nothing is asked.
     w.LoadMD3(testsupport::Fixture("md3/watercan.md3"));
-    f.actionModelDeleteframe->trigger();
+    Find<QAction>(f, "actionModelDeleteframe")->trigger();
     EXPECT_TRUE(w.Dialogs.CallsOf(TKind::Message).empty());
     EXPECT_EQ(f.CurrentMD3.Header.NumFrames, 1);
 
     w.LoadMD3(testsupport::Fixture("md3/sphericalCone64.md3"));
-    f.cbPlay->setChecked(false);
-    f.tbCurrentFrame->setValue(13);
+    Find<QCheckBox>(f, "cbPlay")->setChecked(false);
+    Find<TFrameTrackBar>(f, "tbCurrentFrame")->setValue(13);
     ASSERT_EQ(f.CurrentFrame, 13);
     for (const TMsgResult answer : {TMsgResult::No, TMsgResult::Cancel}) {
         w.Dialogs.Answer(answer);
-        f.actionModelDeleteframe->trigger();
+        Find<QAction>(f, "actionModelDeleteframe")->trigger();
         EXPECT_EQ(f.CurrentMD3.Header.NumFrames, 14);
         EXPECT_EQ(f.ModelCaption(), "sphericalCone64.md3");
     }
@@ -196,16 +196,16 @@ TEST(EditCommands, DeleteCurrentFrameAsksAndKeepsTheCurrentFrameInRange) {
 
     const std::string frame12 = FrameName(f, 12);
     w.Dialogs.Answer(TMsgResult::Yes);
-    f.actionModelDeleteframe->trigger();
+    Find<QAction>(f, "actionModelDeleteframe")->trigger();
     EXPECT_EQ(f.StatusText().toStdString(), "Frame[13] has been removed");
     EXPECT_EQ(f.CurrentMD3.Header.NumFrames, 13);
     EXPECT_EQ(f.ModelCaption(), "sphericalCone64.md3*");
-    EXPECT_EQ(f.cbNamesFrames->count(), 13);
+    EXPECT_EQ(Find<QComboBox>(f, "cbNamesFrames")->count(), 13);
     // The current frame names an existing frame again.
     EXPECT_EQ(f.CurrentFrame, 12);
-    EXPECT_EQ(f.tbCurrentFrame->maximum(), 12);
-    EXPECT_EQ(f.tbEndFrame->value(), 12);
-    EXPECT_EQ(f.lCurrentFrame->text().toStdString(), "12");
+    EXPECT_EQ(Find<TFrameTrackBar>(f, "tbCurrentFrame")->maximum(), 12);
+    EXPECT_EQ(Find<TFrameTrackBar>(f, "tbEndFrame")->value(), 12);
+    EXPECT_EQ(Find<QLabel>(f, "lCurrentFrame")->text().toStdString(), "12");
     EXPECT_EQ(FrameName(f, 12), frame12);
 }
 
@@ -220,11 +220,11 @@ TEST(EditCommands, ScaleMultipliesFramesTagsAndVertices) {
     // Nothing for "1", "1.0", text that is no number, or a cancelled box.
     for (const char* text : {"1", "1.0", "abc", "1,5", ""}) {
         w.Dialogs.Input(text);
-        f.actionModelMD3Scale->trigger();
+        Find<QAction>(f, "actionModelMD3Scale")->trigger();
         EXPECT_EQ(f.StatusText().toStdString(), "") << text;
     }
     w.Dialogs.CancelInput();
-    f.actionModelMD3Scale->trigger();
+    Find<QAction>(f, "actionModelMD3Scale")->trigger();
     EXPECT_EQ(f.CurrentMD3.SaveToMemory(), before.SaveToMemory());
     const auto inputs = w.Dialogs.CallsOf(TKind::Input);
     ASSERT_FALSE(inputs.empty());
@@ -232,7 +232,7 @@ TEST(EditCommands, ScaleMultipliesFramesTagsAndVertices) {
     EXPECT_EQ(inputs[0].Text, "Scaling Factor");
 
     w.Dialogs.Input("2");
-    f.actionModelMD3Scale->trigger();
+    Find<QAction>(f, "actionModelMD3Scale")->trigger();
     EXPECT_EQ(f.StatusText().toStdString(), "Model scaled by factor 2");
     EXPECT_EQ(f.ModelCaption(), "bfg.md3"); // scaling does not mark the caption
     const THeader& a = f.CurrentMD3.Header;
@@ -251,7 +251,7 @@ TEST(EditCommands, ScaleMultipliesFramesTagsAndVertices) {
             const int expected = std::clamp(2 * x, -32768, 32767);
             ASSERT_EQ(a.Surfaces[s].Vertices[v].X, expected);
         }
-    EXPECT_EQ(f.cbBBMinFrames->itemText(0).toStdString(),
+    EXPECT_EQ(Find<QComboBox>(f, "cbBBMinFrames")->itemText(0).toStdString(),
               VectorToStr(a.Frames[0].BoundsMin.X, a.Frames[0].BoundsMin.Y, a.Frames[0].BoundsMin.Z));
 }
 
@@ -268,7 +268,7 @@ TEST(EditCommands, ScaledVerticesRoundHalfToEvenAndClampAtTheInt16Limits) {
     v[1].Y = -1;
     v[1].Z = 1;
     w.Dialogs.Input("0.5");
-    f.actionModelMD3Scale->trigger();
+    Find<QAction>(f, "actionModelMD3Scale")->trigger();
     EXPECT_EQ(v[0].X, 2);
     EXPECT_EQ(v[0].Y, 2);
     EXPECT_EQ(v[0].Z, -2);
@@ -280,7 +280,7 @@ TEST(EditCommands, ScaledVerticesRoundHalfToEvenAndClampAtTheInt16Limits) {
     v[0].X = 20000;
     v[0].Y = -20000;
     w.Dialogs.Input("2");
-    f.actionModelMD3Scale->trigger();
+    Find<QAction>(f, "actionModelMD3Scale")->trigger();
     EXPECT_EQ(v[0].X, 32767);
     EXPECT_EQ(v[0].Y, -32768);
     EXPECT_NE(f.StatusText().toStdString().find("clamped"), std::string::npos);
@@ -300,7 +300,7 @@ TEST(EditCommands, TagFilesAddWholeRecords) {
     EXPECT_EQ(opens.back().Title, "Select model-tags to import");
     EXPECT_EQ(opens.back().Filter, "Model Tags  (*.tag)|*.tag");
     EXPECT_EQ(opens.back().DefaultExt, ".TAG");
-    EXPECT_EQ(f.leTagFilename->text().toStdString(), "two.tag");
+    EXPECT_EQ(Find<QLineEdit>(f, "leTagFilename")->text().toStdString(), "two.tag");
     ASSERT_EQ(f.CurrentMD3.Header.NumTags, 5);
     ASSERT_EQ(f.CurrentMD3.Header.Tags.size(), 5u);
     EXPECT_EQ(ArrayToName(f.CurrentMD3.Header.Tags[3].Name), "tag_a");
@@ -357,31 +357,31 @@ TEST(EditCommands, ATagFileGivesEveryFrameOfAnAnimatedModelTheNewTags) {
 TEST(EditCommands, ATagTypedByHandGoesIntoEveryFrame) {
     TWindow w;
     TForm1& f = w.Create();
-    EXPECT_EQ(f.leTagName->text().toStdString(), "tag_");
-    EXPECT_TRUE(f.gbAddTags->isHidden());
-    EXPECT_FALSE(f.gbAddTags->isEnabled());
+    EXPECT_EQ(Find<QLineEdit>(f, "leTagName")->text().toStdString(), "tag_");
+    EXPECT_TRUE(Find<QGroupBox>(f, "gbAddTags")->isHidden());
+    EXPECT_FALSE(Find<QGroupBox>(f, "gbAddTags")->isEnabled());
     w.LoadMD3(testsupport::Fixture("md3/sphericalCone64.md3")); // 14 frames, no tags
 
     // A comma as decimal separator (or an empty field) is refused; nothing is added.
     for (const char* x : {"1,5", ""}) {
-        f.leTagName->setText(QStringLiteral("tag_bad"));
-        f.leTagOriginX->setText(QString::fromLatin1(x));
-        f.leTagOriginY->setText(QStringLiteral("0"));
-        f.leTagOriginZ->setText(QStringLiteral("0"));
+        Find<QLineEdit>(f, "leTagName")->setText(QStringLiteral("tag_bad"));
+        Find<QLineEdit>(f, "leTagOriginX")->setText(QString::fromLatin1(x));
+        Find<QLineEdit>(f, "leTagOriginY")->setText(QStringLiteral("0"));
+        Find<QLineEdit>(f, "leTagOriginZ")->setText(QStringLiteral("0"));
         f.bTagAddManuallyClick();
         EXPECT_EQ(f.StatusText().toStdString(), "Error converting user-input data") << x;
         EXPECT_EQ(f.CurrentMD3.Header.NumTags, 0) << x;
         EXPECT_EQ(f.ModelCaption(), "sphericalCone64.md3") << x;
     }
 
-    f.leTagName->setText(QStringLiteral("tag_hand"));
-    f.leTagOriginX->setText(QStringLiteral("1.5"));
-    f.leTagOriginY->setText(QStringLiteral("-2"));
-    f.leTagOriginZ->setText(QStringLiteral("3e1"));
+    Find<QLineEdit>(f, "leTagName")->setText(QStringLiteral("tag_hand"));
+    Find<QLineEdit>(f, "leTagOriginX")->setText(QStringLiteral("1.5"));
+    Find<QLineEdit>(f, "leTagOriginY")->setText(QStringLiteral("-2"));
+    Find<QLineEdit>(f, "leTagOriginZ")->setText(QStringLiteral("3e1"));
     f.bTagAddManuallyClick();
     EXPECT_EQ(f.StatusText().toStdString(), "New tag added");
     EXPECT_EQ(f.ModelCaption(), "sphericalCone64.md3*");
-    for (QLineEdit* e : {f.leTagName, f.leTagOriginX, f.leTagOriginY, f.leTagOriginZ})
+    for (QLineEdit* e : {Find<QLineEdit>(f, "leTagName"), Find<QLineEdit>(f, "leTagOriginX"), Find<QLineEdit>(f, "leTagOriginY"), Find<QLineEdit>(f, "leTagOriginZ")})
         EXPECT_TRUE(e->text().isEmpty());
     const THeader& h = f.CurrentMD3.Header;
     ASSERT_EQ(h.NumTags, 1);
@@ -397,5 +397,5 @@ TEST(EditCommands, ATagTypedByHandGoesIntoEveryFrame) {
         EXPECT_EQ(t.Axis.Rows[0].Y, 0.0f);
     }
     // The Tags page is not refilled.
-    EXPECT_EQ(f.cbTagOrigins->count(), 0);
+    EXPECT_EQ(Find<QComboBox>(f, "cbTagOrigins")->count(), 0);
 }

@@ -28,14 +28,14 @@ namespace {
 const std::vector<std::string> MD3Pages = {"General", "Animation", "Tags", "Surfaces", "View"};
 
 std::vector<QAction*> MD3EditItems(TForm1& f) {
-    return {f.actionModelClear,           f.actionFileAddframe,     f.actionFileAddframes,
-            f.actionFileAddframesequence, f.actionModelDeleteframe, f.actionModelMD3Scale};
+    return {Find<QAction>(f, "actionModelClear"),           Find<QAction>(f, "actionFileAddframe"),     Find<QAction>(f, "actionFileAddframes"),
+            Find<QAction>(f, "actionFileAddframesequence"), Find<QAction>(f, "actionModelDeleteframe"), Find<QAction>(f, "actionModelMD3Scale")};
 }
 
 std::vector<QAction*> SkeletalItems(TForm1& f) {
-    return {f.actionFileLoadMDX,          f.actionFileLoadMDXbones,       f.actionFileLoadMDXframes,
-            f.actionFileLoadMDMtags,      f.actionModelMDMMDXframesToMD3, f.actionModelMDMMDXCalculateLOD,
-            f.actionModelMDMMDXScaleBones};
+    return {Find<QAction>(f, "actionFileLoadMDX"),          Find<QAction>(f, "actionFileLoadMDXbones"),       Find<QAction>(f, "actionFileLoadMDXframes"),
+            Find<QAction>(f, "actionFileLoadMDMtags"),      Find<QAction>(f, "actionModelMDMMDXframesToMD3"), Find<QAction>(f, "actionModelMDMMDXCalculateLOD"),
+            Find<QAction>(f, "actionModelMDMMDXScaleBones")};
 }
 
 // What a user sees of the loaded model, to compare before and after a command that must not change it.
@@ -60,14 +60,14 @@ struct TSnapshot {
         s.FirstFrameName =
             f.CurrentMD3.Header.Frames.empty() ? "" : ArrayToName(f.CurrentMD3.Header.Frames[0].Name);
         s.Caption = f.ModelCaption();
-        s.FramesField = f.leNumFrames->text().toStdString();
-        s.FilePath = f.leName->text().toStdString();
+        s.FramesField = Find<QLineEdit>(f, "leNumFrames")->text().toStdString();
+        s.FilePath = Find<QLineEdit>(f, "leName")->text().toStdString();
         s.Pages = VisiblePages(f);
-        s.FrameLines = Lines(f.cbNamesFrames);
+        s.FrameLines = Lines(Find<QComboBox>(f, "cbNamesFrames"));
         s.Kind = f.ModelKind;
         s.Dir = f.ModelDir;
         s.DialogFile = f.OpenDialog.FileName;
-        s.ClearEnabled = f.actionModelClear->isEnabled();
+        s.ClearEnabled = Find<QAction>(f, "actionModelClear")->isEnabled();
         return s;
     }
     bool operator==(const TSnapshot&) const = default;
@@ -91,14 +91,14 @@ TEST(ModelCommands, LoadSaveAndClearAnMD3) {
     EXPECT_EQ(f.ModelKind, mkMD3);
     EXPECT_EQ(f.ModelSource, msDisk);
     EXPECT_EQ(f.ModelDir, ExtractFilePath(path));
-    EXPECT_EQ(f.leName->text().toStdString(), path);
+    EXPECT_EQ(Find<QLineEdit>(f, "leName")->text().toStdString(), path);
     EXPECT_EQ(f.ModelCaption(), "bfg.md3");
     EXPECT_EQ(VisiblePages(f), MD3Pages);
     for (QAction* a : MD3EditItems(f))
         EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
     for (QAction* a : SkeletalItems(f))
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
-    EXPECT_FALSE(f.menuBones->isEnabled());
+    EXPECT_FALSE(Find<QMenu>(f, "menuBones")->isEnabled());
     EXPECT_EQ(f.CurrentMD3.Header.NumTags, 3);
 
     // A change marks the caption; saving names the new file and drops the mark.
@@ -106,7 +106,7 @@ TEST(ModelCommands, LoadSaveAndClearAnMD3) {
     EXPECT_EQ(f.ModelCaption(), "bfg.md3*");
     const std::string out = w.Dir.File("saved.md3");
     w.Dialogs.ChooseFile(out);
-    f.actionFileSaveAs->trigger();
+    Find<QAction>(f, "actionFileSaveAs")->trigger();
     const auto saves = w.Dialogs.CallsOf(TKind::Save);
     ASSERT_EQ(saves.size(), 1u);
     EXPECT_EQ(saves[0].Title, "Save a model");
@@ -120,23 +120,23 @@ TEST(ModelCommands, LoadSaveAndClearAnMD3) {
     EXPECT_EQ(reread.SaveToMemory(), f.CurrentMD3.SaveToMemory());
 
     // Clear: an empty model, empty panels, the MD3 editing items stay enabled, the pages stay.
-    f.actionModelClear->trigger();
+    Find<QAction>(f, "actionModelClear")->trigger();
     EXPECT_EQ(f.ModelKind, mkNone);
     EXPECT_EQ(f.ModelSource, msNone);
     EXPECT_EQ(f.CurrentMD3.Header.NumFrames, 0);
-    EXPECT_EQ(f.leNumFrames->text().toStdString(), "0");
-    EXPECT_EQ(f.leNumTags->text().toStdString(), "0");
-    EXPECT_TRUE(f.leName->text().isEmpty());
-    EXPECT_EQ(f.cbNamesFrames->count(), 0);
-    EXPECT_EQ(f.cbTagPivots->count(), 0);
+    EXPECT_EQ(Find<QLineEdit>(f, "leNumFrames")->text().toStdString(), "0");
+    EXPECT_EQ(Find<QLineEdit>(f, "leNumTags")->text().toStdString(), "0");
+    EXPECT_TRUE(Find<QLineEdit>(f, "leName")->text().isEmpty());
+    EXPECT_EQ(Find<QComboBox>(f, "cbNamesFrames")->count(), 0);
+    EXPECT_EQ(Find<QComboBox>(f, "cbTagPivots")->count(), 0);
     for (QAction* a : MD3EditItems(f))
         EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
     EXPECT_EQ(VisiblePages(f), MD3Pages);
-    EXPECT_FALSE(f.gbAnimationControls->isEnabled());
+    EXPECT_FALSE(Find<QGroupBox>(f, "gbAnimationControls")->isEnabled());
 
     // Saving without a model does nothing.
     f.SetStatus("before");
-    f.actionFileSaveAs->trigger();
+    Find<QAction>(f, "actionFileSaveAs")->trigger();
     EXPECT_EQ(w.Dialogs.CallsOf(TKind::Save).size(), 1u);
     EXPECT_EQ(f.StatusText().toStdString(), "");
 }
@@ -147,15 +147,15 @@ TEST(ModelCommands, ASaveThatIsCancelledOrCannotBeCreatedLeavesCaptionAndStatusE
     w.LoadMD3(testsupport::Fixture("md3/watercan.md3"));
     f.MarkModelChanged();
     w.Dialogs.CancelFile();
-    f.actionFileSaveAs->trigger();
+    Find<QAction>(f, "actionFileSaveAs")->trigger();
     EXPECT_EQ(f.ModelCaption(), "watercan.md3*");
     EXPECT_EQ(f.StatusText().toStdString(), "");
     // A folder that does not exist: the file error reaches the error box, Play is restored.
     w.Dialogs.ChooseFile(w.Dir.File("missing/out.md3"));
-    f.actionFileSaveAs->trigger();
+    Find<QAction>(f, "actionFileSaveAs")->trigger();
     EXPECT_EQ(w.Dialogs.CallsOf(TKind::Error).size(), 1u);
     EXPECT_EQ(f.ModelCaption(), "watercan.md3*");
-    EXPECT_TRUE(f.cbPlay->isChecked());
+    EXPECT_TRUE(Find<QCheckBox>(f, "cbPlay")->isChecked());
 }
 
 TEST(ModelCommands, ACancelledOrRefusedLoadKeepsTheEditedModel) {
@@ -165,7 +165,7 @@ TEST(ModelCommands, ACancelledOrRefusedLoadKeepsTheEditedModel) {
     w.LoadMD3(path);
     // An unsaved edit: frame 0 removed.
     w.Dialogs.Answer(TMsgResult::Yes);
-    f.actionModelDeleteframe->trigger();
+    Find<QAction>(f, "actionModelDeleteframe")->trigger();
     ASSERT_EQ(f.CurrentMD3.Header.NumFrames, 13);
     const TSnapshot before = TSnapshot::Of(f);
     EXPECT_EQ(before.Caption, "sphericalCone64.md3*");
@@ -190,16 +190,16 @@ TEST(ModelCommands, ACancelledOrRefusedLoadKeepsTheEditedModel) {
     for (const TCase& c : cases) {
         w.Dialogs.Calls.clear();
         c.Answer();
-        f.actionFileLoad->trigger();
+        Find<QAction>(f, "actionFileLoad")->trigger();
         EXPECT_EQ(TSnapshot::Of(f), before) << c.Name;
         EXPECT_EQ(f.StatusText().toStdString(), "") << c.Name;
-        EXPECT_TRUE(f.cbPlay->isChecked()) << c.Name;
+        EXPECT_TRUE(Find<QCheckBox>(f, "cbPlay")->isChecked()) << c.Name;
         EXPECT_EQ(w.Dialogs.CallsOf(TKind::Error).size(), c.Errors) << c.Name;
     }
     // The kept model is still the edited one and can be saved.
     const std::string out = w.Dir.File("kept.md3");
     w.Dialogs.ChooseFile(out);
-    f.actionFileSaveAs->trigger();
+    Find<QAction>(f, "actionFileSaveAs")->trigger();
     TMD3 reread;
     ASSERT_TRUE(reread.LoadFromFile(out));
     EXPECT_EQ(reread.Header.NumFrames, 13);
@@ -209,17 +209,17 @@ TEST(ModelCommands, ALoadReplacesTheModelInPlaceAndKeepsPlayAsItWas) {
     TWindow w;
     TForm1& f = w.Create();
     const TMD3* object = &f.CurrentMD3;
-    f.cbPlay->setChecked(false);
+    Find<QCheckBox>(f, "cbPlay")->setChecked(false);
     w.LoadMD3(testsupport::Fixture("md3/bfg.md3"));
-    EXPECT_FALSE(f.cbPlay->isChecked());
-    f.cbPlay->setChecked(true);
+    EXPECT_FALSE(Find<QCheckBox>(f, "cbPlay")->isChecked());
+    Find<QCheckBox>(f, "cbPlay")->setChecked(true);
     w.LoadMD3(testsupport::Fixture("md3/watercan.md3"));
-    EXPECT_TRUE(f.cbPlay->isChecked());
+    EXPECT_TRUE(Find<QCheckBox>(f, "cbPlay")->isChecked());
     EXPECT_EQ(&f.CurrentMD3, object);
     EXPECT_EQ(&w.Objects.CurrentMD3, object);
     EXPECT_EQ(f.CurrentMD3.Header.NumTags, 0);
     EXPECT_EQ(f.ModelCaption(), "watercan.md3");
-    EXPECT_EQ(f.cbTagPivots->count(), 1);
+    EXPECT_EQ(Find<QComboBox>(f, "cbTagPivots")->count(), 1);
 }
 
 TEST(ModelCommands, HelpPageTogglesAndAClickIntoTheTextReturnsToTheModelPages) {
@@ -227,18 +227,18 @@ TEST(ModelCommands, HelpPageTogglesAndAClickIntoTheTextReturnsToTheModelPages) {
     TForm1& f = w.Create();
     w.LoadMD3(testsupport::Fixture("md3/bfg.md3"));
     EXPECT_TRUE(
-        f.MemoHelp->toPlainText().contains(QStringLiteral("(Mouseclick here or there to hide this help)")));
-    f.actionHelp->trigger();
+        Find<QPlainTextEdit>(f, "MemoHelp")->toPlainText().contains(QStringLiteral("(Mouseclick here or there to hide this help)")));
+    Find<QAction>(f, "actionHelp")->trigger();
     EXPECT_EQ(VisiblePages(f), std::vector<std::string>{"Help"});
     EXPECT_EQ(CurrentPage(f), "Help");
-    f.actionHelp->trigger();
+    Find<QAction>(f, "actionHelp")->trigger();
     EXPECT_EQ(VisiblePages(f), MD3Pages);
     EXPECT_EQ(CurrentPage(f), "View");
 
-    f.actionHelp->trigger();
+    Find<QAction>(f, "actionHelp")->trigger();
     QMouseEvent click(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
-    QApplication::sendEvent(f.MemoHelp->viewport(), &click);
+    QApplication::sendEvent(Find<QPlainTextEdit>(f, "MemoHelp")->viewport(), &click);
     EXPECT_EQ(VisiblePages(f), MD3Pages);
     EXPECT_EQ(CurrentPage(f), "View");
 }
@@ -248,14 +248,14 @@ TEST(ModelCommands, PageSetsFollowTheModelKind) {
     TForm1& f = w.Create();
     f.ModelTabsMDM();
     EXPECT_EQ(VisiblePages(f), (std::vector<std::string>{"Surfaces", "Bones", "View"}));
-    EXPECT_TRUE(f.gbLOD->isEnabled());
+    EXPECT_TRUE(Find<QGroupBox>(f, "gbLOD")->isEnabled());
     f.MenusMDM();
     for (QAction* a : MD3EditItems(f))
         EXPECT_FALSE(a->isEnabled());
-    EXPECT_TRUE(f.menuBones->isEnabled());
+    EXPECT_TRUE(Find<QMenu>(f, "menuBones")->isEnabled());
     f.ModelTabsNone();
     EXPECT_EQ(VisiblePages(f), std::vector<std::string>{"View"});
-    EXPECT_FALSE(f.gbLOD->isEnabled());
+    EXPECT_FALSE(Find<QGroupBox>(f, "gbLOD")->isEnabled());
     f.ShowModelPages(); // mkNone
     EXPECT_EQ(VisiblePages(f), std::vector<std::string>{"View"});
     EXPECT_EQ(CurrentPage(f), "View");
@@ -265,8 +265,8 @@ TEST(ModelCommands, CommandsOfLaterPartsStayDisabled) {
     TWindow w;
     TForm1& f = w.Create();
     w.LoadMD3(testsupport::Fixture("md3/bfg.md3"));
-    for (QAction* a : {f.actionFileLoadAnyFromFile, f.actionFileLoadMDMMDX, f.actionFileLoadMDS,
-                       f.actionFileLoadMS3D, f.itemImportASE})
+    for (QAction* a : {Find<QAction>(f, "actionFileLoadAnyFromFile"), Find<QAction>(f, "actionFileLoadMDMMDX"), Find<QAction>(f, "actionFileLoadMDS"),
+                       Find<QAction>(f, "actionFileLoadMS3D"), Find<QAction>(f, "itemImportASE")})
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
     f.MenusMDM();
     for (QAction* a : SkeletalItems(f))

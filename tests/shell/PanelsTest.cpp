@@ -37,21 +37,21 @@ TEST(Panels, GeneralAnimationAndTagsPagesShowTheModelInTheirFormats) {
     w.LoadMD3(path);
     const TMD3 m = Read(path);
 
-    EXPECT_EQ(f.leHeaderIdent->text().toStdString(), "IDP3");
-    EXPECT_EQ(f.leVersion->text().toStdString(), "15");
-    EXPECT_EQ(f.leHeaderName->text().toStdString(), "models/weapons2/bfg/bfg.md3");
-    EXPECT_EQ(f.leHeaderFlags->text().toStdString(), "00000001h");
-    EXPECT_EQ(f.leNumFrames->text().toStdString(), "1");
-    EXPECT_EQ(f.leNumTags->text().toStdString(), "3");
-    EXPECT_EQ(f.leNumSurfaces->text().toStdString(), "2");
+    EXPECT_EQ(Find<QLineEdit>(f, "leHeaderIdent")->text().toStdString(), "IDP3");
+    EXPECT_EQ(Find<QLineEdit>(f, "leVersion")->text().toStdString(), "15");
+    EXPECT_EQ(Find<QLineEdit>(f, "leHeaderName")->text().toStdString(), "models/weapons2/bfg/bfg.md3");
+    EXPECT_EQ(Find<QLineEdit>(f, "leHeaderFlags")->text().toStdString(), "00000001h");
+    EXPECT_EQ(Find<QLineEdit>(f, "leNumFrames")->text().toStdString(), "1");
+    EXPECT_EQ(Find<QLineEdit>(f, "leNumTags")->text().toStdString(), "3");
+    EXPECT_EQ(Find<QLineEdit>(f, "leNumSurfaces")->text().toStdString(), "2");
 
     const TMD3Frame& fr = m.Header.Frames[0];
-    EXPECT_EQ(Lines(f.cbNamesFrames), std::vector<std::string>{"0: " + ArrayToName(fr.Name)});
-    EXPECT_EQ(Lines(f.cbTagFrameNr), Lines(f.cbNamesFrames));
-    EXPECT_EQ(Lines(f.cbBBMinFrames), std::vector<std::string>{Vec(fr.BoundsMin)});
-    EXPECT_EQ(Lines(f.cbBBMaxFrames), std::vector<std::string>{Vec(fr.BoundsMax)});
-    EXPECT_EQ(Lines(f.cbOriginFrames), std::vector<std::string>{Vec(fr.LocalOrigin)});
-    EXPECT_EQ(Lines(f.cbRadiusFrames), std::vector<std::string>{FloatToStr(fr.Radius)});
+    EXPECT_EQ(Lines(Find<QComboBox>(f, "cbNamesFrames")), std::vector<std::string>{"0: " + ArrayToName(fr.Name)});
+    EXPECT_EQ(Lines(Find<QComboBox>(f, "cbTagFrameNr")), Lines(Find<QComboBox>(f, "cbNamesFrames")));
+    EXPECT_EQ(Lines(Find<QComboBox>(f, "cbBBMinFrames")), std::vector<std::string>{Vec(fr.BoundsMin)});
+    EXPECT_EQ(Lines(Find<QComboBox>(f, "cbBBMaxFrames")), std::vector<std::string>{Vec(fr.BoundsMax)});
+    EXPECT_EQ(Lines(Find<QComboBox>(f, "cbOriginFrames")), std::vector<std::string>{Vec(fr.LocalOrigin)});
+    EXPECT_EQ(Lines(Find<QComboBox>(f, "cbRadiusFrames")), std::vector<std::string>{FloatToStr(fr.Radius)});
 
     std::vector<std::string> names, origins, axes;
     for (const TMD3Tag& t : m.Header.Tags) {
@@ -60,37 +60,37 @@ TEST(Panels, GeneralAnimationAndTagsPagesShowTheModelInTheirFormats) {
         axes.push_back("(" + Vec(t.Axis.Rows[0]) + ")    (" + Vec(t.Axis.Rows[1]) + ")    (" +
                        Vec(t.Axis.Rows[2]) + ")");
     }
-    EXPECT_EQ(Lines(f.cbNamesTags), names);
-    EXPECT_EQ(Lines(f.cbTagOrigins), origins);
-    EXPECT_EQ(Lines(f.cbTagAxis), axes);
+    EXPECT_EQ(Lines(Find<QComboBox>(f, "cbNamesTags")), names);
+    EXPECT_EQ(Lines(Find<QComboBox>(f, "cbTagOrigins")), origins);
+    EXPECT_EQ(Lines(Find<QComboBox>(f, "cbTagAxis")), axes);
     names.push_back("origin");
-    EXPECT_EQ(Lines(f.cbTagPivots), names);
-    EXPECT_EQ(f.cbTagPivots->currentText().toStdString(), "origin");
-    for (QComboBox* c : {f.cbNamesFrames, f.cbNamesTags, f.cbTagFrameNr, f.cbTagOrigins, f.cbTagAxis})
+    EXPECT_EQ(Lines(Find<QComboBox>(f, "cbTagPivots")), names);
+    EXPECT_EQ(Find<QComboBox>(f, "cbTagPivots")->currentText().toStdString(), "origin");
+    for (QComboBox* c : {Find<QComboBox>(f, "cbNamesFrames"), Find<QComboBox>(f, "cbNamesTags"), Find<QComboBox>(f, "cbTagFrameNr"), Find<QComboBox>(f, "cbTagOrigins"), Find<QComboBox>(f, "cbTagAxis")})
         EXPECT_EQ(c->currentIndex(), 0);
-    EXPECT_TRUE(f.cbNamesTags->isEnabled());
-    EXPECT_FALSE(f.cbTagFrameNr->isEnabled()); // one frame
-    EXPECT_EQ(f.cbTagAxis->toolTip().toStdString(), "Axis Vectors: (X,Y,Z)");
+    EXPECT_TRUE(Find<QComboBox>(f, "cbNamesTags")->isEnabled());
+    EXPECT_FALSE(Find<QComboBox>(f, "cbTagFrameNr")->isEnabled()); // one frame
+    EXPECT_EQ(Find<QComboBox>(f, "cbTagAxis")->toolTip().toStdString(), "Axis Vectors: (X,Y,Z)");
 }
 
 TEST(Panels, AModelWithoutTagsHasOnlyTheOriginPivot) {
     TWindow w;
     TForm1& f = w.Create();
     w.LoadMD3(testsupport::Fixture("md3/sphericalCone64.md3"));
-    EXPECT_FALSE(f.cbNamesTags->isEnabled());
-    EXPECT_FALSE(f.cbTagFrameNr->isEnabled());
-    EXPECT_EQ(f.cbTagOrigins->count(), 0);
-    EXPECT_EQ(f.cbTagAxis->count(), 0);
-    EXPECT_EQ(Lines(f.cbTagPivots), std::vector<std::string>{"origin"});
-    EXPECT_EQ(f.cbNamesFrames->count(), 14);
+    EXPECT_FALSE(Find<QComboBox>(f, "cbNamesTags")->isEnabled());
+    EXPECT_FALSE(Find<QComboBox>(f, "cbTagFrameNr")->isEnabled());
+    EXPECT_EQ(Find<QComboBox>(f, "cbTagOrigins")->count(), 0);
+    EXPECT_EQ(Find<QComboBox>(f, "cbTagAxis")->count(), 0);
+    EXPECT_EQ(Lines(Find<QComboBox>(f, "cbTagPivots")), std::vector<std::string>{"origin"});
+    EXPECT_EQ(Find<QComboBox>(f, "cbNamesFrames")->count(), 14);
 }
 
 TEST(Panels, FrameListsOfTheAnimationPageFollowEachOther) {
     TWindow w;
     TForm1& f = w.Create();
     w.LoadMD3(testsupport::Fixture("md3/grenade_launcher.md3"));
-    QComboBox* lists[] = {f.cbNamesFrames, f.cbBBMinFrames, f.cbBBMaxFrames, f.cbOriginFrames,
-                          f.cbRadiusFrames};
+    QComboBox* lists[] = {Find<QComboBox>(f, "cbNamesFrames"), Find<QComboBox>(f, "cbBBMinFrames"), Find<QComboBox>(f, "cbBBMaxFrames"), Find<QComboBox>(f, "cbOriginFrames"),
+                          Find<QComboBox>(f, "cbRadiusFrames")};
     int line = 7;
     for (QComboBox* chosen : lists) {
         Choose(chosen, line);
@@ -107,27 +107,27 @@ TEST(Panels, TagSelectionsLinkTagFrameAndTheirLines) {
     w.LoadMD3(path);
     // Two frames of three tags.
     w.Dialogs.ChooseFile(path);
-    f.actionFileAddframes->trigger();
+    Find<QAction>(f, "actionFileAddframes")->trigger();
     ASSERT_EQ(f.CurrentMD3.Header.NumFrames, 2);
-    ASSERT_EQ(f.cbTagOrigins->count(), 6);
-    EXPECT_TRUE(f.cbTagFrameNr->isEnabled());
+    ASSERT_EQ(Find<QComboBox>(f, "cbTagOrigins")->count(), 6);
+    EXPECT_TRUE(Find<QComboBox>(f, "cbTagFrameNr")->isEnabled());
 
-    Choose(f.cbTagOrigins, 4);
-    EXPECT_EQ(f.cbNamesTags->currentIndex(), 1);
-    EXPECT_EQ(f.cbTagFrameNr->currentIndex(), 1);
-    EXPECT_EQ(f.cbTagAxis->currentIndex(), 4);
+    Choose(Find<QComboBox>(f, "cbTagOrigins"), 4);
+    EXPECT_EQ(Find<QComboBox>(f, "cbNamesTags")->currentIndex(), 1);
+    EXPECT_EQ(Find<QComboBox>(f, "cbTagFrameNr")->currentIndex(), 1);
+    EXPECT_EQ(Find<QComboBox>(f, "cbTagAxis")->currentIndex(), 4);
 
-    Choose(f.cbTagAxis, 2);
-    EXPECT_EQ(f.cbNamesTags->currentIndex(), 2);
-    EXPECT_EQ(f.cbTagFrameNr->currentIndex(), 0);
-    EXPECT_EQ(f.cbTagOrigins->currentIndex(), 2);
+    Choose(Find<QComboBox>(f, "cbTagAxis"), 2);
+    EXPECT_EQ(Find<QComboBox>(f, "cbNamesTags")->currentIndex(), 2);
+    EXPECT_EQ(Find<QComboBox>(f, "cbTagFrameNr")->currentIndex(), 0);
+    EXPECT_EQ(Find<QComboBox>(f, "cbTagOrigins")->currentIndex(), 2);
 
-    Choose(f.cbTagFrameNr, 1);
-    EXPECT_EQ(f.cbTagOrigins->currentIndex(), 5);
-    EXPECT_EQ(f.cbTagAxis->currentIndex(), 5);
-    Choose(f.cbNamesTags, 0);
-    EXPECT_EQ(f.cbTagOrigins->currentIndex(), 3);
-    EXPECT_EQ(f.cbTagAxis->currentIndex(), 3);
+    Choose(Find<QComboBox>(f, "cbTagFrameNr"), 1);
+    EXPECT_EQ(Find<QComboBox>(f, "cbTagOrigins")->currentIndex(), 5);
+    EXPECT_EQ(Find<QComboBox>(f, "cbTagAxis")->currentIndex(), 5);
+    Choose(Find<QComboBox>(f, "cbNamesTags"), 0);
+    EXPECT_EQ(Find<QComboBox>(f, "cbTagOrigins")->currentIndex(), 3);
+    EXPECT_EQ(Find<QComboBox>(f, "cbTagAxis")->currentIndex(), 3);
 }
 
 TEST(Panels, ThePivotIsATagOfFrameZeroOrTheOrigin) {
@@ -139,7 +139,7 @@ TEST(Panels, ThePivotIsATagOfFrameZeroOrTheOrigin) {
     ASSERT_EQ(m.Header.NumTags, 2);
     f.ModelRotation = TVector{10, 20, 30};
     f.ModelPosition = TVector{1, 2, 3};
-    Choose(f.cbTagPivots, 1);
+    Choose(Find<QComboBox>(f, "cbTagPivots"), 1);
     const TVector o = m.Header.Tags[1].Origin;
     EXPECT_EQ(f.PivotOffset.X, -o.X);
     EXPECT_EQ(f.PivotOffset.Y, -o.Y);
@@ -147,14 +147,14 @@ TEST(Panels, ThePivotIsATagOfFrameZeroOrTheOrigin) {
     EXPECT_EQ(f.ModelRotation.X, 0.0f);
     EXPECT_EQ(f.ModelPosition.Z, 0.0f);
     // "origin" is the line after the tags: no tag of a later frame.
-    Choose(f.cbTagPivots, 2);
+    Choose(Find<QComboBox>(f, "cbTagPivots"), 2);
     EXPECT_EQ(f.PivotOffset.X, 0.0f);
     EXPECT_EQ(f.PivotOffset.Y, 0.0f);
     EXPECT_EQ(f.PivotOffset.Z, 0.0f);
     // A locked view keeps everything.
-    f.cbLockView->setChecked(true);
+    Find<QCheckBox>(f, "cbLockView")->setChecked(true);
     f.ModelRotation = TVector{10, 20, 30};
-    Choose(f.cbTagPivots, 0);
+    Choose(Find<QComboBox>(f, "cbTagPivots"), 0);
     EXPECT_EQ(f.PivotOffset.X, 0.0f);
     EXPECT_EQ(f.ModelRotation.Y, 20.0f);
 }
@@ -169,25 +169,25 @@ TEST(Panels, SurfacesPageShowsTheChosenSurface) {
     std::vector<std::string> names;
     for (const TSurface& s : m.Header.Surfaces)
         names.push_back(ArrayToName(s.Name));
-    EXPECT_EQ(Lines(f.cbNamesSurfaces), names);
-    EXPECT_EQ(f.leNumSurfaces->text().toStdString(), "2");
+    EXPECT_EQ(Lines(Find<QComboBox>(f, "cbNamesSurfaces")), names);
+    EXPECT_EQ(Find<QLineEdit>(f, "leNumSurfaces")->text().toStdString(), "2");
     for (int i : {1, 0}) {
-        Choose(f.cbNamesSurfaces, i);
+        Choose(Find<QComboBox>(f, "cbNamesSurfaces"), i);
         const TSurface& s = m.Header.Surfaces[static_cast<std::size_t>(i)];
         std::vector<std::string> shaders;
         for (const TMD3Shader& sh : s.Shaders)
             shaders.push_back(ArrayToName(sh.Name));
-        EXPECT_EQ(Lines(f.cbNamesShaders), shaders);
-        EXPECT_EQ(f.leNumShaders->text().toStdString(), std::to_string(s.NumShaders));
-        EXPECT_EQ(f.leNumVerts->text().toStdString(), std::to_string(s.NumVerts));
-        EXPECT_EQ(f.leNumTriangles->text().toStdString(), std::to_string(s.NumTriangles));
-        EXPECT_EQ(f.leSurfaceFlags->text().toStdString(),
+        EXPECT_EQ(Lines(Find<QComboBox>(f, "cbNamesShaders")), shaders);
+        EXPECT_EQ(Find<QLineEdit>(f, "leNumShaders")->text().toStdString(), std::to_string(s.NumShaders));
+        EXPECT_EQ(Find<QLineEdit>(f, "leNumVerts")->text().toStdString(), std::to_string(s.NumVerts));
+        EXPECT_EQ(Find<QLineEdit>(f, "leNumTriangles")->text().toStdString(), std::to_string(s.NumTriangles));
+        EXPECT_EQ(Find<QLineEdit>(f, "leSurfaceFlags")->text().toStdString(),
                   IntToHex8(static_cast<std::uint32_t>(s.Flags)) + "h");
     }
     // No shader database yet: no stage details, no indicators.
-    EXPECT_TRUE(f.pShaderProps->isHidden());
-    EXPECT_TRUE(f.cbHasAlpha->isHidden());
-    EXPECT_TRUE(f.shapeShaderFile->isHidden());
+    EXPECT_TRUE(Find<QWidget>(f, "pShaderProps")->isHidden());
+    EXPECT_TRUE(Find<QCheckBox>(f, "cbHasAlpha")->isHidden());
+    EXPECT_TRUE(Find<QLabel>(f, "shapeShaderFile")->isHidden());
 }
 
 TEST(Panels, ResourceIndicatorsFollowTheFlags) {
@@ -200,40 +200,40 @@ TEST(Panels, ResourceIndicatorsFollowTheFlags) {
     };
     const TCase cases[] = {
         {0x02 | 0x10 | 0x20,
-         {f.shapeSkinFile, f.shapeSkinShaderlist, f.shapeShaderlistIn, f.shapeShaderlistOut,
-          f.shapeShaderlistShader, f.shapeShaderFileIn, f.shapeShaderFileOut, f.shapeShaderTexture},
+         {Find<QLabel>(f, "shapeSkinFile"), Find<QLabel>(f, "shapeSkinShaderlist"), Find<QLabel>(f, "shapeShaderlistIn"), Find<QLabel>(f, "shapeShaderlistOut"),
+          Find<QLabel>(f, "shapeShaderlistShader"), Find<QLabel>(f, "shapeShaderFileIn"), Find<QLabel>(f, "shapeShaderFileOut"), Find<QLabel>(f, "shapeShaderTexture")},
          true},
         {0x02 | 0x10,
-         {f.shapeSkinFile, f.shapeSkinShader, f.shapeShaderFileIn, f.shapeShaderFileOut,
-          f.shapeShaderTexture},
+         {Find<QLabel>(f, "shapeSkinFile"), Find<QLabel>(f, "shapeSkinShader"), Find<QLabel>(f, "shapeShaderFileIn"), Find<QLabel>(f, "shapeShaderFileOut"),
+          Find<QLabel>(f, "shapeShaderTexture")},
          true},
         {0x02 | 0x08,
-         {f.shapeShaderFile, f.shapeShaderFileIn, f.shapeShaderFileOut, f.shapeShaderTexture,
-          f.shapeSurfaceShader},
+         {Find<QLabel>(f, "shapeShaderFile"), Find<QLabel>(f, "shapeShaderFileIn"), Find<QLabel>(f, "shapeShaderFileOut"), Find<QLabel>(f, "shapeShaderTexture"),
+          Find<QLabel>(f, "shapeSurfaceShader")},
          true},
         {0x04 | 0x20,
-         {f.shapeShaderlist, f.shapeShaderlistIn, f.shapeShaderlistOut, f.shapeShaderlistTexture},
+         {Find<QLabel>(f, "shapeShaderlist"), Find<QLabel>(f, "shapeShaderlistIn"), Find<QLabel>(f, "shapeShaderlistOut"), Find<QLabel>(f, "shapeShaderlistTexture")},
          true},
-        {0x04 | 0x10, {f.shapeSkinFile, f.shapeSkinTexture}, true},
-        {0x04, {f.shapeTextureFile}, true},
+        {0x04 | 0x10, {Find<QLabel>(f, "shapeSkinFile"), Find<QLabel>(f, "shapeSkinTexture")}, true},
+        {0x04, {Find<QLabel>(f, "shapeTextureFile")}, true},
         {0x10 | 0x20,
-         {f.shapeSkinFile, f.shapeSkinShaderlist, f.shapeShaderlistIn, f.shapeShaderlistOut},
+         {Find<QLabel>(f, "shapeSkinFile"), Find<QLabel>(f, "shapeSkinShaderlist"), Find<QLabel>(f, "shapeShaderlistIn"), Find<QLabel>(f, "shapeShaderlistOut")},
          false},
-        {0x20, {f.shapeShaderlist, f.shapeShaderlistIn, f.shapeShaderlistOut}, false},
+        {0x20, {Find<QLabel>(f, "shapeShaderlist"), Find<QLabel>(f, "shapeShaderlistIn"), Find<QLabel>(f, "shapeShaderlistOut")}, false},
         {0, {}, false},
     };
-    const std::vector<QLabel*> all = {f.shapeSkinFile,      f.shapeSkinShaderlist,   f.shapeShaderlistIn,
-                                      f.shapeShaderlistOut, f.shapeShaderlistShader, f.shapeShaderlistTexture,
-                                      f.shapeShaderlist,    f.shapeSkinShader,       f.shapeSkinTexture,
-                                      f.shapeShaderFile,    f.shapeShaderFileIn,     f.shapeShaderFileOut,
-                                      f.shapeShaderTexture, f.shapeTextureFile,      f.shapeSurfaceShader};
+    const std::vector<QLabel*> all = {Find<QLabel>(f, "shapeSkinFile"),      Find<QLabel>(f, "shapeSkinShaderlist"),   Find<QLabel>(f, "shapeShaderlistIn"),
+                                      Find<QLabel>(f, "shapeShaderlistOut"), Find<QLabel>(f, "shapeShaderlistShader"), Find<QLabel>(f, "shapeShaderlistTexture"),
+                                      Find<QLabel>(f, "shapeShaderlist"),    Find<QLabel>(f, "shapeSkinShader"),       Find<QLabel>(f, "shapeSkinTexture"),
+                                      Find<QLabel>(f, "shapeShaderFile"),    Find<QLabel>(f, "shapeShaderFileIn"),     Find<QLabel>(f, "shapeShaderFileOut"),
+                                      Find<QLabel>(f, "shapeShaderTexture"), Find<QLabel>(f, "shapeTextureFile"),      Find<QLabel>(f, "shapeSurfaceShader")};
     for (const TCase& c : cases) {
         f.ShowResourceIndicators(c.Flags);
         for (QLabel* l : all) {
             const bool expected = std::find(c.Shown.begin(), c.Shown.end(), l) != c.Shown.end();
             EXPECT_EQ(!l->isHidden(), expected) << c.Flags << " " << l->text().toStdString();
         }
-        EXPECT_EQ(!f.img3DView->isHidden(), c.Preview) << c.Flags;
+        EXPECT_EQ(!Find<QLabel>(f, "img3DView")->isHidden(), c.Preview) << c.Flags;
     }
 }
 
@@ -241,11 +241,11 @@ TEST(Panels, ShaderRenamingFollowsConfirmChanges) {
     TWindow w;
     TForm1& f = w.Create();
     w.LoadMD3(testsupport::Fixture("md3/watercan.md3"));
-    QLineEdit* edit = f.cbNamesShaders->lineEdit();
+    QLineEdit* edit = Find<QComboBox>(f, "cbNamesShaders")->lineEdit();
     const std::string original = ArrayToName(f.CurrentMD3.Header.Surfaces[0].Shaders[0].Name);
 
     // Ticked: typing changes nothing until Enter.
-    ASSERT_TRUE(f.actionSettingsConfirmchanges->isChecked());
+    ASSERT_TRUE(Find<QAction>(f, "actionSettingsConfirmchanges")->isChecked());
     edit->clear();
     TypeText(edit, QStringLiteral("textures/new"));
     EXPECT_EQ(ArrayToName(f.CurrentMD3.Header.Surfaces[0].Shaders[0].Name), original);
@@ -254,10 +254,10 @@ TEST(Panels, ShaderRenamingFollowsConfirmChanges) {
     EXPECT_EQ(ArrayToName(f.CurrentMD3.Header.Surfaces[0].Shaders[0].Name), "textures/new");
     EXPECT_EQ(f.ModelCaption(), "watercan.md3*");
     // The list is not refilled by the rename.
-    EXPECT_EQ(f.cbNamesShaders->itemText(0).toStdString(), original);
+    EXPECT_EQ(Find<QComboBox>(f, "cbNamesShaders")->itemText(0).toStdString(), original);
 
     // Unticked: every change is applied at once.
-    f.cbConfirmChanges->click();
+    Find<QCheckBox>(f, "cbConfirmChanges")->click();
     edit->clear();
     TypeText(edit, QStringLiteral("ab"));
     EXPECT_EQ(ArrayToName(f.CurrentMD3.Header.Surfaces[0].Shaders[0].Name), "ab");
@@ -273,9 +273,9 @@ TEST(Panels, SwitchingPagesRunsThePlaybackClockOnlyOnTheViewPage) {
     f.PageControl->setCurrentWidget(f.tabView);
     EXPECT_TRUE(f.TimerEnabled());
     EXPECT_TRUE(f.TimerRunning());
-    f.cbPlay->setChecked(false);
+    Find<QCheckBox>(f, "cbPlay")->setChecked(false);
     EXPECT_FALSE(f.TimerEnabled());
-    f.cbPlay->setChecked(true);
+    Find<QCheckBox>(f, "cbPlay")->setChecked(true);
     EXPECT_TRUE(f.TimerEnabled());
     f.PageControl->setCurrentWidget(f.tabTags);
     EXPECT_FALSE(f.TimerRunning());

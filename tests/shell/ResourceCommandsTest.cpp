@@ -87,15 +87,15 @@ class ResourceCommands : public ::testing::Test {
 
 TEST_F(ResourceCommands, AModelFromTheGameArchiveGetsItsTextureFromTheArchive) {
     TForm1& f = W.Form();
-    EXPECT_TRUE(f.actionFileLoadfrompk3->isEnabled());
+    EXPECT_TRUE(Find<QAction>(f, "actionFileLoadfrompk3")->isEnabled());
     W.Dialogs.AnswerModal(PickEntry(QStringLiteral("camera.md3")));
-    f.actionFileLoadfrompk3->trigger();
+    Find<QAction>(f, "actionFileLoadfrompk3")->trigger();
 
     ASSERT_EQ(f.StatusText().toStdString(), "MD3 loaded");
     EXPECT_EQ(f.ModelSource, msGameArchive);
     EXPECT_EQ(f.ModelKind, mkMD3);
     EXPECT_TRUE(f.ModelDir.empty());
-    EXPECT_EQ(f.leName->text().toStdString(), "GAME:\\\\models/editorcamera/camera.md3");
+    EXPECT_EQ(Find<QLineEdit>(f, "leName")->text().toStdString(), "GAME:\\\\models/editorcamera/camera.md3");
     EXPECT_EQ(f.ModelCaption(), "camera.md3");
     EXPECT_TRUE(fs::exists(W.ExeDir() + "tmp/models/editorcamera/camera.md3"));
     // The surface's texture was found in the archive under its JPEG name: one plain stage.
@@ -105,7 +105,7 @@ TEST_F(ResourceCommands, AModelFromTheGameArchiveGetsItsTextureFromTheArchive) {
     const auto& stages = W.Objects.Shaders.Shaders.at(static_cast<std::size_t>(object)).Stages;
     ASSERT_EQ(stages.size(), 1u);
     EXPECT_EQ(stages[0].Name, "models\\editorcamera\\camera.jpg");
-    EXPECT_EQ(f.cbShaderFile->count(), static_cast<int>(f.CurrentMD3.Header.Surfaces.size()));
+    EXPECT_EQ(Find<QComboBox>(f, "cbShaderFile")->count(), static_cast<int>(f.CurrentMD3.Header.Surfaces.size()));
     EXPECT_TRUE(W.Dialogs.Unexpected.empty());
 }
 
@@ -116,7 +116,7 @@ TEST_F(ResourceCommands, ACancelledBrowserOrAFolderNodeKeepsTheLoadedModel) {
     for (auto answer : {PickEntry(QStringLiteral("camera.md3"), QDialog::Rejected),
                         PickEntry(QStringLiteral("models/editorcamera/"))}) {
         W.Dialogs.AnswerModal(answer);
-        f.actionFileLoadfrompk3->trigger();
+        Find<QAction>(f, "actionFileLoadfrompk3")->trigger();
         EXPECT_EQ(f.ModelCaption(), "bfg.md3");
         EXPECT_EQ(f.ModelSource, msDisk);
         EXPECT_EQ(f.CurrentMD3.Header.NumFrames, frames);
@@ -132,16 +132,16 @@ TEST_F(ResourceCommands, AModelFromAMapArchiveUsesTheMapsShaders) {
                       {"scripts/mymap.shader", "models/editorcamera/camera\n{\n{\nmap $whiteimage\n}\n}\n"}});
     W.Dialogs.ChooseFile(map); // the archive choice inside the browser
     W.Dialogs.AnswerModal(PickEntry(QStringLiteral("cam.md3")));
-    f.actionFileLoadfrommappk3->trigger();
+    Find<QAction>(f, "actionFileLoadfrommappk3")->trigger();
 
     ASSERT_EQ(f.StatusText().toStdString(), "MD3 loaded");
     EXPECT_EQ(f.ModelSource, msMapArchive);
-    EXPECT_EQ(f.leName->text().toStdString(), "MAP:\\\\models/mapobjects/cam.md3");
+    EXPECT_EQ(Find<QLineEdit>(f, "leName")->text().toStdString(), "MAP:\\\\models/mapobjects/cam.md3");
     EXPECT_EQ(f.Resources.Indexes.MapIndex.size(), 1u);
     // The surface's texture name is first tried as a shader: the map's shader wins over the game's texture.
-    ASSERT_GE(f.cbShaderFile->count(), 1);
-    EXPECT_EQ(f.cbShaderFile->itemText(0).toStdString(), "MAP:\\\\scripts\\mymap.shader");
-    EXPECT_EQ(f.cbShaderNameFound->itemText(0).toStdString(), "models/editorcamera/camera");
+    ASSERT_GE(Find<QComboBox>(f, "cbShaderFile")->count(), 1);
+    EXPECT_EQ(Find<QComboBox>(f, "cbShaderFile")->itemText(0).toStdString(), "MAP:\\\\scripts\\mymap.shader");
+    EXPECT_EQ(Find<QComboBox>(f, "cbShaderNameFound")->itemText(0).toStdString(), "models/editorcamera/camera");
 
     // The next model load forgets the map archive and its index.
     W.LoadMD3(testsupport::Fixture("md3/bfg.md3"));
@@ -159,21 +159,21 @@ TEST_F(ResourceCommands, SkinLoadEmbedAndClear) {
         const std::string text = surface + ",models/editorcamera/camera.tga\n";
         return std::vector<std::uint8_t>(text.begin(), text.end());
     }());
-    EXPECT_FALSE(f.actionModelSkinpermanent->isEnabled());
+    EXPECT_FALSE(Find<QAction>(f, "actionModelSkinpermanent")->isEnabled());
     W.Dialogs.ChooseFile(skin);
-    f.actionFileSelectSkin->trigger();
-    EXPECT_EQ(f.leSkinFile->text().toStdString(), "my.skin");
-    EXPECT_TRUE(f.actionModelSkinpermanent->isEnabled());
+    Find<QAction>(f, "actionFileSelectSkin")->trigger();
+    EXPECT_EQ(Find<QLineEdit>(f, "leSkinFile")->text().toStdString(), "my.skin");
+    EXPECT_TRUE(Find<QAction>(f, "actionModelSkinpermanent")->isEnabled());
     EXPECT_TRUE(f.Resources.Result.Surfaces.at(0).Flags & rfFromSkin);
     EXPECT_EQ(f.Resources.Skin.GetResolvedName(surface), "models/editorcamera/camera.tga");
 
     // Anything but Yes leaves the model alone; Yes writes the resolved name into the shader record.
     W.Dialogs.Answer(TMsgResult::No);
-    f.actionModelSkinpermanent->trigger();
+    Find<QAction>(f, "actionModelSkinpermanent")->trigger();
     EXPECT_EQ(ArrayToName(f.CurrentMD3.Header.Surfaces[0].Shaders.at(0).Name),
               "models/editorcamera/camera.jpg");
     W.Dialogs.Answer(TMsgResult::Yes);
-    f.actionModelSkinpermanent->trigger();
+    Find<QAction>(f, "actionModelSkinpermanent")->trigger();
     const auto messages = W.Dialogs.CallsOf(TKind::Message);
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[1].Title, "Confirmation");
@@ -181,37 +181,37 @@ TEST_F(ResourceCommands, SkinLoadEmbedAndClear) {
     EXPECT_EQ(ArrayToName(f.CurrentMD3.Header.Surfaces[0].Shaders.at(0).Name),
               "models/editorcamera/camera.tga");
 
-    f.actionFileClearSkin->trigger();
+    Find<QAction>(f, "actionFileClearSkin")->trigger();
     EXPECT_TRUE(f.Resources.Skin.Empty());
-    EXPECT_TRUE(f.leSkinFile->text().isEmpty());
-    EXPECT_FALSE(f.actionModelSkinpermanent->isEnabled());
+    EXPECT_TRUE(Find<QLineEdit>(f, "leSkinFile")->text().isEmpty());
+    EXPECT_FALSE(Find<QAction>(f, "actionModelSkinpermanent")->isEnabled());
     EXPECT_FALSE(f.Resources.Result.Surfaces.at(0).Flags & rfFromSkin);
 
     // A skin from the game archive: this archive holds none, so the browser ends at once with Cancel.
     const auto modals = W.Dialogs.CallsOf(TKind::Modal).size();
-    f.actionFileSelectSkinfrompk3->trigger();
+    Find<QAction>(f, "actionFileSelectSkinfrompk3")->trigger();
     EXPECT_EQ(W.Dialogs.CallsOf(TKind::Modal).size(), modals);
     EXPECT_TRUE(f.Resources.Skin.Empty());
 
     // Edit > Clear with a skin loaded clears it as its own command does: the resolution without a model
     // empties the Surfaces page's lists.
     W.Dialogs.ChooseFile(skin);
-    f.actionFileSelectSkin->trigger();
-    ASSERT_GT(f.cbShaderFile->count(), 0);
-    f.actionModelClear->trigger();
+    Find<QAction>(f, "actionFileSelectSkin")->trigger();
+    ASSERT_GT(Find<QComboBox>(f, "cbShaderFile")->count(), 0);
+    Find<QAction>(f, "actionModelClear")->trigger();
     EXPECT_TRUE(f.Resources.Skin.Empty());
-    EXPECT_EQ(f.cbShaderFile->count(), 0);
+    EXPECT_EQ(Find<QComboBox>(f, "cbShaderFile")->count(), 0);
     EXPECT_TRUE(W.Dialogs.Unexpected.empty());
 }
 
 TEST_F(ResourceCommands, AnArchiveErrorDuringAResolutionIsShownAndTheViewFollowsWhatItHolds) {
     TForm1& f = W.Form();
     W.Dialogs.AnswerModal(PickEntry(QStringLiteral("camera.md3")));
-    f.actionFileLoadfrompk3->trigger();
+    Find<QAction>(f, "actionFileLoadfrompk3")->trigger();
     ASSERT_GE(f.Resources.Result.ObjectOf(0), 0);
     // The game archive is damaged behind the program's back; the next resolution (a gamma change) meets it.
     testsupport::WriteBytes(Game + "etmain/pak0.pk3", std::vector<std::uint8_t>(100, 'x'));
-    f.GammaItems[2]->trigger();
+    Find<QAction>(f, "GammaItems[2]")->trigger();
     const auto errors = W.Dialogs.CallsOf(TKind::Error);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].Text.find("pak0.pk3"), std::string::npos) << errors[0].Text;
@@ -225,18 +225,18 @@ TEST_F(ResourceCommands, TheShaderListIsIndexedOncePerFileAndKeptInTheSettings) 
     testsupport::WriteBytes(shader, {'a', '/', 'b', '\n', '{', '\n', '}', '\n'});
     for (int i = 0; i < 2; ++i) {
         W.Dialogs.ChooseFile(shader);
-        f.actionFileAddtoshaderlist->trigger();
+        Find<QAction>(f, "actionFileAddtoshaderlist")->trigger();
     }
-    EXPECT_EQ(f.cbShaderList->count(), 2);
-    EXPECT_EQ(f.cbShaderList->currentIndex(), 1);
+    EXPECT_EQ(Find<QComboBox>(f, "cbShaderList")->count(), 2);
+    EXPECT_EQ(Find<QComboBox>(f, "cbShaderList")->currentIndex(), 1);
     ASSERT_EQ(f.Resources.Indexes.ShaderListIndex.size(), 1u);
     EXPECT_EQ(f.Resources.Indexes.ShaderListIndex[0].ShaderNames, std::vector<std::string>{"a/b"});
     EXPECT_EQ(W.Dialogs.CallsOf(TKind::Open).at(0).Title, "Select a shader-file");
 
     f.close();
     EXPECT_NE(FileText(W.SettingsPath()).find("ShaderList1=" + shader), std::string::npos);
-    f.actionFileClearshaderlist->trigger();
-    EXPECT_EQ(f.cbShaderList->count(), 0);
+    Find<QAction>(f, "actionFileClearshaderlist")->trigger();
+    EXPECT_EQ(Find<QComboBox>(f, "cbShaderList")->count(), 0);
     EXPECT_TRUE(f.Resources.Indexes.ShaderListIndex.empty());
 }
 
@@ -248,7 +248,7 @@ TEST_F(ResourceCommands, AMapIsImportedAsAOneFrameModelAndAFailedImportKeepsTheM
 
     // Cancelled, and a map with more textures than an MD3 has surfaces: the message, and the model stays.
     W.Dialogs.CancelFile();
-    f.actionFileImportMapAsMD3->trigger();
+    Find<QAction>(f, "actionFileImportMapAsMD3")->trigger();
     std::vector<std::string> brushes;
     for (int i = 0; i < 33; ++i) {
         const auto x = static_cast<float>(i * 3);
@@ -259,7 +259,7 @@ TEST_F(ResourceCommands, AMapIsImportedAsAOneFrameModelAndAFailedImportKeepsTheM
     const std::string text = maptest::WorldMap(brushes);
     testsupport::WriteBytes(many, std::vector<std::uint8_t>(text.begin(), text.end()));
     W.Dialogs.ChooseFile(many);
-    f.actionFileImportMapAsMD3->trigger();
+    Find<QAction>(f, "actionFileImportMapAsMD3")->trigger();
     const auto shown = W.Dialogs.CallsOf(TKind::ShowMessage);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].Text.rfind("MAX_SURFACES limit exceeded: 33 > 32", 0), 0u) << shown[0].Text;
@@ -269,7 +269,7 @@ TEST_F(ResourceCommands, AMapIsImportedAsAOneFrameModelAndAFailedImportKeepsTheM
 
     const std::string map = testsupport::Fixture("map/akomctf-teleporter.map");
     W.Dialogs.ChooseFile(map);
-    f.actionFileImportMapAsMD3->trigger();
+    Find<QAction>(f, "actionFileImportMapAsMD3")->trigger();
     const auto opens = W.Dialogs.CallsOf(TKind::Open);
     EXPECT_EQ(opens.back().Title, "Select a map to load");
     EXPECT_EQ(opens.back().Filter, "Quake Map (.map)|*.map");
@@ -280,7 +280,7 @@ TEST_F(ResourceCommands, AMapIsImportedAsAOneFrameModelAndAFailedImportKeepsTheM
     EXPECT_EQ(f.CurrentMD3.Header.NumFrames, 1);
     EXPECT_GT(f.CurrentMD3.Header.NumSurfaces, 0);
     EXPECT_EQ(ArrayToName(f.CurrentMD3.Header.Name), "Korb_Converted_From_Map_akomctf-teleporter");
-    EXPECT_EQ(f.leName->text().toStdString(), map);
+    EXPECT_EQ(Find<QLineEdit>(f, "leName")->text().toStdString(), map);
     EXPECT_EQ(f.ModelCaption(), "akomctf-teleporter.map");
     // Textures are looked for beside the last MD3 the open dialog held, not beside the map.
     EXPECT_EQ(f.ModelDir, modelFolder);
@@ -313,7 +313,7 @@ TEST(ResourceCommandsView, AGameModelIsDrawnTexturedInTheWindow) {
     ASSERT_TRUE(f.GLContext.IsActive());
 
     w.Dialogs.AnswerModal(PickEntry(QStringLiteral("v_mp34.md3")));
-    f.actionFileLoadfrompk3->trigger();
+    Find<QAction>(f, "actionFileLoadfrompk3")->trigger();
     ASSERT_EQ(f.StatusText().toStdString(), "MD3 loaded");
     f.PageControl->setCurrentWidget(f.tabView);
     rgb.clear();

@@ -2,9 +2,11 @@
 // and the run-long model objects.
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,14 @@ class TWindow {
   private:
     std::unique_ptr<TForm1> Form_;
 };
+
+// A control, action or menu of the window, found by its object name (its name in the window's vocabulary), so
+// that a test does not depend on which page or command group holds it. A missing name fails the test.
+template <typename T> T* Find(const QObject& window, const char* name) {
+    T* found = window.findChild<T*>(QString::fromLatin1(name));
+    if (!found) throw std::runtime_error(std::string("no control named ") + name);
+    return found;
+}
 
 // A user choosing line i of a drop-down list.
 void Choose(QComboBox* combo, int line);

@@ -2,6 +2,7 @@
 // codes.
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -52,9 +53,9 @@ std::vector<std::string> SettingsLines(const std::string& path) {
 }
 
 std::vector<QAction*> BooleanItems(TForm1& f) {
-    return {f.actionSettingsConfirmchanges, f.actionSettingsCleanup, f.actionViewAlphaPreview,
-            f.actionViewShowSkeleton,       f.actionViewShowTags,    f.actionViewLighting,
-            f.actionViewShowSkyBox};
+    return {Find<QAction>(f, "actionSettingsConfirmchanges"), Find<QAction>(f, "actionSettingsCleanup"), Find<QAction>(f, "actionViewAlphaPreview"),
+            Find<QAction>(f, "actionViewShowSkeleton"),       Find<QAction>(f, "actionViewShowTags"),    Find<QAction>(f, "actionViewLighting"),
+            Find<QAction>(f, "actionViewShowSkyBox")};
 }
 
 } // namespace
@@ -77,21 +78,21 @@ TEST(Startup, WithoutSettingsFileEverythingStartsAtItsDefaultThenAsksForTheGameF
     EXPECT_EQ(f.windowTitle().toStdString(), "Tarvel v1.2.0");
     for (QAction* a : BooleanItems(f))
         EXPECT_TRUE(a->isChecked()) << a->text().toStdString();
-    for (QCheckBox* c : {f.cbConfirmChanges, f.cbCleanup, f.cbAlphaPreview, f.cbShowSkeleton, f.cbShowTags,
-                         f.cbLightingEnabled})
+    for (QCheckBox* c : {Find<QCheckBox>(f, "cbConfirmChanges"), Find<QCheckBox>(f, "cbCleanup"), Find<QCheckBox>(f, "cbAlphaPreview"), Find<QCheckBox>(f, "cbShowSkeleton"), Find<QCheckBox>(f, "cbShowTags"),
+                         Find<QCheckBox>(f, "cbLightingEnabled")})
         EXPECT_TRUE(c->isChecked()) << c->text().toStdString();
     EXPECT_EQ(f.Gamma, 1.0f);
-    EXPECT_TRUE(f.GammaItems[0]->isChecked());
+    EXPECT_TRUE(Find<QAction>(f, "GammaItems[0]")->isChecked());
     EXPECT_EQ(f.SkyColorTop, 13339492u);
     EXPECT_EQ(f.SkyColorBottom, 15780518u);
-    EXPECT_FALSE(f.menuSkyColors->isEnabled()); // the sky box is on
+    EXPECT_FALSE(Find<QMenu>(f, "menuSkyColors")->isEnabled()); // the sky box is on
     EXPECT_TRUE(f.GameDir.empty());
     EXPECT_EQ(f.ModelKind, mkNone);
     EXPECT_EQ(f.ModelSource, msNone);
     EXPECT_TRUE(fs::is_directory(w.Dir.File("tmp/tmpmap")));
-    EXPECT_FALSE(f.actionModelClear->isEnabled());
-    EXPECT_FALSE(f.actionModelMD3Scale->isEnabled());
-    EXPECT_TRUE(f.actionFileLoad->isEnabled());
+    EXPECT_FALSE(Find<QAction>(f, "actionModelClear")->isEnabled());
+    EXPECT_FALSE(Find<QAction>(f, "actionModelMD3Scale")->isEnabled());
+    EXPECT_TRUE(Find<QAction>(f, "actionFileLoad")->isEnabled());
 
     w.Dialogs.ChooseFolder(""); // the question is cancelled
     f.FirstShow();
@@ -101,7 +102,7 @@ TEST(Startup, WithoutSettingsFileEverythingStartsAtItsDefaultThenAsksForTheGameF
     EXPECT_EQ(VisiblePages(f), std::vector<std::string>{"Help"});
     EXPECT_EQ(CurrentPage(f), "Help");
     EXPECT_FALSE(f.TimerRunning());
-    EXPECT_FALSE(f.actionFileLoadfrompk3->isEnabled());
+    EXPECT_FALSE(Find<QAction>(f, "actionFileLoadfrompk3")->isEnabled());
     EXPECT_TRUE(w.Dialogs.Unexpected.empty());
 }
 
@@ -128,21 +129,21 @@ TEST(Settings, AreReadInFileOrderAndWrittenBackInTheirOrderWithTheShaderListRenu
                     "[Extra]\nKeep=me\n");
     TForm1& f = w.Create();
     EXPECT_EQ(f.GameDir, game);
-    EXPECT_EQ(f.leGamePath->text().toStdString(), game);
-    EXPECT_FALSE(f.actionSettingsConfirmchanges->isChecked());
-    EXPECT_FALSE(f.cbConfirmChanges->isChecked());
-    EXPECT_FALSE(f.actionViewAlphaPreview->isChecked());
-    EXPECT_FALSE(f.cbAlphaPreview->isChecked());
-    EXPECT_FALSE(f.actionViewShowTags->isChecked());
-    EXPECT_FALSE(f.cbShowTags->isChecked());
-    EXPECT_FALSE(f.actionViewShowSkyBox->isChecked());
-    EXPECT_TRUE(f.menuSkyColors->isEnabled());
+    EXPECT_EQ(Find<QLineEdit>(f, "leGamePath")->text().toStdString(), game);
+    EXPECT_FALSE(Find<QAction>(f, "actionSettingsConfirmchanges")->isChecked());
+    EXPECT_FALSE(Find<QCheckBox>(f, "cbConfirmChanges")->isChecked());
+    EXPECT_FALSE(Find<QAction>(f, "actionViewAlphaPreview")->isChecked());
+    EXPECT_FALSE(Find<QCheckBox>(f, "cbAlphaPreview")->isChecked());
+    EXPECT_FALSE(Find<QAction>(f, "actionViewShowTags")->isChecked());
+    EXPECT_FALSE(Find<QCheckBox>(f, "cbShowTags")->isChecked());
+    EXPECT_FALSE(Find<QAction>(f, "actionViewShowSkyBox")->isChecked());
+    EXPECT_TRUE(Find<QMenu>(f, "menuSkyColors")->isEnabled());
     EXPECT_EQ(f.SkyColorTop, 255u);
     EXPECT_EQ(f.SkyColorBottom, 65280u);
     EXPECT_FLOAT_EQ(f.Gamma, 2.7f);
     // No radio item has the value 2.7: the check mark stays where it was.
-    EXPECT_TRUE(f.GammaItems[0]->isChecked());
-    EXPECT_EQ(Lines(f.cbShaderList), (std::vector<std::string>{"/shaders/a.shader", "/shaders/b.shader"}));
+    EXPECT_TRUE(Find<QAction>(f, "GammaItems[0]")->isChecked());
+    EXPECT_EQ(Lines(Find<QComboBox>(f, "cbShaderList")), (std::vector<std::string>{"/shaders/a.shader", "/shaders/b.shader"}));
 
     // A known game folder: no question, the model pages (none yet but View).
     f.FirstShow();
@@ -178,8 +179,8 @@ TEST(Settings, AGammaOfTheMenuTicksItsItemAndAMissingGameFolderIsDropped) {
     TWindow w;
     w.WriteSettings("[Game]\nGameDir=" + w.Dir.File("gone") + "/\n[Texturing]\nGamma=3.5\n");
     TForm1& f = w.Create();
-    EXPECT_TRUE(f.GammaItems[5]->isChecked());
-    EXPECT_FALSE(f.GammaItems[0]->isChecked());
+    EXPECT_TRUE(Find<QAction>(f, "GammaItems[5]")->isChecked());
+    EXPECT_FALSE(Find<QAction>(f, "GammaItems[0]")->isChecked());
     EXPECT_TRUE(f.GameDir.empty());
     // Asked again at the first showing.
     w.Dialogs.ChooseFolder("");
@@ -190,51 +191,51 @@ TEST(Settings, AGammaOfTheMenuTicksItsItemAndAMissingGameFolderIsDropped) {
 TEST(Settings, MenuItemsAndCheckBoxesMirrorEachOther) {
     TWindow w;
     TForm1& f = w.Create();
-    f.cbConfirmChanges->click(); // the box gives its state to the item
-    EXPECT_FALSE(f.actionSettingsConfirmchanges->isChecked());
-    f.actionSettingsConfirmchanges->trigger(); // the item inverts, the box copies
-    EXPECT_TRUE(f.actionSettingsConfirmchanges->isChecked());
-    EXPECT_TRUE(f.cbConfirmChanges->isChecked());
-    f.actionSettingsCleanup->trigger();
-    EXPECT_FALSE(f.cbCleanup->isChecked());
-    f.cbLightingEnabled->click();
-    EXPECT_FALSE(f.actionViewLighting->isChecked());
-    f.cbAlphaPreview->click();
-    EXPECT_FALSE(f.actionViewAlphaPreview->isChecked());
+    Find<QCheckBox>(f, "cbConfirmChanges")->click(); // the box gives its state to the item
+    EXPECT_FALSE(Find<QAction>(f, "actionSettingsConfirmchanges")->isChecked());
+    Find<QAction>(f, "actionSettingsConfirmchanges")->trigger(); // the item inverts, the box copies
+    EXPECT_TRUE(Find<QAction>(f, "actionSettingsConfirmchanges")->isChecked());
+    EXPECT_TRUE(Find<QCheckBox>(f, "cbConfirmChanges")->isChecked());
+    Find<QAction>(f, "actionSettingsCleanup")->trigger();
+    EXPECT_FALSE(Find<QCheckBox>(f, "cbCleanup")->isChecked());
+    Find<QCheckBox>(f, "cbLightingEnabled")->click();
+    EXPECT_FALSE(Find<QAction>(f, "actionViewLighting")->isChecked());
+    Find<QCheckBox>(f, "cbAlphaPreview")->click();
+    EXPECT_FALSE(Find<QAction>(f, "actionViewAlphaPreview")->isChecked());
     // "Show Skeleton": only the menu item is linked.
-    f.actionViewShowSkeleton->trigger();
-    EXPECT_FALSE(f.cbShowSkeleton->isChecked());
-    f.cbShowSkeleton->click();
-    EXPECT_TRUE(f.cbShowSkeleton->isChecked());
-    EXPECT_FALSE(f.actionViewShowSkeleton->isChecked());
+    Find<QAction>(f, "actionViewShowSkeleton")->trigger();
+    EXPECT_FALSE(Find<QCheckBox>(f, "cbShowSkeleton")->isChecked());
+    Find<QCheckBox>(f, "cbShowSkeleton")->click();
+    EXPECT_TRUE(Find<QCheckBox>(f, "cbShowSkeleton")->isChecked());
+    EXPECT_FALSE(Find<QAction>(f, "actionViewShowSkeleton")->isChecked());
     // "Show SkyBox" off: the sky colours can be chosen.
-    f.actionViewShowSkyBox->trigger();
-    EXPECT_TRUE(f.menuSkyColors->isEnabled());
+    Find<QAction>(f, "actionViewShowSkyBox")->trigger();
+    EXPECT_TRUE(Find<QMenu>(f, "menuSkyColors")->isEnabled());
 }
 
 TEST(Settings, GammaSkyColoursAndTheColourToolAreKept) {
     TWindow w;
     TForm1& f = w.Create();
-    f.GammaItems[2]->trigger();
+    Find<QAction>(f, "GammaItems[2]")->trigger();
     EXPECT_EQ(f.Gamma, 2.0f);
     EXPECT_EQ(f.StatusText().toStdString(), "Software Gamma set to: 2");
-    f.GammaItems[3]->trigger();
+    Find<QAction>(f, "GammaItems[3]")->trigger();
     EXPECT_EQ(f.StatusText().toStdString(), "Software Gamma set to: 2.5");
 
     w.Dialogs.ChooseColorValue(100u | (139u << 8) | (203u << 16));
-    f.actionToolsColorConvert->trigger();
-    EXPECT_EQ(f.actionToolsColorConvert->text().toStdString(), "0.392 0.545 0.796");
+    Find<QAction>(f, "actionToolsColorConvert")->trigger();
+    EXPECT_EQ(Find<QAction>(f, "actionToolsColorConvert")->text().toStdString(), "0.392 0.545 0.796");
     w.Dialogs.ChooseColorValue(0xFFFFFFu);
-    f.actionToolsColorConvert->trigger();
-    EXPECT_EQ(f.actionToolsColorConvert->text().toStdString(), "1.000 1.000 1.000");
+    Find<QAction>(f, "actionToolsColorConvert")->trigger();
+    EXPECT_EQ(Find<QAction>(f, "actionToolsColorConvert")->text().toStdString(), "1.000 1.000 1.000");
     w.Dialogs.CancelColor();
-    f.actionToolsColorConvert->trigger();
+    Find<QAction>(f, "actionToolsColorConvert")->trigger();
     EXPECT_EQ(f.ColorConvertColor, 0xFFFFFFu);
 
     w.Dialogs.ChooseColorValue(0x123456u);
-    f.actionSkyColorTop->trigger();
+    Find<QAction>(f, "actionSkyColorTop")->trigger();
     w.Dialogs.CancelColor();
-    f.actionSkyColorBottom->trigger();
+    Find<QAction>(f, "actionSkyColorBottom")->trigger();
     EXPECT_EQ(f.SkyColorTop, 0x123456u);
     EXPECT_EQ(f.SkyColorBottom, 15780518u);
 
@@ -265,18 +266,18 @@ TEST(GameFolder, TheChoiceIsCutAtEtmainAndCheckedForTheArchive) {
     };
     for (const TCase& c : cases) {
         f.GameDir.clear();
-        f.leGamePath->clear();
+        Find<QLineEdit>(f, "leGamePath")->clear();
         w.Dialogs.ChooseFolder(c.Chosen);
-        f.actionSettingsGamedir->trigger();
+        Find<QAction>(f, "actionSettingsGamedir")->trigger();
         EXPECT_EQ(f.GameDir, c.Expected) << c.Chosen;
-        EXPECT_EQ(f.leGamePath->text().toStdString(), c.Expected) << c.Chosen;
+        EXPECT_EQ(Find<QLineEdit>(f, "leGamePath")->text().toStdString(), c.Expected) << c.Chosen;
     }
     EXPECT_TRUE(w.Dialogs.CallsOf(TKind::ShowMessage).empty());
     EXPECT_TRUE(w.Dialogs.CallsOf(TKind::Message).empty());
     // The "Select..." button runs the same command.
     w.Dialogs.ChooseFolder(game);
     f.GameDir.clear();
-    f.bSelectGamePath->click();
+    Find<QPushButton>(f, "bSelectGamePath")->click();
     EXPECT_EQ(f.GameDir, game);
 }
 
@@ -317,7 +318,7 @@ TEST(Closing, SavesTheSettingsAndCleansUpOnlyWhenAsked) {
     for (const bool cleanup : {true, false}) {
         TWindow w;
         TForm1& f = w.Create();
-        if (!cleanup) f.cbCleanup->click();
+        if (!cleanup) Find<QCheckBox>(f, "cbCleanup")->click();
         WriteText(w.Dir.File("tmp/extracted.md3"), "x");
         f.close();
         EXPECT_TRUE(fs::exists(w.SettingsPath())) << cleanup;

@@ -100,14 +100,14 @@ TEST(View, TheLoadedModelIsDrawnLitWithItsTagsTurnsZoomsAndPlays) {
     EXPECT_GT(s.Count(lit), 500) << "the model, white and lit";
     EXPECT_GT(s.Count(red), 5) << "the red axis of a tag";
     // "Show Tags" off: no axes from the next frame on.
-    f.actionViewShowTags->trigger();
+    Find<QAction>(f, "actionViewShowTags")->trigger();
     f.PageControl->setCurrentWidget(f.tabGeneral);
     f.PageControl->setCurrentWidget(f.tabView);
     s.Wait([&] { return s.Frames > 1; });
     EXPECT_EQ(s.Count(red), 0);
 
     // A left drag turns the model; the wheel moves the camera away; "Lock View" stops both.
-    f.cbPlay->setChecked(false);
+    Find<QCheckBox>(f, "cbPlay")->setChecked(false);
     const TVector before = f.ModelRotation;
     const int distance = f.CameraDistance;
     const QPointF centre(view->width() / 2.0, view->height() / 2.0);
@@ -116,14 +116,14 @@ TEST(View, TheLoadedModelIsDrawnLitWithItsTagsTurnsZoomsAndPlays) {
     EXPECT_NE(f.ModelRotation.Y, before.Y);
     Wheel(view, centre, -120);
     EXPECT_GT(f.CameraDistance, distance);
-    f.cbLockView->setChecked(true);
+    Find<QCheckBox>(f, "cbLockView")->setChecked(true);
     const TVector locked = f.ModelRotation;
     Move(view, centre + QPointF(60, 0), Qt::LeftButton);
     EXPECT_EQ(f.ModelRotation.Y, locked.Y);
-    f.cbLockView->setChecked(false);
+    Find<QCheckBox>(f, "cbLockView")->setChecked(false);
 
     // Playback: every tick steps the frame and draws it.
-    f.cbPlay->setChecked(true);
+    Find<QCheckBox>(f, "cbPlay")->setChecked(true);
     const int frame = f.CurrentFrame;
     const int drawn = s.Frames;
     for (int i = 0; i < 3; ++i)
@@ -163,7 +163,7 @@ TEST(View, ModelsWithoutFramesSurfacesOrVerticesAreShownAndEditedWithoutHarm) {
             QApplication::processEvents();
         }
         const int drawn = s.Frames;
-        f.cbPlay->setChecked(true);
+        Find<QCheckBox>(f, "cbPlay")->setChecked(true);
         for (int i = 0; i < 3; ++i)
             f.TimerFPSTimer();
         EXPECT_GE(f.CurrentFrame, 0);
@@ -176,11 +176,11 @@ TEST(View, ModelsWithoutFramesSurfacesOrVerticesAreShownAndEditedWithoutHarm) {
         EXPECT_GT(s.Frames, drawn);
 
         s.W.Dialogs.Input("2");
-        f.actionModelMD3Scale->trigger();
+        Find<QAction>(f, "actionModelMD3Scale")->trigger();
         s.W.Dialogs.Answer(TMsgResult::Yes);
-        f.actionModelDeleteframe->trigger();
+        Find<QAction>(f, "actionModelDeleteframe")->trigger();
         s.W.Dialogs.Reset();
-        f.actionModelClear->trigger();
+        Find<QAction>(f, "actionModelClear")->trigger();
     }
     EXPECT_TRUE(s.W.Dialogs.Unexpected.empty());
 }
