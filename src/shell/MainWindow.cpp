@@ -31,6 +31,7 @@
 
 #include "render/uGLView.h"
 #include "shell/Controls.h"
+#include "shell/MainActions.h"
 #include "shell/PK3Browser.h"
 
 namespace tarvel {
@@ -145,7 +146,8 @@ TForm1::TForm1(TRunLongObjects& objects, TDialogs& dialogs, const TForm1Options&
     TimerFPS->setTimerType(Qt::PreciseTimer);
 
     dlgPK3 = new TdlgPK3(Dialogs_, this);
-    CreateMenus();
+    Actions = new TMainActions(menuBar(), this);
+    UpdateSwatches();
     CreatePages();
     StatusBar1 = new TStatusBar(this);
     setStatusBar(StatusBar1);
@@ -195,7 +197,8 @@ TForm1::TForm1(TRunLongObjects& objects, TDialogs& dialogs, const TForm1Options&
     MapOpenDialog.DefaultExt = ".MAP";
 
     NameControls();
-    MarkPendingCommands();
+    // The screenshot is not built yet.
+    bPrtScr->setEnabled(false);
     ConnectControls();
     FormCreate(options);
 }
@@ -211,142 +214,11 @@ TForm1::~TForm1() {
 // ---------------------------------------------------------------------------------------------------------------
 // Menus
 
-void TForm1::CreateMenus() {
-    QMenuBar* bar = menuBar();
-    auto action = [this](QMenu* menu, const char* caption) {
-        auto* a = new QAction(QString::fromUtf8(caption), this);
-        menu->addAction(a);
-        return a;
-    };
-    auto toggle = [&](QMenu* menu, const char* caption) {
-        QAction* a = action(menu, caption);
-        a->setCheckable(true);
-        a->setChecked(true);
-        return a;
-    };
-
-    menuFile = bar->addMenu(QStringLiteral("&File"));
-    actionFileLoadAnyFromFile = action(menuFile, "Load From File...");
-    menuFile->addSeparator();
-    actionFileLoad = action(menuFile, "&Load MD3 From File...");
-    actionFileLoadfrompk3 = action(menuFile, "Load MD3 From &Game...");
-    actionFileLoadfrommappk3 = action(menuFile, "Load MD3 From &PK3...");
-    menuFile->addSeparator();
-    actionFileLoadfromgameMDMMDX = action(menuFile, "Load MDM/MDX From Game...");
-    actionFileLoadMDMMDX = action(menuFile, "Load MDM/MDX From File...");
-    actionFileLoadMDX = action(menuFile, "Load MDX From File...");
-    actionFileLoadMDXbones = action(menuFile, "Load MDX Bones From File...");
-    actionFileLoadMDXframes = action(menuFile, "Load MDX Frames From File...");
-    actionFileLoadMDMtags = action(menuFile, "Load MDM Tags From File...");
-    menuFile->addSeparator();
-    actionFileLoadMDS = action(menuFile, "Load MDS From File...");
-    actionFileLoadMS3D = action(menuFile, "Load MS3D From File...");
-    actionFileImportMapAsMD3 = action(menuFile, "Load .MAP From File...");
-    itemImportASE = action(menuFile, "Import .ASE As MD3...");
-    menuFile->addSeparator();
-    actionFileSaveAs = action(menuFile, "&Save As...");
-    actionModelMDMMDXframesToMD3 = action(menuFile, "Export Frames-range To MD3");
-    menuFile->addSeparator();
-    actionFileExit = action(menuFile, "E&xit");
-
-    menuEdit = bar->addMenu(QStringLiteral("&Edit"));
-    actionModelClear = action(menuEdit, "Clear");
-    menuEdit->addSeparator();
-    actionModelMD3Scale = action(menuEdit, "Scale...");
-    menuAnimation = menuEdit->addMenu(QStringLiteral("Animation"));
-    actionFileAddframe = action(menuAnimation, "Add Frame[0] From...");
-    actionFileAddframes = action(menuAnimation, "Add All Frames From...");
-    actionFileAddframesequence = action(menuAnimation, "Add frame[0] From Sequence...");
-    menuAnimation->addSeparator();
-    actionModelDeleteframe = action(menuAnimation, "Delete Current Frame...");
-    menuAnimation->addSeparator();
-    itemCopyFrames = action(menuAnimation, "Copy &Frames...");
-    menuTags = menuEdit->addMenu(QStringLiteral("Tags"));
-    itemTagsAddFromFile = action(menuTags, "Add From &File...");
-    itemTagsAddManually = action(menuTags, "Add &Manually...");
-    menuSurfaces = menuEdit->addMenu(QStringLiteral("Surfaces"));
-    itemChangeSurfaceName = action(menuSurfaces, "Change S&urface-name...");
-    itemChangeShaderName = action(menuSurfaces, "Change S&hader-name...");
-    menuEdit->addSeparator();
-    menuBones = menuEdit->addMenu(QStringLiteral("Bones"));
-    actionModelMDMMDXRenameBones = action(menuBones, "Default Bone-names");
-    actionModelMDMMDXScaleBones = action(menuEdit, "Scale Weights...");
-    actionModelMDMMDXCalculateLOD = action(menuEdit, "Calculate LOD");
-
-    menuView = bar->addMenu(QStringLiteral("&View"));
-    actionViewLighting = toggle(menuView, "&Lighting");
-    actionViewShowTags = toggle(menuView, "Show Tags");
-    actionViewShowSkeleton = toggle(menuView, "Show Skeleton");
-    actionViewAlphaPreview = toggle(menuView, "Show Alpha in Preview");
-    menuView->addSeparator();
-    actionViewShowSkyBox = toggle(menuView, "Show SkyBox");
-    menuSkyColors = menuView->addMenu(QStringLiteral("Sky Colors"));
-    actionSkyColorTop = action(menuSkyColors, "Top");
-    actionSkyColorBottom = action(menuSkyColors, "Bottom");
-    menuView->addSeparator();
-    menuGamma = menuView->addMenu(QStringLiteral("Gamma"));
-    GammaGroup = new QActionGroup(this);
-    GammaGroup->setExclusive(true);
-    const char* gammaCaptions[9] = {"1.0 (default)", "1.5", "2.0", "2.5", "3.0", "3.5", "4.0", "4.5", "5.0"};
-    for (std::size_t i = 0; i < GammaItems.size(); ++i) {
-        QAction* a = action(menuGamma, gammaCaptions[i]);
-        a->setCheckable(true);
-        GammaGroup->addAction(a);
-        GammaItems[i] = a;
-    }
-    GammaItems[0]->setChecked(true);
-
-    menuTexturing = bar->addMenu(QStringLiteral("&Texturing"));
-    menuSkin = menuTexturing->addMenu(QStringLiteral("Skin"));
-    actionFileSelectSkin = action(menuSkin, "From &File...");
-    actionFileSelectSkinfrompk3 = action(menuSkin, "From &Game...");
-    actionFileClearSkin = action(menuSkin, "&Clear");
-    menuSkin->addSeparator();
-    actionModelSkinpermanent = action(menuSkin, "Embed Skin Into Model");
-    menuShaderlist = menuTexturing->addMenu(QStringLiteral("Shaderlist"));
-    actionFileAddtoshaderlist = action(menuShaderlist, "Add File...");
-    actionFileClearshaderlist = action(menuShaderlist, "Clear");
-
-    menuTools = bar->addMenu(QStringLiteral("T&ools"));
-    actionToolsColorConvert = action(menuTools, "0 0 0");
-    actionToolsColorConvert->setToolTip(QStringLiteral("Color Convert"));
-
-    menuSettings = bar->addMenu(QStringLiteral("&Settings"));
-    actionSettingsGamedir = action(menuSettings, "Select &Game Path...");
-    menuSettings->addSeparator();
-    actionSettingsConfirmchanges = toggle(menuSettings, "&Confirm Changes");
-    actionSettingsCleanup = toggle(menuSettings, "Clean-up");
-
-    actionHelp = new QAction(QStringLiteral("&Help"), this);
-    bar->addAction(actionHelp);
-
-    UpdateSwatches();
-}
-
 void TForm1::UpdateSwatches() {
     const int side = std::max(8, fontMetrics().height() - 4);
-    actionSkyColorTop->setIcon(QIcon(Swatch(SkyColorTop, side)));
-    actionSkyColorBottom->setIcon(QIcon(Swatch(SkyColorBottom, side)));
-    actionToolsColorConvert->setIcon(QIcon(Swatch(ColorConvertColor, side)));
-}
-
-// Commands whose behaviour belongs to parts of the program that are not in this build yet: their menu items
-// and buttons exist but stay disabled, whatever the menu sets enable.
-void TForm1::MarkPendingCommands() {
-    for (QAction* a :
-         {actionFileLoadAnyFromFile, actionFileLoadfromgameMDMMDX, actionFileLoadMDMMDX, actionFileLoadMDX,
-          actionFileLoadMDXbones, actionFileLoadMDXframes, actionFileLoadMDMtags, actionFileLoadMDS,
-          actionFileLoadMS3D, itemImportASE, actionModelMDMMDXframesToMD3, itemCopyFrames,
-          itemTagsAddFromFile, itemTagsAddManually, itemChangeSurfaceName, itemChangeShaderName,
-          actionModelMDMMDXRenameBones, actionModelMDMMDXScaleBones, actionModelMDMMDXCalculateLOD}) {
-        PendingActions_.insert(a);
-        a->setEnabled(false);
-    }
-    bPrtScr->setEnabled(false);
-}
-
-void TForm1::EnableAction(QAction* action, bool enabled) {
-    action->setEnabled(enabled && !IsPending(action));
+    Actions->actionSkyColorTop->setIcon(QIcon(Swatch(SkyColorTop, side)));
+    Actions->actionSkyColorBottom->setIcon(QIcon(Swatch(SkyColorBottom, side)));
+    Actions->actionToolsColorConvert->setIcon(QIcon(Swatch(ColorConvertColor, side)));
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -822,70 +694,6 @@ std::vector<QLabel*> TForm1::ResourceIndicators() const {
 // Every control, action and menu carries its name as its object name (tests and tools find them by it).
 void TForm1::NameControls() {
     const std::pair<QObject*, const char*> controls[] = {
-        {menuFile, "menuFile"},
-        {menuEdit, "menuEdit"},
-        {menuAnimation, "menuAnimation"},
-        {menuTags, "menuTags"},
-        {menuSurfaces, "menuSurfaces"},
-        {menuBones, "menuBones"},
-        {menuView, "menuView"},
-        {menuSkyColors, "menuSkyColors"},
-        {menuGamma, "menuGamma"},
-        {menuTexturing, "menuTexturing"},
-        {menuSkin, "menuSkin"},
-        {menuShaderlist, "menuShaderlist"},
-        {menuTools, "menuTools"},
-        {menuSettings, "menuSettings"},
-        {actionFileLoadAnyFromFile, "actionFileLoadAnyFromFile"},
-        {actionFileLoad, "actionFileLoad"},
-        {actionFileLoadfrompk3, "actionFileLoadfrompk3"},
-        {actionFileLoadfrommappk3, "actionFileLoadfrommappk3"},
-        {actionFileLoadfromgameMDMMDX, "actionFileLoadfromgameMDMMDX"},
-        {actionFileLoadMDMMDX, "actionFileLoadMDMMDX"},
-        {actionFileLoadMDX, "actionFileLoadMDX"},
-        {actionFileLoadMDXbones, "actionFileLoadMDXbones"},
-        {actionFileLoadMDXframes, "actionFileLoadMDXframes"},
-        {actionFileLoadMDMtags, "actionFileLoadMDMtags"},
-        {actionFileLoadMDS, "actionFileLoadMDS"},
-        {actionFileLoadMS3D, "actionFileLoadMS3D"},
-        {actionFileImportMapAsMD3, "actionFileImportMapAsMD3"},
-        {itemImportASE, "itemImportASE"},
-        {actionFileSaveAs, "actionFileSaveAs"},
-        {actionModelMDMMDXframesToMD3, "actionModelMDMMDXframesToMD3"},
-        {actionFileExit, "actionFileExit"},
-        {actionModelClear, "actionModelClear"},
-        {actionModelMD3Scale, "actionModelMD3Scale"},
-        {actionFileAddframe, "actionFileAddframe"},
-        {actionFileAddframes, "actionFileAddframes"},
-        {actionFileAddframesequence, "actionFileAddframesequence"},
-        {actionModelDeleteframe, "actionModelDeleteframe"},
-        {itemCopyFrames, "itemCopyFrames"},
-        {itemTagsAddFromFile, "itemTagsAddFromFile"},
-        {itemTagsAddManually, "itemTagsAddManually"},
-        {itemChangeSurfaceName, "itemChangeSurfaceName"},
-        {itemChangeShaderName, "itemChangeShaderName"},
-        {actionModelMDMMDXRenameBones, "actionModelMDMMDXRenameBones"},
-        {actionModelMDMMDXScaleBones, "actionModelMDMMDXScaleBones"},
-        {actionModelMDMMDXCalculateLOD, "actionModelMDMMDXCalculateLOD"},
-        {actionViewLighting, "actionViewLighting"},
-        {actionViewShowTags, "actionViewShowTags"},
-        {actionViewShowSkeleton, "actionViewShowSkeleton"},
-        {actionViewAlphaPreview, "actionViewAlphaPreview"},
-        {actionViewShowSkyBox, "actionViewShowSkyBox"},
-        {actionSkyColorTop, "actionSkyColorTop"},
-        {actionSkyColorBottom, "actionSkyColorBottom"},
-        {GammaGroup, "GammaGroup"},
-        {actionFileSelectSkin, "actionFileSelectSkin"},
-        {actionFileSelectSkinfrompk3, "actionFileSelectSkinfrompk3"},
-        {actionFileClearSkin, "actionFileClearSkin"},
-        {actionModelSkinpermanent, "actionModelSkinpermanent"},
-        {actionFileAddtoshaderlist, "actionFileAddtoshaderlist"},
-        {actionFileClearshaderlist, "actionFileClearshaderlist"},
-        {actionToolsColorConvert, "actionToolsColorConvert"},
-        {actionSettingsGamedir, "actionSettingsGamedir"},
-        {actionSettingsConfirmchanges, "actionSettingsConfirmchanges"},
-        {actionSettingsCleanup, "actionSettingsCleanup"},
-        {actionHelp, "actionHelp"},
         {leName, "leName"},
         {leHeaderIdent, "leHeaderIdent"},
         {leVersion, "leVersion"},
@@ -992,8 +800,6 @@ void TForm1::NameControls() {
     };
     for (const auto& [control, name] : controls)
         control->setObjectName(QString::fromLatin1(name));
-    for (std::size_t i = 0; i < GammaItems.size(); ++i)
-        GammaItems[i]->setObjectName(QStringLiteral("GammaItems[%1]").arg(i));
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -1004,46 +810,46 @@ void TForm1::ConnectControls() {
         connect(a, &QAction::triggered, this,
                 [this, handler] { RunCommand([this, handler] { (this->*handler)(); }); });
     };
-    command(actionFileLoad, &TForm1::actionFileLoadExecute);
-    command(actionFileLoadfrompk3, &TForm1::actionFileLoadfrompk3Execute);
-    command(actionFileLoadfrommappk3, &TForm1::actionFileLoadfrommappk3Execute);
-    command(actionFileImportMapAsMD3, &TForm1::actionFileImportMapAsMD3Execute);
-    command(actionFileSelectSkin, &TForm1::actionFileSelectSkinExecute);
-    command(actionFileSelectSkinfrompk3, &TForm1::actionFileSelectSkinfrompk3Execute);
-    command(actionFileClearSkin, &TForm1::actionFileClearSkinExecute);
-    command(actionModelSkinpermanent, &TForm1::actionModelSkinpermanentExecute);
-    command(actionFileAddtoshaderlist, &TForm1::actionFileAddtoshaderlistExecute);
-    command(actionFileClearshaderlist, &TForm1::actionFileClearshaderlistExecute);
+    command(Actions->actionFileLoad, &TForm1::actionFileLoadExecute);
+    command(Actions->actionFileLoadfrompk3, &TForm1::actionFileLoadfrompk3Execute);
+    command(Actions->actionFileLoadfrommappk3, &TForm1::actionFileLoadfrommappk3Execute);
+    command(Actions->actionFileImportMapAsMD3, &TForm1::actionFileImportMapAsMD3Execute);
+    command(Actions->actionFileSelectSkin, &TForm1::actionFileSelectSkinExecute);
+    command(Actions->actionFileSelectSkinfrompk3, &TForm1::actionFileSelectSkinfrompk3Execute);
+    command(Actions->actionFileClearSkin, &TForm1::actionFileClearSkinExecute);
+    command(Actions->actionModelSkinpermanent, &TForm1::actionModelSkinpermanentExecute);
+    command(Actions->actionFileAddtoshaderlist, &TForm1::actionFileAddtoshaderlistExecute);
+    command(Actions->actionFileClearshaderlist, &TForm1::actionFileClearshaderlistExecute);
     // The Surfaces page's buttons run the menu commands and follow their enabled state.
     auto button = [this](QPushButton* b, QAction* a) {
         connect(b, &QPushButton::clicked, a, &QAction::trigger);
         connect(a, &QAction::enabledChanged, b, &QPushButton::setEnabled);
         b->setEnabled(a->isEnabled());
     };
-    button(bSkinLoad, actionFileSelectSkin);
-    button(bSkinLoadFromGame, actionFileSelectSkinfrompk3);
-    button(bSkinClear, actionFileClearSkin);
-    button(bShaderListAdd, actionFileAddtoshaderlist);
-    button(bShaderListClear, actionFileClearshaderlist);
-    command(actionFileSaveAs, &TForm1::actionFileSaveAsExecute);
-    command(actionModelClear, &TForm1::actionModelClearExecute);
-    command(actionFileExit, &TForm1::actionFileExitExecute);
-    command(actionHelp, &TForm1::actionHelpExecute);
-    command(actionFileAddframe, &TForm1::actionFileAddframeExecute);
-    command(actionFileAddframes, &TForm1::actionFileAddframesExecute);
-    command(actionFileAddframesequence, &TForm1::actionFileAddframesequenceExecute);
-    command(actionModelDeleteframe, &TForm1::actionModelDeleteframeExecute);
-    command(actionModelMD3Scale, &TForm1::actionModelMD3ScaleExecute);
-    command(actionSettingsGamedir, &TForm1::actionSettingsGamedirExecute);
-    command(actionViewShowSkeleton, &TForm1::actionViewShowSkeletonExecute);
-    command(actionViewShowSkyBox, &TForm1::actionViewShowSkyBoxExecute);
-    command(actionToolsColorConvert, &TForm1::actionToolsColorConvertExecute);
-    connect(actionSkyColorTop, &QAction::triggered, this,
+    button(bSkinLoad, Actions->actionFileSelectSkin);
+    button(bSkinLoadFromGame, Actions->actionFileSelectSkinfrompk3);
+    button(bSkinClear, Actions->actionFileClearSkin);
+    button(bShaderListAdd, Actions->actionFileAddtoshaderlist);
+    button(bShaderListClear, Actions->actionFileClearshaderlist);
+    command(Actions->actionFileSaveAs, &TForm1::actionFileSaveAsExecute);
+    command(Actions->actionModelClear, &TForm1::actionModelClearExecute);
+    command(Actions->actionFileExit, &TForm1::actionFileExitExecute);
+    command(Actions->actionHelp, &TForm1::actionHelpExecute);
+    command(Actions->actionFileAddframe, &TForm1::actionFileAddframeExecute);
+    command(Actions->actionFileAddframes, &TForm1::actionFileAddframesExecute);
+    command(Actions->actionFileAddframesequence, &TForm1::actionFileAddframesequenceExecute);
+    command(Actions->actionModelDeleteframe, &TForm1::actionModelDeleteframeExecute);
+    command(Actions->actionModelMD3Scale, &TForm1::actionModelMD3ScaleExecute);
+    command(Actions->actionSettingsGamedir, &TForm1::actionSettingsGamedirExecute);
+    command(Actions->actionViewShowSkeleton, &TForm1::actionViewShowSkeletonExecute);
+    command(Actions->actionViewShowSkyBox, &TForm1::actionViewShowSkyBoxExecute);
+    command(Actions->actionToolsColorConvert, &TForm1::actionToolsColorConvertExecute);
+    connect(Actions->actionSkyColorTop, &QAction::triggered, this,
             [this] { RunCommand([this] { actionSkyColorExecute(true); }); });
-    connect(actionSkyColorBottom, &QAction::triggered, this,
+    connect(Actions->actionSkyColorBottom, &QAction::triggered, this,
             [this] { RunCommand([this] { actionSkyColorExecute(false); }); });
-    for (std::size_t i = 0; i < GammaItems.size(); ++i)
-        connect(GammaItems[i], &QAction::triggered, this,
+    for (std::size_t i = 0; i < Actions->GammaItems.size(); ++i)
+        connect(Actions->GammaItems[i], &QAction::triggered, this,
                 [this, i] { RunCommand([this, i] { GammaItemExecute(static_cast<int>(i)); }); });
 
     // Mirrored settings: the menu item (checkable, already inverted by the menu) or the check box.
@@ -1053,12 +859,12 @@ void TForm1::ConnectControls() {
         connect(box, &QCheckBox::clicked, this,
                 [this, handler] { RunCommand([this, handler] { (this->*handler)(true); }); });
     };
-    mirror(actionSettingsConfirmchanges, cbConfirmChanges, &TForm1::actionSettingsConfirmchangesExecute);
-    mirror(actionSettingsCleanup, cbCleanup, &TForm1::actionSettingsCleanupExecute);
-    mirror(actionViewLighting, cbLightingEnabled, &TForm1::actionViewLightingExecute);
-    mirror(actionViewShowTags, cbShowTags, &TForm1::actionViewShowTagsExecute);
-    mirror(actionViewAlphaPreview, cbAlphaPreview, &TForm1::actionViewAlphaPreviewExecute);
-    connect(bSelectGamePath, &QPushButton::clicked, actionSettingsGamedir, &QAction::trigger);
+    mirror(Actions->actionSettingsConfirmchanges, cbConfirmChanges, &TForm1::actionSettingsConfirmchangesExecute);
+    mirror(Actions->actionSettingsCleanup, cbCleanup, &TForm1::actionSettingsCleanupExecute);
+    mirror(Actions->actionViewLighting, cbLightingEnabled, &TForm1::actionViewLightingExecute);
+    mirror(Actions->actionViewShowTags, cbShowTags, &TForm1::actionViewShowTagsExecute);
+    mirror(Actions->actionViewAlphaPreview, cbAlphaPreview, &TForm1::actionViewAlphaPreviewExecute);
+    connect(bSelectGamePath, &QPushButton::clicked, Actions->actionSettingsGamedir, &QAction::trigger);
 
     // Pages.
     connect(PageControl, &QTabWidget::currentChanged, this,
@@ -1079,12 +885,12 @@ void TForm1::ConnectControls() {
     // The shader name: applied at once while "Confirm Changes" is off, on Enter while it is on.
     connect(cbNamesShaders->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
         RunCommand([this, text] {
-            if (!actionSettingsConfirmchanges->isChecked()) ApplyShaderName(text.toLatin1().toStdString());
+            if (!Actions->actionSettingsConfirmchanges->isChecked()) ApplyShaderName(text.toLatin1().toStdString());
         });
     });
     connect(cbNamesShaders, &QComboBox::activated, this, [this] {
         RunCommand([this] {
-            if (!actionSettingsConfirmchanges->isChecked())
+            if (!Actions->actionSettingsConfirmchanges->isChecked())
                 ApplyShaderName(cbNamesShaders->currentText().toLatin1().toStdString());
         });
     });
@@ -1159,7 +965,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             RunCommand([this] {
-                if (actionSettingsConfirmchanges->isChecked())
+                if (Actions->actionSettingsConfirmchanges->isChecked())
                     ApplyShaderName(cbNamesShaders->lineEdit()->text().toLatin1().toStdString());
             });
             return true;

@@ -48,6 +48,7 @@ class QTreeWidget;
 namespace tarvel {
 class TFrameTrackBar;
 class TGLView;
+class TMainActions;
 class TdlgPK3;
 class TBusyCursor;
 class TStatusBar;
@@ -120,79 +121,8 @@ class TForm1 : public QMainWindow {
     TFileDialog ShaderOpenDialog;
     TFileDialog MapOpenDialog;
 
-    // ---- Menus and actions --------------------------------------------------------------------------------
-    QMenu* menuFile = nullptr;
-    QMenu* menuEdit = nullptr;
-    QMenu* menuAnimation = nullptr;
-    QMenu* menuTags = nullptr;
-    QMenu* menuSurfaces = nullptr;
-    QMenu* menuBones = nullptr;
-    QMenu* menuView = nullptr;
-    QMenu* menuSkyColors = nullptr;
-    QMenu* menuGamma = nullptr;
-    QMenu* menuTexturing = nullptr;
-    QMenu* menuSkin = nullptr;
-    QMenu* menuShaderlist = nullptr;
-    QMenu* menuTools = nullptr;
-    QMenu* menuSettings = nullptr;
-
-    QAction* actionFileLoadAnyFromFile = nullptr;
-    QAction* actionFileLoad = nullptr;
-    QAction* actionFileLoadfrompk3 = nullptr;
-    QAction* actionFileLoadfrommappk3 = nullptr;
-    QAction* actionFileLoadfromgameMDMMDX = nullptr;
-    QAction* actionFileLoadMDMMDX = nullptr;
-    QAction* actionFileLoadMDX = nullptr;
-    QAction* actionFileLoadMDXbones = nullptr;
-    QAction* actionFileLoadMDXframes = nullptr;
-    QAction* actionFileLoadMDMtags = nullptr;
-    QAction* actionFileLoadMDS = nullptr;
-    QAction* actionFileLoadMS3D = nullptr;
-    QAction* actionFileImportMapAsMD3 = nullptr;
-    QAction* itemImportASE = nullptr;
-    QAction* actionFileSaveAs = nullptr;
-    QAction* actionModelMDMMDXframesToMD3 = nullptr;
-    QAction* actionFileExit = nullptr;
-
-    QAction* actionModelClear = nullptr;
-    QAction* actionModelMD3Scale = nullptr;
-    QAction* actionFileAddframe = nullptr;
-    QAction* actionFileAddframes = nullptr;
-    QAction* actionFileAddframesequence = nullptr;
-    QAction* actionModelDeleteframe = nullptr;
-    QAction* itemCopyFrames = nullptr;
-    QAction* itemTagsAddFromFile = nullptr;
-    QAction* itemTagsAddManually = nullptr;
-    QAction* itemChangeSurfaceName = nullptr;
-    QAction* itemChangeShaderName = nullptr;
-    QAction* actionModelMDMMDXRenameBones = nullptr;
-    QAction* actionModelMDMMDXScaleBones = nullptr;
-    QAction* actionModelMDMMDXCalculateLOD = nullptr;
-
-    QAction* actionViewLighting = nullptr;
-    QAction* actionViewShowTags = nullptr;
-    QAction* actionViewShowSkeleton = nullptr;
-    QAction* actionViewAlphaPreview = nullptr;
-    QAction* actionViewShowSkyBox = nullptr;
-    QAction* actionSkyColorTop = nullptr;
-    QAction* actionSkyColorBottom = nullptr;
-    QActionGroup* GammaGroup = nullptr;
-    std::array<QAction*, 9> GammaItems{}; // "1.0 (default)", "1.5", ... "5.0"
-
-    QAction* actionFileSelectSkin = nullptr;
-    QAction* actionFileSelectSkinfrompk3 = nullptr;
-    QAction* actionFileClearSkin = nullptr;
-    QAction* actionModelSkinpermanent = nullptr;
-    QAction* actionFileAddtoshaderlist = nullptr;
-    QAction* actionFileClearshaderlist = nullptr;
-
-    QAction* actionToolsColorConvert = nullptr;
-
-    QAction* actionSettingsGamedir = nullptr;
-    QAction* actionSettingsConfirmchanges = nullptr;
-    QAction* actionSettingsCleanup = nullptr;
-
-    QAction* actionHelp = nullptr;
+    // ---- Menus and actions (every action under its name) ------------------------------------------------
+    TMainActions* Actions = nullptr;
 
     // ---- Controls -----------------------------------------------------------------------------------------
     QGroupBox* gbModel = nullptr; // the model group: its caption names the model, "*" marks changes
@@ -419,10 +349,6 @@ class TForm1 : public QMainWindow {
     // Appends "*" to the model group's caption.
     void MarkModelChanged();
     bool ViewPageShowing() const;
-    // A command is built only when it is not pending: pending commands stay disabled whatever the menu sets
-    // say.
-    bool IsPending(const QAction* action) const { return PendingActions_.count(action) != 0; }
-    void EnableAction(QAction* action, bool enabled);
     // Runs a command; an error that escapes it (a file that cannot be opened, a conversion error) is shown in
     // the application's standard error box.
     void RunCommand(const std::function<void()>& command);
@@ -443,7 +369,6 @@ class TForm1 : public QMainWindow {
     bool TimerEnabled_ = false;
     int TimerInterval_ = 50;
     bool SuspendFrameBarEvents_ = false;
-    std::set<const QAction*> PendingActions_;
     // The OpenGL view inside gbOGL (the container owns the window).
     TGLView* GLView_ = nullptr;
     QWidget* GLContainer_ = nullptr;
@@ -458,7 +383,6 @@ class TForm1 : public QMainWindow {
     std::vector<std::int32_t> SurfaceObjects_;
 
     // Unit1.cpp
-    void CreateMenus();
     void CreatePages();
     QWidget* CreateGeneralPage();
     QWidget* CreateAnimationPage();
@@ -470,7 +394,6 @@ class TForm1 : public QMainWindow {
     QWidget* CreateAnimationControls();
     void NameControls();
     void ConnectControls();
-    void MarkPendingCommands();
     std::vector<QLabel*> ResourceIndicators() const;
     void UpdateSwatches();
 

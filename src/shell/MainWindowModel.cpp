@@ -5,6 +5,7 @@
 // read succeeded does its content move into the run-long object and the window switch to it. A cancelled
 // dialog or a refused file leaves the model, its edits, the model kind, the pages, the menus and the panels
 // as they were.
+#include "shell/MainActions.h"
 #include "shell/MainWindow.h"
 
 #include <QAction>
@@ -183,25 +184,11 @@ void TForm1::ModelTabsMDM() {
 }
 
 void TForm1::MenusMD3() {
-    for (QAction* a : {actionModelClear, actionFileAddframe, actionFileAddframes, actionFileAddframesequence,
-                       actionModelDeleteframe, actionModelMD3Scale})
-        EnableAction(a, true);
-    for (QAction* a :
-         {actionFileLoadMDX, actionFileLoadMDXbones, actionFileLoadMDXframes, actionFileLoadMDMtags,
-          actionModelMDMMDXframesToMD3, actionModelMDMMDXCalculateLOD, actionModelMDMMDXScaleBones})
-        EnableAction(a, false);
-    menuBones->setEnabled(false);
+    Actions->ApplyMenuSet(TMenuSet::MD3);
 }
 
 void TForm1::MenusMDM() {
-    for (QAction* a : {actionModelClear, actionFileAddframe, actionFileAddframes, actionFileAddframesequence,
-                       actionModelDeleteframe, actionModelMD3Scale})
-        EnableAction(a, false);
-    for (QAction* a :
-         {actionFileLoadMDX, actionFileLoadMDXbones, actionFileLoadMDXframes, actionFileLoadMDMtags,
-          actionModelMDMMDXframesToMD3, actionModelMDMMDXCalculateLOD, actionModelMDMMDXScaleBones})
-        EnableAction(a, true);
-    menuBones->setEnabled(true);
+    Actions->ApplyMenuSet(TMenuSet::MDM);
 }
 
 void TForm1::ShowHelpPage() {

@@ -6,6 +6,7 @@
 
 #include "io/FileExists.h"
 #include "io/FileIO.h"
+#include "shell/MainActions.h"
 #include "shell/MainWindow.h"
 #include "shell/ShellScope.h"
 #include "shell/PK3Browser.h"
@@ -95,7 +96,7 @@ void TForm1::LoadSkin(const std::string& fileName, bool resolve) {
     leSkinFile->setText(QString::fromStdString(ExtractFileName(file)));
     leSkin->clear();
     Resources.Skin.LoadSkin(file);
-    EnableAction(actionModelSkinpermanent, !Resources.Skin.Empty() && ModelKind != mkNone);
+    Actions->SetSkinUsable(!Resources.Skin.Empty() && ModelKind != mkNone);
     if (resolve) ResolveResources();
 }
 

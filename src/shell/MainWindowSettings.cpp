@@ -1,5 +1,6 @@
 // The settings file and the settings the menus hold: mirrored check marks and check boxes, gamma, sky colours
 // and the colour tool.
+#include "shell/MainActions.h"
 #include "shell/MainWindow.h"
 
 #include <QAction>
@@ -36,23 +37,23 @@ void TForm1::LoadSettings() {
     if (!DirectoryExists(GameDir)) GameDir.clear();
     leGamePath->setText(QString::fromStdString(GameDir));
 
-    ReadToggle(ini, "Settings", "ConfirmChanges", actionSettingsConfirmchanges, cbConfirmChanges);
-    ReadToggle(ini, "Settings", "Cleanup", actionSettingsCleanup, cbCleanup);
+    ReadToggle(ini, "Settings", "ConfirmChanges", Actions->actionSettingsConfirmchanges, cbConfirmChanges);
+    ReadToggle(ini, "Settings", "Cleanup", Actions->actionSettingsCleanup, cbCleanup);
 
     cbShaderList->clear();
     for (const auto& [key, value] : ini.ReadSectionValues("ShaderList"))
         if (!value.empty()) cbShaderList->addItem(QString::fromStdString(value));
 
     Gamma = ini.ReadFloat("Texturing", "Gamma", 1.0f);
-    for (std::size_t i = 0; i < GammaItems.size(); ++i)
-        if (Gamma == GammaValues[i]) GammaItems[i]->setChecked(true);
+    for (std::size_t i = 0; i < Actions->GammaItems.size(); ++i)
+        if (Gamma == GammaValues[i]) Actions->GammaItems[i]->setChecked(true);
 
-    ReadToggle(ini, "View", "AlphaTexturePreview", actionViewAlphaPreview, cbAlphaPreview);
-    ReadToggle(ini, "View", "ShowSkeleton", actionViewShowSkeleton, cbShowSkeleton);
-    ReadToggle(ini, "View", "ShowTags", actionViewShowTags, cbShowTags);
-    ReadToggle(ini, "View", "Lighting", actionViewLighting, cbLightingEnabled);
-    ReadToggle(ini, "SkyBox", "Enabled", actionViewShowSkyBox, nullptr);
-    menuSkyColors->setEnabled(!actionViewShowSkyBox->isChecked());
+    ReadToggle(ini, "View", "AlphaTexturePreview", Actions->actionViewAlphaPreview, cbAlphaPreview);
+    ReadToggle(ini, "View", "ShowSkeleton", Actions->actionViewShowSkeleton, cbShowSkeleton);
+    ReadToggle(ini, "View", "ShowTags", Actions->actionViewShowTags, cbShowTags);
+    ReadToggle(ini, "View", "Lighting", Actions->actionViewLighting, cbLightingEnabled);
+    ReadToggle(ini, "SkyBox", "Enabled", Actions->actionViewShowSkyBox, nullptr);
+    Actions->menuSkyColors->setEnabled(!Actions->actionViewShowSkyBox->isChecked());
     SkyColorTop = static_cast<std::uint32_t>(ini.ReadInteger("SkyBox", "ColorTop", 13339492));
     SkyColorBottom = static_cast<std::uint32_t>(ini.ReadInteger("SkyBox", "ColorBottom", 15780518));
     UpdateSwatches();
@@ -61,18 +62,18 @@ void TForm1::LoadSettings() {
 void TForm1::SaveSettings() {
     TIniFile ini(SettingsFile);
     ini.WriteString("Game", "GameDir", GameDir);
-    ini.WriteBool("Settings", "ConfirmChanges", actionSettingsConfirmchanges->isChecked());
-    ini.WriteBool("Settings", "Cleanup", actionSettingsCleanup->isChecked());
+    ini.WriteBool("Settings", "ConfirmChanges", Actions->actionSettingsConfirmchanges->isChecked());
+    ini.WriteBool("Settings", "Cleanup", Actions->actionSettingsCleanup->isChecked());
     ini.EraseSection("ShaderList");
     for (int i = 0; i < cbShaderList->count(); ++i)
         ini.WriteString("ShaderList", "ShaderList" + std::to_string(i),
                         cbShaderList->itemText(i).toStdString());
     ini.WriteFloat("Texturing", "Gamma", Gamma);
-    ini.WriteBool("View", "AlphaTexturePreview", actionViewAlphaPreview->isChecked());
-    ini.WriteBool("View", "ShowSkeleton", actionViewShowSkeleton->isChecked());
-    ini.WriteBool("View", "ShowTags", actionViewShowTags->isChecked());
-    ini.WriteBool("View", "Lighting", actionViewLighting->isChecked());
-    ini.WriteBool("SkyBox", "Enabled", actionViewShowSkyBox->isChecked());
+    ini.WriteBool("View", "AlphaTexturePreview", Actions->actionViewAlphaPreview->isChecked());
+    ini.WriteBool("View", "ShowSkeleton", Actions->actionViewShowSkeleton->isChecked());
+    ini.WriteBool("View", "ShowTags", Actions->actionViewShowTags->isChecked());
+    ini.WriteBool("View", "Lighting", Actions->actionViewLighting->isChecked());
+    ini.WriteBool("SkyBox", "Enabled", Actions->actionViewShowSkyBox->isChecked());
     ini.WriteInteger("SkyBox", "ColorTop", static_cast<std::int32_t>(SkyColorTop));
     ini.WriteInteger("SkyBox", "ColorBottom", static_cast<std::int32_t>(SkyColorBottom));
     if (!ini.UpdateFile()) throw std::runtime_error("Could not write the settings file: " + SettingsFile);
@@ -93,41 +94,41 @@ void Mirror(bool fromBox, QAction* item, QCheckBox* box) {
 } // namespace
 
 void TForm1::actionSettingsConfirmchangesExecute(bool fromBox) {
-    Mirror(fromBox, actionSettingsConfirmchanges, cbConfirmChanges);
+    Mirror(fromBox, Actions->actionSettingsConfirmchanges, cbConfirmChanges);
 }
 
 void TForm1::actionSettingsCleanupExecute(bool fromBox) {
-    Mirror(fromBox, actionSettingsCleanup, cbCleanup);
+    Mirror(fromBox, Actions->actionSettingsCleanup, cbCleanup);
 }
 
 void TForm1::actionViewLightingExecute(bool fromBox) {
-    Mirror(fromBox, actionViewLighting, cbLightingEnabled);
+    Mirror(fromBox, Actions->actionViewLighting, cbLightingEnabled);
     RedrawIfViewShowing();
 }
 
 void TForm1::actionViewShowTagsExecute(bool fromBox) {
-    Mirror(fromBox, actionViewShowTags, cbShowTags);
+    Mirror(fromBox, Actions->actionViewShowTags, cbShowTags);
 }
 
 void TForm1::actionViewShowSkeletonExecute() {
     // Only the menu item is linked: the check box alone switches the drawing without touching the setting.
-    cbShowSkeleton->setChecked(actionViewShowSkeleton->isChecked());
+    cbShowSkeleton->setChecked(Actions->actionViewShowSkeleton->isChecked());
 }
 
 void TForm1::actionViewAlphaPreviewExecute(bool fromBox) {
-    Mirror(fromBox, actionViewAlphaPreview, cbAlphaPreview);
+    Mirror(fromBox, Actions->actionViewAlphaPreview, cbAlphaPreview);
     RefreshTexturePreview();
 }
 
 void TForm1::actionViewShowSkyBoxExecute() {
     ApplySkyBoxEnabled();
-    menuSkyColors->setEnabled(!actionViewShowSkyBox->isChecked());
+    Actions->menuSkyColors->setEnabled(!Actions->actionViewShowSkyBox->isChecked());
 }
 
 void TForm1::GammaItemExecute(int item) {
-    if (item < 0 || item >= static_cast<int>(GammaItems.size())) return;
+    if (item < 0 || item >= static_cast<int>(Actions->GammaItems.size())) return;
     Gamma = GammaValues[item];
-    GammaItems[static_cast<std::size_t>(item)]->setChecked(true);
+    Actions->GammaItems[static_cast<std::size_t>(item)]->setChecked(true);
     ResolveResources();
     SetStatus("Software Gamma set to: " + FloatToShortStr(Gamma));
 }
@@ -146,7 +147,7 @@ void TForm1::actionToolsColorConvertExecute() {
     const std::string caption = FloatToFixed(static_cast<double>(colour & 0xFF) / 255.0, 3) + " " +
                                 FloatToFixed(static_cast<double>((colour >> 8) & 0xFF) / 255.0, 3) + " " +
                                 FloatToFixed(static_cast<double>((colour >> 16) & 0xFF) / 255.0, 3);
-    actionToolsColorConvert->setText(QString::fromStdString(caption));
+    Actions->actionToolsColorConvert->setText(QString::fromStdString(caption));
     UpdateSwatches();
 }
 

@@ -1,4 +1,5 @@
 // Start-up checks, work folders, the first showing of the window, the game folder and closing.
+#include "shell/MainActions.h"
 #include "shell/MainWindow.h"
 
 #include <QAction>
@@ -91,13 +92,10 @@ void TForm1::FormCreate(const TForm1Options& options) {
     img3DView->setVisible(false);
 
     // 12.
-    menuSkyColors->setEnabled(!actionViewShowSkyBox->isChecked());
-    for (QAction* a :
-         {actionFileLoadMDXbones, actionFileLoadMDXframes, actionFileLoadMDMtags,
-          actionModelMDMMDXframesToMD3, actionModelClear, actionFileAddframe, actionFileAddframes,
-          actionFileAddframesequence, actionModelDeleteframe, actionModelMDMMDXCalculateLOD,
-          actionModelMDMMDXScaleBones, actionModelMD3Scale, actionModelSkinpermanent})
-        a->setEnabled(false);
+    Actions->menuSkyColors->setEnabled(!Actions->actionViewShowSkyBox->isChecked());
+    // The actions of the model-kind menu sets and "Embed Skin Into Model" start disabled.
+    Actions->ApplyMenuSet(TMenuSet::Start);
+    Actions->SetSkinUsable(false);
 
     // 13, 14.
     RegisterTextureFolders();
@@ -129,8 +127,7 @@ void TForm1::FirstShow() {
         ShowHelpPage();
     }
     // 5.
-    EnableAction(actionFileLoadfrompk3, !GameDir.empty());
-    EnableAction(actionFileSelectSkinfrompk3, !GameDir.empty());
+    Actions->SetGameFolderKnown(!GameDir.empty());
     // 6.
     Redraw();
 }
@@ -148,8 +145,7 @@ void TForm1::actionSettingsGamedirExecute() {
         TBusyCursor busy;
         busy.Start();
         SetGameFolder(GameDir);
-        EnableAction(actionFileLoadfrompk3, true);
-        EnableAction(actionFileSelectSkinfrompk3, true);
+        Actions->SetGameFolderKnown(true);
     }
 }
 

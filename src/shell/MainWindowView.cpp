@@ -10,6 +10,7 @@
 #include "io/FileIO.h"
 #include "render/uGLView.h"
 #include "shell/Controls.h"
+#include "shell/MainActions.h"
 #include "shell/MainWindow.h"
 #include "shell/ShellScope.h"
 #include "shell/PK3Browser.h"
@@ -48,8 +49,8 @@ void TForm1::SyncScene() {
     ViewScene.Shaders = &Objects_.Shaders;
     ViewScene.SurfaceShaders = &SurfaceObjects_;
     ViewScene.CurrentFrame = CurrentFrame;
-    ViewScene.Lighting = actionViewLighting->isChecked();
-    ViewScene.ShowTags = actionViewShowTags->isChecked();
+    ViewScene.Lighting = Actions->actionViewLighting->isChecked();
+    ViewScene.ShowTags = Actions->actionViewShowTags->isChecked();
     ViewScene.LockView = cbLockView->isChecked();
     ViewScene.Playing = cbPlay->isChecked();
     ViewScene.SkyTopColor = SkyColorTop;
@@ -231,7 +232,7 @@ void TForm1::ClearSkin() {
     Resources.Skin.Clear();
     leSkinFile->clear();
     leSkin->clear();
-    EnableAction(actionModelSkinpermanent, false);
+    Actions->SetSkinUsable(false);
 }
 
 void TForm1::ClearSkeletalModels() {

@@ -56,7 +56,7 @@ TForm1& TWindow::Create() {
 
 void TWindow::LoadMD3(const std::string& path) {
     Dialogs.ChooseFile(path);
-    Form_->actionFileLoad->trigger();
+    Find<QAction>(*Form_, "actionFileLoad")->trigger();
     ASSERT_EQ(Form_->StatusText().toStdString(), "MD3 loaded") << path;
 }
 

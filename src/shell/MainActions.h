@@ -1,0 +1,127 @@
+// Every menu and action of the main window, made from one table: name, caption, menu, when the action is
+// enabled and whether its command is built yet. The menu sets of the model kinds, the state at start and the
+// game- and skin-dependent items are all computed from that table; no other code enables or disables an
+// action. Command groups connect their handlers to the actions by name (the members below).
+#pragma once
+
+#include <QObject>
+
+#include <array>
+#include <cstdint>
+
+class QAction;
+class QActionGroup;
+class QMenu;
+class QMenuBar;
+
+namespace tarvel {
+
+// When an action is enabled (always provided that its command is built).
+enum class TEnableRule : std::uint8_t {
+    Always,
+    MD3Menus,   // enabled by MenusMD3, disabled by MenusMDM
+    MDMMenus,   // enabled by MenusMDM, disabled by MenusMD3
+    GameFolder, // enabled while a game folder is known (decided from the window's first showing on)
+    Skin,       // enabled while a skin is loaded and a model is held
+};
+
+// The menu sets of the model kinds.
+enum class TMenuSet : std::uint8_t { Start, MD3, MDM };
+
+class TMainActions : public QObject {
+    Q_OBJECT
+  public:
+    // Builds the menus into the bar; the actions belong to this object.
+    TMainActions(QMenuBar* bar, QObject* parent);
+
+    // The enable state of every action from the table: the menu set, whether a game folder is known and
+    // whether a skin can be embedded.
+    void ApplyMenuSet(TMenuSet set);
+    void SetGameFolderKnown(bool known);
+    void SetSkinUsable(bool usable);
+    TMenuSet MenuSet() const { return MenuSet_; }
+    // False for actions whose command is not built yet: they stay disabled whatever the rules say.
+    bool IsBuilt(const QAction* action) const;
+
+    QMenu* menuFile = nullptr;
+    QMenu* menuEdit = nullptr;
+    QMenu* menuAnimation = nullptr;
+    QMenu* menuTags = nullptr;
+    QMenu* menuSurfaces = nullptr;
+    QMenu* menuBones = nullptr;
+    QMenu* menuView = nullptr;
+    QMenu* menuSkyColors = nullptr;
+    QMenu* menuGamma = nullptr;
+    QMenu* menuTexturing = nullptr;
+    QMenu* menuSkin = nullptr;
+    QMenu* menuShaderlist = nullptr;
+    QMenu* menuTools = nullptr;
+    QMenu* menuSettings = nullptr;
+
+    QAction* actionFileLoadAnyFromFile = nullptr;
+    QAction* actionFileLoad = nullptr;
+    QAction* actionFileLoadfrompk3 = nullptr;
+    QAction* actionFileLoadfrommappk3 = nullptr;
+    QAction* actionFileLoadfromgameMDMMDX = nullptr;
+    QAction* actionFileLoadMDMMDX = nullptr;
+    QAction* actionFileLoadMDX = nullptr;
+    QAction* actionFileLoadMDXbones = nullptr;
+    QAction* actionFileLoadMDXframes = nullptr;
+    QAction* actionFileLoadMDMtags = nullptr;
+    QAction* actionFileLoadMDS = nullptr;
+    QAction* actionFileLoadMS3D = nullptr;
+    QAction* actionFileImportMapAsMD3 = nullptr;
+    QAction* itemImportASE = nullptr;
+    QAction* actionFileSaveAs = nullptr;
+    QAction* actionModelMDMMDXframesToMD3 = nullptr;
+    QAction* actionFileExit = nullptr;
+
+    QAction* actionModelClear = nullptr;
+    QAction* actionModelMD3Scale = nullptr;
+    QAction* actionFileAddframe = nullptr;
+    QAction* actionFileAddframes = nullptr;
+    QAction* actionFileAddframesequence = nullptr;
+    QAction* actionModelDeleteframe = nullptr;
+    QAction* itemCopyFrames = nullptr;
+    QAction* itemTagsAddFromFile = nullptr;
+    QAction* itemTagsAddManually = nullptr;
+    QAction* itemChangeSurfaceName = nullptr;
+    QAction* itemChangeShaderName = nullptr;
+    QAction* actionModelMDMMDXRenameBones = nullptr;
+    QAction* actionModelMDMMDXScaleBones = nullptr;
+    QAction* actionModelMDMMDXCalculateLOD = nullptr;
+
+    QAction* actionViewLighting = nullptr;
+    QAction* actionViewShowTags = nullptr;
+    QAction* actionViewShowSkeleton = nullptr;
+    QAction* actionViewAlphaPreview = nullptr;
+    QAction* actionViewShowSkyBox = nullptr;
+    QAction* actionSkyColorTop = nullptr;
+    QAction* actionSkyColorBottom = nullptr;
+    QActionGroup* GammaGroup = nullptr;
+    std::array<QAction*, 9> GammaItems{}; // "1.0 (default)", "1.5", ... "5.0"
+
+    QAction* actionFileSelectSkin = nullptr;
+    QAction* actionFileSelectSkinfrompk3 = nullptr;
+    QAction* actionFileClearSkin = nullptr;
+    QAction* actionModelSkinpermanent = nullptr;
+    QAction* actionFileAddtoshaderlist = nullptr;
+    QAction* actionFileClearshaderlist = nullptr;
+
+    QAction* actionToolsColorConvert = nullptr;
+
+    QAction* actionSettingsGamedir = nullptr;
+    QAction* actionSettingsConfirmchanges = nullptr;
+    QAction* actionSettingsCleanup = nullptr;
+
+    QAction* actionHelp = nullptr;
+
+  private:
+    void Update();
+
+    TMenuSet MenuSet_ = TMenuSet::Start;
+    bool GameFolderKnown_ = true; // until the first showing decides
+    bool SkinUsable_ = false;
+};
+
+} // namespace tarvel
