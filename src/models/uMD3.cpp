@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <new>
 
@@ -461,6 +462,46 @@ bool TMD3::AppendFrames(const std::string& fileName, bool allFrames, std::string
     } catch (const std::length_error&) {
         return false;
     }
+}
+
+namespace {
+
+// The nearest int16 (ties to even); values outside the range are clamped, and clamped tells so.
+std::int16_t ScaledCoordinate(std::int16_t value, float factor, bool& clamped) {
+    const double v = std::nearbyint(static_cast<double>(value) * static_cast<double>(factor));
+    if (v > std::numeric_limits<std::int16_t>::max()) {
+        clamped = true;
+        return std::numeric_limits<std::int16_t>::max();
+    }
+    if (v < std::numeric_limits<std::int16_t>::min()) {
+        clamped = true;
+        return std::numeric_limits<std::int16_t>::min();
+    }
+    return static_cast<std::int16_t>(v);
+}
+
+} // namespace
+
+bool TMD3::Scale(float factor) {
+    for (TMD3Frame& frame : Header.Frames) {
+        frame.BoundsMin = VectorScale(frame.BoundsMin, factor);
+        frame.BoundsMax = VectorScale(frame.BoundsMax, factor);
+        frame.LocalOrigin = VectorScale(frame.LocalOrigin, factor);
+        frame.Radius *= factor;
+    }
+    for (TMD3Tag& tag : Header.Tags) {
+        tag.Origin = VectorScale(tag.Origin, factor);
+        for (TVector& row : tag.Axis.Rows)
+            row = VectorScale(row, factor);
+    }
+    bool clamped = false;
+    for (TSurface& s : Header.Surfaces)
+        for (TMD3Vertex& v : s.Vertices) {
+            v.X = ScaledCoordinate(v.X, factor, clamped);
+            v.Y = ScaledCoordinate(v.Y, factor, clamped);
+            v.Z = ScaledCoordinate(v.Z, factor, clamped);
+        }
+    return clamped;
 }
 
 } // namespace tarvel

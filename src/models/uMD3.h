@@ -149,6 +149,10 @@ public:
     bool AddFrameFromFile(const std::string& fileName, std::string& message);
     bool AddFramesFromFile(const std::string& fileName, std::string& message);
     void DeleteFrame(int index);
+    // Every frame's bounds, origin and radius, every tag's origin and axis rows and every vertex position
+    // multiplied by factor. Vertex positions are rounded to the nearest int16 (ties to even); positions beyond
+    // the int16 range are clamped, and the result then is true.
+    bool Scale(float factor);
 
 private:
     // Emptied surfaces whose arrays keep their capacity, reused by the next load.

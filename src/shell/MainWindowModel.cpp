@@ -1,17 +1,12 @@
-// The current model: its file commands (load, save, clear), the page and menu sets per model kind, and the
-// Help page.
-//
-// A load never loses the model the user has: the file is read into a fresh model object, and only when the
-// read succeeded does its content move into the run-long object and the window switch to it. A cancelled
-// dialog or a refused file leaves the model, its edits, the model kind, the pages, the menus and the panels
-// as they were.
-#include "shell/MainActions.h"
+// The steps every load shares, the page and menu sets per model kind, the pages filled with the model held,
+// the Help page and the animation controls' range.
 #include "shell/MainWindow.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSpinBox>
@@ -19,17 +14,26 @@
 #include <QTreeWidget>
 
 #include "io/FileIO.h"
+#include "shell/AnimationControls.h"
+#include "shell/Controls.h"
+#include "shell/MainActions.h"
 #include "shell/ShellScope.h"
+#include "shell/TextConvert.h"
+#include "shell/pages/AnimationPage.h"
+#include "shell/pages/BonesPage.h"
+#include "shell/pages/GeneralPage.h"
+#include "shell/pages/HelpPage.h"
+#include "shell/pages/SurfacesPage.h"
+#include "shell/pages/TagsPage.h"
+#include "shell/pages/ViewPage.h"
 
 namespace tarvel {
 
 void TForm1::PrepareLoad() {
     // The controls that belong to the model being replaced.
-    cbLODEnabled->setChecked(false);
-    seLODSurfaceNr->setRange(-1, -1);
-    seLODSurfaceNr->setValue(-1);
-    cbAnimName->clear();
-    ClearSkeletalModels();
+    tabView->ResetLOD();
+    AnimationControls->cbAnimName->clear();
+    Model.ClearSkeletal();
     ClearPanels();
     ClearBonesTree();
     ClearMapIndex();
@@ -37,16 +41,17 @@ void TForm1::PrepareLoad() {
 }
 
 void TForm1::ClearBonesTree() {
-    tvBones->clear();
+    tabBones->Clear();
 }
 
 void TForm1::RunModelLoad(TFileDialog* nameDialog, const std::function<void(TBusyCursor&, bool&)>& load) {
     SetStatus("");
-    const bool wasPlaying = cbPlay->isChecked();
-    cbPlay->setChecked(false);
+    QCheckBox* play = AnimationControls->cbPlay;
+    const bool wasPlaying = play->isChecked();
+    play->setChecked(false);
     TBusyCursor busy;
     TFinally end([&] {
-        cbPlay->setChecked(wasPlaying);
+        play->setChecked(wasPlaying);
         RedrawIfViewShowing();
         busy.End();
     });
@@ -72,7 +77,7 @@ void TForm1::TakeOverMD3(TMD3& loaded) {
 void TForm1::CompleteMD3Load(const std::string& filePath, const std::string& caption,
                              const std::string& status) {
     FillMD3Panels();
-    leName->setText(QString::fromStdString(filePath));
+    tabGeneral->leName->setText(FromUtf8(filePath));
     SetModelCaption(caption);
     // The skin goes with the model it was loaded for; the resolution below follows at once.
     if (!Resources.Skin.Empty()) ClearSkin();
@@ -80,63 +85,6 @@ void TForm1::CompleteMD3Load(const std::string& filePath, const std::string& cap
     ResetView();
     ResolveResources();
     SetStatus(status);
-}
-
-void TForm1::actionFileLoadExecute() {
-    RunModelLoad(&OpenDialog, [this](TBusyCursor& busy, bool& replaced) {
-        if (!Dialogs_.ExecuteOpen(OpenDialog)) return;
-        const std::string fileName = OpenDialog.FileName;
-        TMD3 loaded;
-        if (!loaded.LoadFromFile(fileName)) return;
-
-        busy.Start();
-        TakeOverMD3(loaded);
-        replaced = true;
-        ModelSource = msDisk;
-        ModelKind = mkMD3;
-        ModelDir = ExtractFilePath(fileName);
-        CompleteMD3Load(fileName, ExtractFileName(fileName), "MD3 loaded");
-    });
-}
-
-void TForm1::actionFileSaveAsExecute() {
-    const bool wasPlaying = cbPlay->isChecked();
-    cbPlay->setChecked(false);
-    std::string message;
-    SetStatus("");
-    TFinally end([&] {
-        cbPlay->setChecked(wasPlaying);
-        SetStatus(message);
-    });
-
-    if (ModelKind == mkMD3) {
-        SaveDialog.DefaultExt = ".MD3";
-        SaveDialog.Filter = "Quake 3 model (.MD3)|*.MD3";
-        SaveDialog.FilterIndex = 1;
-        SaveDialog.Title = "Save a model";
-        if (Dialogs_.ExecuteSave(SaveDialog) && CurrentMD3.SaveToFile(SaveDialog.FileName)) {
-            SetModelCaption(ExtractFileName(SaveDialog.FileName));
-            message = "Model saved to file: " + ExtractFileName(SaveDialog.FileName);
-        }
-    }
-    // mkMDM and mkMDS: the skeletal models are written as an MDM and an MDX file together with those models.
-}
-
-void TForm1::actionModelClearExecute() {
-    ModelSource = msNone;
-    ModelKind = mkNone;
-    CurrentMD3.Clear();
-    ClearSkeletalModels();
-    ClearPanels();
-    ClearBonesTree();
-    MenusMD3();
-    actionFileClearSkinExecute();
-    ResetAnimationControls();
-    RedrawIfViewShowing();
-}
-
-void TForm1::actionFileExitExecute() {
-    close();
 }
 
 void TForm1::actionHelpExecute() {
@@ -170,17 +118,17 @@ void ShowPages(QTabWidget* pages, std::initializer_list<QWidget*> shown) {
 
 void TForm1::ModelTabsNone() {
     ShowPages(PageControl, {tabView});
-    gbLOD->setEnabled(false);
+    tabView->gbLOD->setEnabled(false);
 }
 
 void TForm1::ModelTabsMD3() {
     ShowPages(PageControl, {tabGeneral, tabAnimation, tabTags, tabSurfaces, tabView});
-    gbLOD->setEnabled(false);
+    tabView->gbLOD->setEnabled(false);
 }
 
 void TForm1::ModelTabsMDM() {
     ShowPages(PageControl, {tabSurfaces, tabBones, tabView});
-    gbLOD->setEnabled(true);
+    tabView->gbLOD->setEnabled(true);
 }
 
 void TForm1::MenusMD3() {
@@ -197,19 +145,58 @@ void TForm1::ShowHelpPage() {
 }
 
 void TForm1::ShowModelPages() {
-    switch (ModelKind) {
-    case mkMD3:
+    if (ModelKind == mkMD3)
         ModelTabsMD3();
-        break;
-    case mkMDM:
-    case mkMDS:
+    else if (IsSkeletal(ModelKind))
         ModelTabsMDM();
-        break;
-    default:
+    else
         ModelTabsNone();
-        break;
-    }
     PageControl->setCurrentWidget(tabView);
+}
+
+
+// ---------------------------------------------------------------------------------------------------------------
+// The pages
+
+void TForm1::ClearPanels() {
+    tabGeneral->Clear();
+    tabAnimation->Clear();
+    tabTags->Clear();
+    tabSurfaces->Clear();
+    tabView->ClearPivots();
+}
+
+void TForm1::FillMD3Panels() {
+    ClearPanels();
+    if (ModelKind != mkMD3) return;
+    tabGeneral->ShowMD3(CurrentMD3);
+    tabAnimation->ShowMD3(CurrentMD3);
+    tabTags->ShowMD3(CurrentMD3);
+    tabView->tLODpresence->clear();
+    tabView->ShowPivots(TagNames(CurrentMD3));
+    tabSurfaces->ShowMD3(&CurrentMD3);
+}
+
+void TForm1::PageControlChange() {
+    StatusBar1->setFocus();
+    if (ViewPageShowing()) {
+        AnimationControls->SetTimerEnabled(AnimationControls->cbPlay->isChecked());
+        Redraw();
+    } else {
+        AnimationControls->SetTimerEnabled(false);
+    }
+    if (PageControl->currentWidget() == tabSurfaces) tabSurfaces->ShowSelectedTexture();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The animation controls' range
+
+void TForm1::ResetAnimationControls() {
+    AnimationControls->Reset(Model.FrameCount());
+}
+
+void TForm1::ClampAnimationControls() {
+    AnimationControls->Clamp(Model.FrameCount());
 }
 
 } // namespace tarvel

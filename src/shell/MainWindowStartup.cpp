@@ -15,7 +15,15 @@
 #include <clocale>
 
 #include "io/FileIO.h"
+#include "shell/AnimationControls.h"
 #include "shell/Controls.h"
+#include "shell/TextConvert.h"
+#include "shell/pages/AnimationPage.h"
+#include "shell/pages/BonesPage.h"
+#include "shell/pages/GeneralPage.h"
+#include "shell/pages/SurfacesPage.h"
+#include "shell/pages/TagsPage.h"
+#include "shell/pages/ViewPage.h"
 #include "shell/ShellScope.h"
 #include "shell/Platform.h"
 
@@ -40,8 +48,8 @@ void TForm1::FormCreate(const TForm1Options& options) {
     GameDir.clear();
     ModelDir.clear();
     Gamma = 1.0f;
-    SkyColorTop = 13339492;
-    SkyColorBottom = 15780518;
+    SkyColorTop = DefaultSkyTopColor;
+    SkyColorBottom = DefaultSkyBottomColor;
 
     // 4. The settings file beside the program.
     SettingsFile = ExeDir + ChangeFileExt(options.ProgramFileName, ".ini");
@@ -80,16 +88,16 @@ void TForm1::FormCreate(const TForm1Options& options) {
     PivotOffset = TVector{};
 
     // 11. Pages and groups hidden until a model asks for them.
-    for (QWidget* page : {tabGeneral, tabAnimation, tabTags, tabSurfaces, tabBones})
+    for (QWidget* page : std::initializer_list<QWidget*>{tabGeneral, tabAnimation, tabTags, tabSurfaces, tabBones})
         PageControl->setTabVisible(PageControl->indexOf(page), false);
-    gbCopyFrames->setVisible(false);
-    gbCopyFrames->setEnabled(false);
-    gbAddTags->setVisible(false);
-    gbAddTags->setEnabled(false);
-    tbCurrentFrame->SetSelEnd(tbEndFrame->value());
-    for (QLabel* shape : ResourceIndicators())
+    tabAnimation->gbCopyFrames->setVisible(false);
+    tabAnimation->gbCopyFrames->setEnabled(false);
+    tabTags->gbAddTags->setVisible(false);
+    tabTags->gbAddTags->setEnabled(false);
+    AnimationControls->tbCurrentFrame->SetSelEnd(AnimationControls->tbEndFrame->value());
+    for (QLabel* shape : tabSurfaces->ResourceIndicators())
         shape->setVisible(false);
-    img3DView->setVisible(false);
+    tabSurfaces->img3DView->setVisible(false);
 
     // 12.
     Actions->menuSkyColors->setEnabled(!Actions->actionViewShowSkyBox->isChecked());
@@ -104,7 +112,7 @@ void TForm1::FormCreate(const TForm1Options& options) {
     // No model yet: the animation controls rest; the playback clock starts enabled (the page switches decide
     // from here on whether it runs).
     ResetAnimationControls();
-    SetTimerEnabled(true);
+    AnimationControls->SetTimerEnabled(true);
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -140,7 +148,7 @@ void TForm1::actionSettingsGamedirExecute() {
     path = IncludeTrailingPathDelimiter(path);
     if (!DirectoryExists(path + "etmain") || ResolveExistingFile(path + "etmain/pak0.pk3").empty()) return;
     GameDir = path;
-    leGamePath->setText(QString::fromStdString(GameDir));
+    tabView->leGamePath->setText(FromUtf8(GameDir));
     {
         TBusyCursor busy;
         busy.Start();
@@ -155,8 +163,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::FormClose() {
-    TimerFPS->stop();
-    TimerEnabled_ = false;
+    AnimationControls->StopTimer();
     // The view and the clean-up run even when the settings cannot be written; that error is shown afterwards.
     std::string saveError;
     try {
@@ -165,7 +172,7 @@ void TForm1::FormClose() {
         saveError = e.what();
     }
     if (GLContext.IsActive()) ShutdownView();
-    if (cbCleanup->isChecked()) {
+    if (tabView->cbCleanup->isChecked()) {
         SetStatus("Cleaning-up... Please wait");
         StatusBar1->repaint();
         if (EmptyFolder(TempDir)) RemoveDir(TempDir);
@@ -182,7 +189,7 @@ void TForm1::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     // The application became active again: draw, unless playback draws anyway.
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && !QApplication::closingDown() &&
-        !cbPlay->isChecked())
+        !AnimationControls->cbPlay->isChecked())
         Redraw();
 }
 

@@ -295,7 +295,7 @@ TEST(EditCommands, TagFilesAddWholeRecords) {
     WriteText(twoTags, TagFile("TAG3", {MakeTag("tag_a", 1), MakeTag("tag_b", 2)}, 50));
     ASSERT_EQ(testsupport::ReadBytes(twoTags).size(), 16u + 2 * 112 + 50);
     w.Dialogs.ChooseFile(twoTags);
-    f.bTagFilenameClick(); // the group is hidden: no user reaches the button
+    f.MD3EditCommands->bTagFilenameClick(); // the group is hidden: no user reaches the button
     const auto opens = w.Dialogs.CallsOf(TKind::Open);
     EXPECT_EQ(opens.back().Title, "Select model-tags to import");
     EXPECT_EQ(opens.back().Filter, "Model Tags  (*.tag)|*.tag");
@@ -319,7 +319,7 @@ TEST(EditCommands, TagFilesAddWholeRecords) {
     std::filesystem::resize_file(huge, 16 + (std::uint64_t{1} << 22) * 112 + 112);
     for (const std::string& file : {shortFile, wrong, huge}) {
         w.Dialogs.ChooseFile(file);
-        f.bTagFilenameClick(); // the group is hidden: no user reaches the button
+        f.MD3EditCommands->bTagFilenameClick(); // the group is hidden: no user reaches the button
         EXPECT_EQ(f.CurrentMD3.Header.NumTags, 5) << file;
         EXPECT_EQ(f.ModelCaption(), "v_mp34.md3*") << file;
     }
@@ -336,7 +336,7 @@ TEST(EditCommands, ATagFileGivesEveryFrameOfAnAnimatedModelTheNewTags) {
     const std::string file = w.Dir.File("one.tag");
     WriteText(file, TagFile("TAG3", {MakeTag("tag_new", 4)}, 0));
     w.Dialogs.ChooseFile(file);
-    f.bTagFilenameClick(); // the group is hidden: no user reaches the button
+    f.MD3EditCommands->bTagFilenameClick(); // the group is hidden: no user reaches the button
     ASSERT_EQ(f.CurrentMD3.Header.NumTags, 3);
     ASSERT_EQ(f.CurrentMD3.Header.Tags.size(), static_cast<std::size_t>(frames) * 3);
     for (int fr = 0; fr < frames; ++fr) {
@@ -368,7 +368,7 @@ TEST(EditCommands, ATagTypedByHandGoesIntoEveryFrame) {
         Find<QLineEdit>(f, "leTagOriginX")->setText(QString::fromLatin1(x));
         Find<QLineEdit>(f, "leTagOriginY")->setText(QStringLiteral("0"));
         Find<QLineEdit>(f, "leTagOriginZ")->setText(QStringLiteral("0"));
-        f.bTagAddManuallyClick();
+        f.MD3EditCommands->bTagAddManuallyClick();
         EXPECT_EQ(f.StatusText().toStdString(), "Error converting user-input data") << x;
         EXPECT_EQ(f.CurrentMD3.Header.NumTags, 0) << x;
         EXPECT_EQ(f.ModelCaption(), "sphericalCone64.md3") << x;
@@ -378,7 +378,7 @@ TEST(EditCommands, ATagTypedByHandGoesIntoEveryFrame) {
     Find<QLineEdit>(f, "leTagOriginX")->setText(QStringLiteral("1.5"));
     Find<QLineEdit>(f, "leTagOriginY")->setText(QStringLiteral("-2"));
     Find<QLineEdit>(f, "leTagOriginZ")->setText(QStringLiteral("3e1"));
-    f.bTagAddManuallyClick();
+    f.MD3EditCommands->bTagAddManuallyClick();
     EXPECT_EQ(f.StatusText().toStdString(), "New tag added");
     EXPECT_EQ(f.ModelCaption(), "sphericalCone64.md3*");
     for (QLineEdit* e : {Find<QLineEdit>(f, "leTagName"), Find<QLineEdit>(f, "leTagOriginX"), Find<QLineEdit>(f, "leTagOriginY"), Find<QLineEdit>(f, "leTagOriginZ")})

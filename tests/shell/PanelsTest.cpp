@@ -228,7 +228,7 @@ TEST(Panels, ResourceIndicatorsFollowTheFlags) {
                                       Find<QLabel>(f, "shapeShaderFile"),    Find<QLabel>(f, "shapeShaderFileIn"),     Find<QLabel>(f, "shapeShaderFileOut"),
                                       Find<QLabel>(f, "shapeShaderTexture"), Find<QLabel>(f, "shapeTextureFile"),      Find<QLabel>(f, "shapeSurfaceShader")};
     for (const TCase& c : cases) {
-        f.ShowResourceIndicators(c.Flags);
+        f.tabSurfaces->ShowResourceIndicators(c.Flags);
         for (QLabel* l : all) {
             const bool expected = std::find(c.Shown.begin(), c.Shown.end(), l) != c.Shown.end();
             EXPECT_EQ(!l->isHidden(), expected) << c.Flags << " " << l->text().toStdString();
@@ -269,14 +269,14 @@ TEST(Panels, SwitchingPagesRunsThePlaybackClockOnlyOnTheViewPage) {
     TForm1& f = w.Create();
     w.LoadMD3(testsupport::Fixture("md3/sphericalCone64.md3"));
     f.PageControl->setCurrentWidget(f.tabGeneral);
-    EXPECT_FALSE(f.TimerEnabled());
+    EXPECT_FALSE(f.AnimationControls->TimerEnabled());
     f.PageControl->setCurrentWidget(f.tabView);
-    EXPECT_TRUE(f.TimerEnabled());
-    EXPECT_TRUE(f.TimerRunning());
+    EXPECT_TRUE(f.AnimationControls->TimerEnabled());
+    EXPECT_TRUE(f.AnimationControls->TimerRunning());
     Find<QCheckBox>(f, "cbPlay")->setChecked(false);
-    EXPECT_FALSE(f.TimerEnabled());
+    EXPECT_FALSE(f.AnimationControls->TimerEnabled());
     Find<QCheckBox>(f, "cbPlay")->setChecked(true);
-    EXPECT_TRUE(f.TimerEnabled());
+    EXPECT_TRUE(f.AnimationControls->TimerEnabled());
     f.PageControl->setCurrentWidget(f.tabTags);
-    EXPECT_FALSE(f.TimerRunning());
+    EXPECT_FALSE(f.AnimationControls->TimerRunning());
 }

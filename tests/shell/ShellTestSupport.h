@@ -11,7 +11,16 @@
 #include <vector>
 
 #include "shell/ScriptedDialogs.h"
+#include "shell/AnimationControls.h"
 #include "shell/MainWindow.h"
+#include "shell/commands/MD3EditCommands.h"
+#include "shell/pages/AnimationPage.h"
+#include "shell/pages/BonesPage.h"
+#include "shell/pages/GeneralPage.h"
+#include "shell/pages/HelpPage.h"
+#include "shell/pages/SurfacesPage.h"
+#include "shell/pages/TagsPage.h"
+#include "shell/pages/ViewPage.h"
 #include "support/TestSupport.h"
 
 using namespace tarvel;

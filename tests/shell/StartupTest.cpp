@@ -101,7 +101,7 @@ TEST(Startup, WithoutSettingsFileEverythingStartsAtItsDefaultThenAsksForTheGameF
     EXPECT_EQ(folders[0].Title, "Select path to \"Wolfenstein - Enemy Territory\"");
     EXPECT_EQ(VisiblePages(f), std::vector<std::string>{"Help"});
     EXPECT_EQ(CurrentPage(f), "Help");
-    EXPECT_FALSE(f.TimerRunning());
+    EXPECT_FALSE(f.AnimationControls->TimerRunning());
     EXPECT_FALSE(Find<QAction>(f, "actionFileLoadfrompk3")->isEnabled());
     EXPECT_TRUE(w.Dialogs.Unexpected.empty());
 }
@@ -149,7 +149,7 @@ TEST(Settings, AreReadInFileOrderAndWrittenBackInTheirOrderWithTheShaderListRenu
     f.FirstShow();
     EXPECT_TRUE(w.Dialogs.CallsOf(TKind::Folder).empty());
     EXPECT_EQ(VisiblePages(f), std::vector<std::string>{"View"});
-    EXPECT_TRUE(f.TimerRunning()); // "Play" on the View page
+    EXPECT_TRUE(f.AnimationControls->TimerRunning()); // "Play" on the View page
 
     f.SaveSettings();
     EXPECT_EQ(SettingsLines(w.SettingsPath()), (std::vector<std::string>{"[Game]",

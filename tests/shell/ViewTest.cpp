@@ -127,7 +127,7 @@ TEST(View, TheLoadedModelIsDrawnLitWithItsTagsTurnsZoomsAndPlays) {
     const int frame = f.CurrentFrame;
     const int drawn = s.Frames;
     for (int i = 0; i < 3; ++i)
-        f.TimerFPSTimer();
+        f.AnimationControls->TimerFPSTimer();
     EXPECT_EQ(f.CurrentFrame, frame + 3);
     EXPECT_EQ(s.Frames, drawn + 3);
     EXPECT_TRUE(s.W.Dialogs.Unexpected.empty());
@@ -158,14 +158,14 @@ TEST(View, ModelsWithoutFramesSurfacesOrVerticesAreShownAndEditedWithoutHarm) {
         const std::string path = s.W.Dir.File(std::string(c.Name) + ".md3");
         ASSERT_TRUE(model.SaveToFile(path));
         s.W.LoadMD3(path);
-        for (QWidget* page : {f.tabGeneral, f.tabAnimation, f.tabTags, f.tabSurfaces, f.tabView}) {
+        for (QWidget* page : std::initializer_list<QWidget*>{f.tabGeneral, f.tabAnimation, f.tabTags, f.tabSurfaces, f.tabView}) {
             f.PageControl->setCurrentWidget(page);
             QApplication::processEvents();
         }
         const int drawn = s.Frames;
         Find<QCheckBox>(f, "cbPlay")->setChecked(true);
         for (int i = 0; i < 3; ++i)
-            f.TimerFPSTimer();
+            f.AnimationControls->TimerFPSTimer();
         EXPECT_GE(f.CurrentFrame, 0);
         EXPECT_LE(f.CurrentFrame, std::max(0, c.Frames - 1));
         const QPointF centre(view->width() / 2.0, view->height() / 2.0);

@@ -1,0 +1,143 @@
+// Every call from the window into the resource search (shader-file indexes, shader database, skins,
+// textures) is made from here.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QStatusBar>
+
+#include "io/FileExists.h"
+#include "io/FileIO.h"
+#include "shell/Controls.h"
+#include "shell/MainActions.h"
+#include "shell/MainWindow.h"
+#include "shell/PK3Browser.h"
+#include "shell/ShellScope.h"
+#include "shell/TextConvert.h"
+#include "shell/pages/SurfacesPage.h"
+#include "shell/pages/ViewPage.h"
+
+namespace tarvel {
+
+// ---------------------------------------------------------------------------------------------------------------
+// Resources
+
+void TForm1::RegisterTextureFolders() {
+    TObjTexture& textures = GLContext.Textures;
+    textures.SearchFolders.clear();
+    for (const std::string& folder : {ExeDir + "textures/BG/", ExeDir + "textures/", ExeDir, TempDir})
+        textures.AddSearchFolder(folder);
+}
+
+void TForm1::PrepareResources() {
+    TResourceContext& ctx = Resources;
+    ctx.TempDir = TempDir;
+    ctx.Gamma = Gamma;
+    ctx.ModelKind = ModelKind;
+    ctx.ModelSource = ModelSource;
+    ctx.ModelDir = ModelDir;
+    ctx.Surfaces = Model.Surfaces();
+    ctx.Database = &Objects_.Shaders;
+    // Textures are created only while the context exists; before that the resolution still fills the lists.
+    ctx.Textures = GLContext.IsActive() ? &GLContext.Textures : nullptr;
+    GLContext.Textures.SetGamma(Gamma);
+    ctx.ArchiveFolder = ModelSource == msDisk ? std::string() : Model.ArchiveFolder;
+    ctx.MapArchivePath = ModelSource == msMapArchive ? Model.MapArchive : std::string();
+    const std::string& dialogFile = OpenDialog.FileName;
+    ctx.ModelFileFolder = dialogFile.empty() ? std::string() : ExtractFilePath(dialogFile);
+    ctx.Status = [this](const std::string& text) {
+        SetStatus(text);
+        StatusBar1->repaint();
+    };
+}
+
+void TForm1::ResolutionDone() {
+    SurfaceObjects_ = Resources.Result.SurfaceObjects();
+    tabSurfaces->ShowResolution();
+    RedrawIfViewShowing();
+}
+
+void TForm1::SetGameFolder(const std::string& gameDir) {
+    PrepareResources();
+    // An archive error leaves the resolution half done: the view and the page still follow what it holds.
+    TFinally done([this] { ResolutionDone(); });
+    const bool accepted = tarvel::SetGameFolder(Resources, gameDir);
+    if (accepted) {
+        GameDir = Resources.GameDir;
+        tabView->leGamePath->setText(FromUtf8(GameDir));
+    }
+    dlgPK3->GameDir = GameDir;
+}
+
+void TForm1::BuildShaderListIndex() {
+    Resources.ShaderList.Clear();
+    QComboBox* list = tabSurfaces->cbShaderList;
+    for (int i = 0; i < list->count(); ++i)
+        Resources.ShaderList.Add(ToUtf8(list->itemText(i)));
+    PrepareResources();
+    TFinally done([this] { ResolutionDone(); });
+    tarvel::BuildShaderListIndex(Resources);
+    if (list->count() > 0) list->setCurrentIndex(list->count() - 1);
+}
+
+void TForm1::ClearShaderIndexes() {
+    Resources.Indexes.ClearGameIndex();
+    Resources.Indexes.ClearMapIndex();
+    Resources.Indexes.ClearShaderListIndex();
+}
+
+void TForm1::ClearMapIndex() {
+    Resources.Indexes.ClearMapIndex();
+}
+
+void TForm1::BuildMapIndex() {
+    PrepareResources();
+    tarvel::BuildMapIndex(Resources);
+}
+
+void TForm1::ForgetMapArchive() {
+    dlgPK3->MapArchivePath.clear();
+    Model.MapArchive.clear();
+    Resources.MapArchivePath.clear();
+}
+
+void TForm1::ResolveResources() {
+    PrepareResources();
+    TFinally done([this] { ResolutionDone(); });
+    tarvel::ResolveResources(Resources);
+}
+
+void TForm1::ClearSkin() {
+    Resources.Skin.Clear();
+    tabSurfaces->ClearSkinFields();
+    Actions->SetSkinUsable(false);
+}
+
+
+
+
+
+
+
+
+
+bool TForm1::AnimationEntry(int, int&, int&, int&) const {
+    // Named animations come with the player models.
+    return false;
+}
+
+
+void TForm1::LoadSkin(const std::string& fileName, bool resolve) {
+    Resources.Skin.Clear();
+    const std::string file = fileName.empty() ? std::string() : ResolveExistingFile(fileName);
+    if (file.empty()) return;
+    tabSurfaces->ShowSkinFile(ExtractFileName(file));
+    Resources.Skin.LoadSkin(file);
+    Actions->SetSkinUsable(!Resources.Skin.Empty() && ModelKind != mkNone);
+    if (resolve) ResolveResources();
+}
+
+void TForm1::PrepareArchiveBrowser() {
+    dlgPK3->GameDir = GameDir;
+    dlgPK3->TempDir = TempDir;
+}
+
+} // namespace tarvel

@@ -1,0 +1,33 @@
+// The commands that take models and skins out of archives, the skin commands and the ShaderList:
+// "Load MD3 From &Game...", "Load MD3 From &PK3...", Texturing › Skin and Texturing › Shaderlist, with the
+// Surfaces page's skin and ShaderList buttons.
+#pragma once
+
+#include <QObject>
+
+namespace tarvel {
+
+class TBusyCursor;
+class TForm1;
+
+class TArchiveCommands : public QObject {
+  public:
+    explicit TArchiveCommands(TForm1& form);
+
+    void actionFileLoadfrompk3Execute();
+    void actionFileLoadfrommappk3Execute();
+    void actionFileSelectSkinExecute();
+    void actionFileSelectSkinfrompk3Execute();
+    void actionFileClearSkinExecute();
+    void actionModelSkinpermanentExecute();
+    void actionFileAddtoshaderlistExecute();
+    void actionFileClearshaderlistExecute();
+
+  private:
+    void LoadMD3FromArchive(bool mapArchive);
+    void LoadMD3FromArchive(bool mapArchive, TBusyCursor& busy, bool& replaced);
+
+    TForm1& Form;
+};
+
+} // namespace tarvel

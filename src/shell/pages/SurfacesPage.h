@@ -1,0 +1,116 @@
+// The Surfaces page: the model's surfaces and their shaders, what the last resolution found for the selected
+// surface (shader file, found shader, texture stages, shader properties, the "Found In" diagram), the skin
+// fields, the ShaderList and the texture preview.
+#pragma once
+
+#include <QWidget>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace tarvel {
+
+class TMD3;
+class TShaders;
+struct TResourceContext;
+
+class TSurfacesPage : public QWidget {
+    Q_OBJECT
+  public:
+    // The page reads the shader database and the resolution results and skin of the resource search.
+    TSurfacesPage(const TShaders& database, const TResourceContext& resources, QWidget* parent = nullptr);
+
+    void Clear();
+    // The surfaces and shader names of the model, the first surface selected; null shows nothing.
+    void ShowMD3(const TMD3* model);
+    // After a resolution: the shader-file and found-shader lists, then the selected surface anew.
+    void ShowResolution();
+    void ShowSurface(int surface);
+    void ShowTexture(int surface, int stage);
+    // The "Found In" diagram for a surface's resolution flags.
+    void ShowResourceIndicators(std::int32_t flags);
+    // The selected surface's selected stage shown again (the preview follows "Show Alpha in Preview").
+    void RefreshTexturePreview();
+    // The selected surface's selected stage shown, whatever is selected.
+    void ShowSelectedTexture();
+    void cbNamesSurfacesChange();
+    void cbShaderTexturesChange();
+    // The skin fields: the skin file shown, or both emptied.
+    void ShowSkinFile(const std::string& fileName);
+    void ClearSkinFields();
+    std::vector<QLabel*> ResourceIndicators() const;
+
+    QComboBox* cbNamesSurfaces = nullptr;
+    QLineEdit* leNumSurfaces = nullptr;
+    QComboBox* cbNamesShaders = nullptr;
+    QLineEdit* leNumShaders = nullptr;
+    QLineEdit* leNumVerts = nullptr;
+    QLineEdit* leNumTriangles = nullptr;
+    QLineEdit* leSurfaceFlags = nullptr;
+    QComboBox* cbShaderFile = nullptr;
+    QComboBox* cbShaderNameFound = nullptr;
+    QComboBox* cbShaderTextures = nullptr;
+    QLabel* lNumTextures = nullptr;
+    QLineEdit* leTextureDimensions = nullptr;
+    QCheckBox* cbHasAlpha = nullptr;
+    QWidget* pShaderProps = nullptr;
+    QLineEdit* leCull = nullptr;
+    QCheckBox* cbAlphaFunc = nullptr;
+    QCheckBox* cbEnvironmentMap = nullptr;
+    QCheckBox* cbClamped = nullptr;
+    QCheckBox* cbAnimMap = nullptr;
+    QCheckBox* cbVideoMap = nullptr;
+    QLineEdit* leSkinFile = nullptr;
+    QLineEdit* leSkin = nullptr;
+    QPushButton* bSkinLoad = nullptr;
+    QPushButton* bSkinLoadFromGame = nullptr;
+    QPushButton* bSkinClear = nullptr;
+    QComboBox* cbShaderList = nullptr;
+    QPushButton* bShaderListAdd = nullptr;
+    QPushButton* bShaderListClear = nullptr;
+    QLabel* img3DView = nullptr;
+    QCheckBox* cbAlphaPreview = nullptr;
+    // Resource indicators: where the selected surface's shader and texture were found.
+    QLabel* shapeSkinFile = nullptr;
+    QLabel* shapeSkinShaderlist = nullptr;
+    QLabel* shapeShaderlistIn = nullptr;
+    QLabel* shapeShaderlistOut = nullptr;
+    QLabel* shapeShaderlistShader = nullptr;
+    QLabel* shapeShaderlistTexture = nullptr;
+    QLabel* shapeShaderlist = nullptr;
+    QLabel* shapeSkinShader = nullptr;
+    QLabel* shapeSkinTexture = nullptr;
+    QLabel* shapeShaderFile = nullptr;
+    QLabel* shapeShaderFileIn = nullptr;
+    QLabel* shapeShaderFileOut = nullptr;
+    QLabel* shapeShaderTexture = nullptr;
+    QLabel* shapeTextureFile = nullptr;
+    QLabel* shapeSurfaceShader = nullptr;
+
+  signals:
+    // A shader name for the selected surface: typed or chosen (byEnter false), or confirmed with Enter.
+    void ShaderNameEntered(const QString& text, bool byEnter);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    // The shader object the last resolution gave the surface (-1 for none), when the surface has a shader.
+    std::int32_t SurfaceObject(int surface) const;
+    int ShaderObjectCount() const;
+    std::int32_t ShaderObjectFlags(int object) const;
+    void ShowTexturePreview(int surface, int stage);
+
+    const TShaders& Database_;
+    const TResourceContext& Resources_;
+    const TMD3* Model_ = nullptr;
+};
+
+} // namespace tarvel

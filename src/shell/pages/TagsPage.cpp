@@ -1,0 +1,153 @@
+#include "shell/pages/TagsPage.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "models/uMD3.h"
+#include "shell/NumberFormat.h"
+#include "shell/TextConvert.h"
+#include "shell/pages/AnimationPage.h"
+#include "shell/pages/PageSupport.h"
+
+namespace tarvel {
+
+namespace {
+
+QString Vec(const TVector& v) {
+    return FromUtf8(VectorToStr(v.X, v.Y, v.Z));
+}
+
+QString AxisText(const TAxis& a) {
+    QString s;
+    for (int r = 0; r < 3; ++r) {
+        if (r > 0) s += QStringLiteral("    ");
+        s += QStringLiteral("(") + Vec(a.Rows[r]) + QStringLiteral(")");
+    }
+    return s;
+}
+
+} // namespace
+
+QStringList TagNames(const TMD3& model) {
+    const THeader& h = model.Header;
+    QStringList names;
+    if (h.NumFrames <= 0 || h.Frames.empty()) return names;
+    const std::size_t tags = static_cast<std::size_t>(std::max(h.NumTags, 0));
+    for (std::size_t t = 0; t < tags && t < h.Tags.size(); ++t)
+        names << FromLatin1(ArrayToName(h.Tags[t].Name));
+    return names;
+}
+
+TTagsPage::TTagsPage(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("tabTags"));
+    auto* outer = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    leNumTags = ReadOnlyEdit("leNumTags", this);
+    cbNamesTags = DropDownList("cbNamesTags", this);
+    cbTagFrameNr = DropDownList("cbTagFrameNr", this);
+    cbTagOrigins = DropDownList("cbTagOrigins", this);
+    cbTagAxis = DropDownList("cbTagAxis", this);
+    cbTagAxis->setToolTip(QStringLiteral("Axis Vectors: (X,Y,Z)"));
+    form->addRow(QStringLiteral("# Tags"), leNumTags);
+    form->addRow(QStringLiteral("Tag"), cbNamesTags);
+    form->addRow(QStringLiteral("Frame"), cbTagFrameNr);
+    form->addRow(QStringLiteral("Origin"), cbTagOrigins);
+    form->addRow(QStringLiteral("Axis"), cbTagAxis);
+    outer->addLayout(form);
+
+    gbAddTags = Named<QGroupBox>("gbAddTags", QStringLiteral("Adding Tags"), this);
+    auto* addLayout = new QVBoxLayout(gbAddTags);
+    auto* fileRow = new QHBoxLayout;
+    bTagFilename = Named<QPushButton>("bTagFilename", QStringLiteral("Select .tag"), gbAddTags);
+    leTagFilename = ReadOnlyEdit("leTagFilename", gbAddTags);
+    fileRow->addWidget(bTagFilename);
+    fileRow->addWidget(new QLabel(QStringLiteral("From .tag Filename"), gbAddTags));
+    fileRow->addWidget(leTagFilename, 1);
+    addLayout->addLayout(fileRow);
+    gbTagManually = Named<QGroupBox>("gbTagManually", QStringLiteral("Manually"), gbAddTags);
+    auto* manual = new QFormLayout(gbTagManually);
+    leTagName = Named<QLineEdit>("leTagName", QStringLiteral("tag_"), gbTagManually);
+    leTagOriginX = Named<QLineEdit>("leTagOriginX", gbTagManually);
+    leTagOriginY = Named<QLineEdit>("leTagOriginY", gbTagManually);
+    leTagOriginZ = Named<QLineEdit>("leTagOriginZ", gbTagManually);
+    bTagAddManually = Named<QPushButton>("bTagAddManually", QStringLiteral("Add"), gbTagManually);
+    manual->addRow(QStringLiteral("Tag name"), leTagName);
+    manual->addRow(QStringLiteral("Origin X"), leTagOriginX);
+    manual->addRow(QStringLiteral("Origin Y"), leTagOriginY);
+    manual->addRow(QStringLiteral("Origin Z"), leTagOriginZ);
+    manual->addRow(new QLabel(
+        QStringLiteral("! The standard XYZ-axis will be used for the direction of the tag"), gbTagManually));
+    manual->addRow(new QLabel(
+        QStringLiteral("For animated MD3 model: Enter the origin position for frame[0]."), gbTagManually));
+    manual->addRow(bTagAddManually);
+    addLayout->addWidget(gbTagManually);
+    outer->addWidget(gbAddTags);
+    outer->addStretch(1);
+
+    for (QComboBox* c : {cbNamesTags, cbTagFrameNr})
+        connect(c, &QComboBox::activated, this, [this] { cbTagSelectorChange(); });
+    for (QComboBox* c : {cbTagOrigins, cbTagAxis})
+        connect(c, &QComboBox::activated, this, [this, c] { cbTagLinesChange(c); });
+}
+
+void TTagsPage::Clear() {
+    NumTags_ = 0;
+    leNumTags->setText(QStringLiteral("0"));
+    for (QComboBox* c : {cbNamesTags, cbTagFrameNr, cbTagOrigins, cbTagAxis})
+        c->clear();
+}
+
+void TTagsPage::ShowMD3(const TMD3& model) {
+    const THeader& h = model.Header;
+    NumTags_ = std::max(h.NumTags, 0);
+    leNumTags->setText(QString::number(h.NumTags));
+    cbTagFrameNr->addItems(FrameLines(model));
+
+    // Frame-major: the tags of frame 0, then those of frame 1, ...
+    const std::size_t frames = std::min(h.Frames.size(), static_cast<std::size_t>(std::max(h.NumFrames, 0)));
+    const std::size_t tags = static_cast<std::size_t>(NumTags_);
+    QStringList origins, axes;
+    for (std::size_t f = 0; f < frames; ++f) {
+        for (std::size_t t = 0; t < tags; ++t) {
+            const std::size_t k = f * tags + t;
+            if (k >= h.Tags.size()) break;
+            origins << Vec(h.Tags[k].Origin);
+            axes << AxisText(h.Tags[k].Axis);
+        }
+    }
+    cbNamesTags->addItems(TagNames(model));
+    cbTagOrigins->addItems(origins);
+    cbTagAxis->addItems(axes);
+    for (QComboBox* c : {cbNamesTags, cbTagFrameNr, cbTagOrigins, cbTagAxis})
+        SelectFirst(c);
+    cbNamesTags->setEnabled(h.NumTags > 0);
+    cbTagFrameNr->setEnabled(h.NumTags > 0 && h.NumFrames > 1);
+}
+
+void TTagsPage::cbTagSelectorChange() {
+    const int tag = cbNamesTags->currentIndex();
+    const int frame = cbTagFrameNr->currentIndex();
+    if (NumTags_ <= 0 || tag < 0 || frame < 0) return;
+    const std::int64_t line = std::int64_t{frame} * NumTags_ + tag;
+    if (line >= cbTagOrigins->count()) return;
+    SelectLine(cbTagOrigins, static_cast<int>(line));
+    SelectLine(cbTagAxis, static_cast<int>(line));
+}
+
+void TTagsPage::cbTagLinesChange(QComboBox* sender) {
+    const int line = sender->currentIndex();
+    if (NumTags_ <= 0 || line < 0) return;
+    SelectLine(cbNamesTags, line % NumTags_);
+    SelectLine(cbTagFrameNr, line / NumTags_);
+    SelectLine(sender == cbTagOrigins ? cbTagAxis : cbTagOrigins, line);
+}
+
+} // namespace tarvel

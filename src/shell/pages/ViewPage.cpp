@@ -1,0 +1,131 @@
+#include "shell/pages/ViewPage.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "shell/pages/PageSupport.h"
+
+namespace tarvel {
+
+TViewPage::TViewPage(QWidget* animationControls, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("tabView"));
+    QWidget* page = this;
+    auto* outer = new QHBoxLayout(page);
+
+    auto* left = new QVBoxLayout;
+    auto* view = Named<QGroupBox>("gbOGL", page);
+    view->setMinimumSize(200, 150);
+    view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    view->setAutoFillBackground(true);
+    {
+        QPalette pal = view->palette();
+        pal.setColor(QPalette::Window, QColor(100, 139, 203));
+        view->setPalette(pal);
+    }
+    auto* viewLayout = new QVBoxLayout(view);
+    viewLayout->setContentsMargins(0, 0, 0, 0);
+    gbOGL = view;
+    left->addWidget(gbOGL, 1);
+    left->addWidget(animationControls);
+    outer->addLayout(left, 1);
+
+    auto* right = new QVBoxLayout;
+    auto* gbViewOptions = new QGroupBox(QStringLiteral("View"), page);
+    auto* vo = new QVBoxLayout(gbViewOptions);
+    cbTagPivots = DropDownList("cbTagPivots", gbViewOptions);
+    cbTagPivots->setMinimumContentsLength(12);
+    vo->addWidget(new QLabel(QStringLiteral("Pivot Point"), gbViewOptions));
+    vo->addWidget(cbTagPivots);
+    cbLightingEnabled = Named<QCheckBox>("cbLightingEnabled", QStringLiteral("Lighting"), gbViewOptions);
+    cbShowTags = Named<QCheckBox>("cbShowTags", QStringLiteral("Show Tags"), gbViewOptions);
+    cbShowSkeleton = Named<QCheckBox>("cbShowSkeleton", QStringLiteral("Show Skeleton"), gbViewOptions);
+    cbLockView = Named<QCheckBox>("cbLockView", QStringLiteral("Lock View"), gbViewOptions);
+    for (QCheckBox* c : {cbLightingEnabled, cbShowTags, cbShowSkeleton})
+        c->setChecked(true);
+    for (QCheckBox* c : {cbLightingEnabled, cbShowTags, cbShowSkeleton, cbLockView})
+        vo->addWidget(c);
+    bPrtScr = Named<QPushButton>("bPrtScr", QStringLiteral("PrtScr"), gbViewOptions);
+    vo->addWidget(bPrtScr);
+    right->addWidget(gbViewOptions);
+
+    gbLOD = Named<QGroupBox>("gbLOD", QStringLiteral("LOD"), page);
+    auto* lod = new QGridLayout(gbLOD);
+    tLODpresence = Named<QLabel>("tLODpresence", QStringLiteral("info"), gbLOD);
+    cbLODEnabled = Named<QCheckBox>("cbLODEnabled", QStringLiteral("Enabled"), gbLOD);
+    seLODSurfaceNr = Named<QSpinBox>("seLODSurfaceNr", gbLOD);
+    seLODSurfaceNr->setRange(-1, -1);
+    seLODSurfaceNr->setValue(-1);
+    if (QLineEdit* e = seLODSurfaceNr->findChild<QLineEdit*>()) e->setReadOnly(true);
+    tLODSurfacename = Named<QLabel>("tLODSurfacename", QStringLiteral("Surfacename"), gbLOD);
+    tbLODMinimum = Named<QSlider>("tbLODMinimum", Qt::Horizontal, gbLOD);
+    tbLODMinimum->setRange(1, 100);
+    tbLODMinimum->setValue(100);
+    tbLODMinimum->setPageStep(1);
+    tbLODMinimum->setTickInterval(25);
+    tbLODMinimum->setTickPosition(QSlider::TicksBelow);
+    lod->addWidget(tLODpresence, 0, 0);
+    lod->addWidget(cbLODEnabled, 0, 1);
+    lod->addWidget(new QLabel(QStringLiteral("Surface #"), gbLOD), 1, 0);
+    lod->addWidget(seLODSurfaceNr, 1, 1);
+    lod->addWidget(tLODSurfacename, 2, 0, 1, 2);
+    lod->addWidget(new QLabel(QStringLiteral("Minimum"), gbLOD), 3, 0);
+    lod->addWidget(tbLODMinimum, 3, 1);
+    gbLOD->setEnabled(false);
+    right->addWidget(gbLOD);
+
+    auto* gbSettings = new QGroupBox(QStringLiteral("Settings"), page);
+    auto* st = new QGridLayout(gbSettings);
+    leGamePath = ReadOnlyEdit("leGamePath", gbSettings);
+    bSelectGamePath = Named<QPushButton>("bSelectGamePath", QStringLiteral("Select..."), gbSettings);
+    cbConfirmChanges = Named<QCheckBox>("cbConfirmChanges", QStringLiteral("Confirm Changes"), gbSettings);
+    cbCleanup = Named<QCheckBox>("cbCleanup", QStringLiteral("Clean-up"), gbSettings);
+    cbConfirmChanges->setChecked(true);
+    cbCleanup->setChecked(true);
+    st->addWidget(new QLabel(QStringLiteral("Game Path"), gbSettings), 0, 0, 1, 2);
+    st->addWidget(leGamePath, 1, 0);
+    st->addWidget(bSelectGamePath, 1, 1);
+    st->addWidget(cbConfirmChanges, 2, 0, 1, 2);
+    st->addWidget(cbCleanup, 3, 0, 1, 2);
+    right->addWidget(gbSettings);
+    right->addStretch(1);
+
+    auto* rightHost = new QWidget(page);
+    rightHost->setLayout(right);
+    rightHost->setFixedWidth(230);
+    right->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(rightHost);
+    // The screenshot is not built yet.
+    bPrtScr->setEnabled(false);
+}
+
+QLayout* TViewPage::ViewAreaLayout() const {
+    return gbOGL->layout();
+}
+
+void TViewPage::ClearPivots() {
+    cbTagPivots->clear();
+}
+
+void TViewPage::ShowPivots(const QStringList& tagNames) {
+    cbTagPivots->addItems(tagNames);
+    cbTagPivots->addItem(QStringLiteral("origin"));
+    cbTagPivots->setCurrentIndex(cbTagPivots->count() - 1);
+}
+
+void TViewPage::ResetLOD() {
+    cbLODEnabled->setChecked(false);
+    seLODSurfaceNr->setRange(-1, -1);
+    seLODSurfaceNr->setValue(-1);
+}
+
+
+} // namespace tarvel

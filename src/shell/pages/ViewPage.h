@@ -1,0 +1,52 @@
+// The View page: the view area (the window puts the OpenGL view into it) with the animation controls below,
+// the view switches and pivot list, the LOD group and the settings group.
+#pragma once
+
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLayout;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QSpinBox;
+
+namespace tarvel {
+
+class TViewPage : public QWidget {
+    Q_OBJECT
+  public:
+    // animationControls is placed under the view area.
+    explicit TViewPage(QWidget* animationControls, QWidget* parent = nullptr);
+
+    // The layout of the view area, for the view itself.
+    QLayout* ViewAreaLayout() const;
+    // The pivot list: the tags of the model, then "origin", which is selected.
+    void ClearPivots();
+    void ShowPivots(const QStringList& tagNames);
+    // The LOD controls at rest (no LOD shown, no surface chosen).
+    void ResetLOD();
+
+    QWidget* gbOGL = nullptr; // the view area
+    QComboBox* cbTagPivots = nullptr;
+    QCheckBox* cbLightingEnabled = nullptr;
+    QCheckBox* cbShowTags = nullptr;
+    QCheckBox* cbShowSkeleton = nullptr;
+    QCheckBox* cbLockView = nullptr;
+    QPushButton* bPrtScr = nullptr;
+    QGroupBox* gbLOD = nullptr;
+    QLabel* tLODpresence = nullptr;
+    QCheckBox* cbLODEnabled = nullptr;
+    QSpinBox* seLODSurfaceNr = nullptr;
+    QLabel* tLODSurfacename = nullptr;
+    QSlider* tbLODMinimum = nullptr;
+    QLineEdit* leGamePath = nullptr;
+    QPushButton* bSelectGamePath = nullptr;
+    QCheckBox* cbConfirmChanges = nullptr;
+    QCheckBox* cbCleanup = nullptr;
+};
+
+} // namespace tarvel
