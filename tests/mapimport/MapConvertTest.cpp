@@ -7,7 +7,7 @@
 #include <limits>
 #include <set>
 
-#include "mapimport/MapTestMaps.h"
+#include "support/MapTestMaps.h"
 #include "mapimport/uMap.h"
 #include "math/uCalc.h"
 #include "models/uMD3.h"

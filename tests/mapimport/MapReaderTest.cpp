@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "mapimport/MapTestMaps.h"
+#include "support/MapTestMaps.h"
 #include "mapimport/uMap.h"
 #include "math/uCalc.h"
 #include "resources/TextureLoader.h"

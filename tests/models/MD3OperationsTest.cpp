@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "io/FileIO.h"
-#include "models/MD3TestModels.h"
+#include "support/MD3TestModels.h"
 #include "models/uMD3.h"
 #include "support/TestSupport.h"
 
@@ -231,3 +231,37 @@ TEST(MD3DeleteFrame, NoOps) {
 }
 
 } // namespace
+
+TEST(MD3Scale, FramesTagsAndVertices) {
+    // Vertex X of frame 1 is 100 + v (v = 0..2): 100, 101, 102; Y is the surface index.
+    struct TCase {
+        float Factor;
+        std::int16_t X0, X1, X2; // frame 1's vertices after scaling
+        bool Clamped;
+    };
+    const TCase cases[] = {
+        {2.0f, 200, 202, 204, false},
+        {0.5f, 50, 50, 51, false},   // 50.5 goes to the even 50, 51 stays 51
+        {-1.0f, -100, -101, -102, false},
+        {400.0f, 32767, 32767, 32767, true},
+        {-400.0f, -32768, -32768, -32768, true},
+    };
+    for (const TCase& c : cases) {
+        TMD3 m = MakeModel(2, 1, 2, 3, 1, 0, 4.0f);
+        m.Header.Frames[1].Radius = 10.0f;
+        EXPECT_EQ(m.Scale(c.Factor), c.Clamped) << c.Factor;
+        const THeader& h = m.Header;
+        const TSurface& s = h.Surfaces[1];
+        EXPECT_EQ(s.Vertices[3].X, c.X0) << c.Factor;
+        EXPECT_EQ(s.Vertices[4].X, c.X1) << c.Factor;
+        EXPECT_EQ(s.Vertices[5].X, c.X2) << c.Factor;
+        EXPECT_EQ(h.Frames[1].BoundsMin.X, 1.0f * c.Factor);
+        EXPECT_EQ(h.Frames[1].Radius, 10.0f * c.Factor);
+        // Tag of frame 1: origin (1, 0, 4); its axis rows scale with it.
+        EXPECT_EQ(h.Tags[1].Origin.X, 1.0f * c.Factor);
+        EXPECT_EQ(h.Tags[1].Origin.Z, 4.0f * c.Factor);
+        const TVector row = h.Tags[1].Axis.Rows[0];
+        const TVector unscaled = MakeModel(2, 1, 2, 3, 1, 0, 4.0f).Header.Tags[1].Axis.Rows[0];
+        EXPECT_EQ(row.X, unscaled.X * c.Factor);
+    }
+}

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "io/FileIO.h"
-#include "models/MD3TestModels.h"
+#include "support/MD3TestModels.h"
 #include "models/uMD3.h"
 #include "support/TestSupport.h"
 

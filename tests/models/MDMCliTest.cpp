@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "models/SkeletalTestModels.h"
+#include "support/SkeletalTestModels.h"
 #include "models/uPose.h"
 #include "support/TestSupport.h"
 

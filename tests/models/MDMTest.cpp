@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "io/FileIO.h"
-#include "models/SkeletalTestModels.h"
+#include "support/SkeletalTestModels.h"
 #include "models/uMDM.h"
 #include "models/uPose.h"
 #include "support/TestSupport.h"

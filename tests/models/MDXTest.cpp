@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "io/FileIO.h"
-#include "models/SkeletalTestModels.h"
+#include "support/SkeletalTestModels.h"
 #include "models/uMDX.h"
 #include "models/uPose.h"
 #include "support/TestSupport.h"

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "math/uCalc.h"
-#include "models/SkeletalTestModels.h"
+#include "support/SkeletalTestModels.h"
 #include "models/uPose.h"
 #include "support/TestSupport.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "io/FileIO.h"
-#include "models/MD3TestModels.h"
+#include "support/MD3TestModels.h"
 #include "models/uMD3.h"
 #include "models/uTagFile.h"
 #include "support/TestSupport.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-#include "../models/MD3TestModels.h"
+#include "support/MD3TestModels.h"
 #include "io/FileExists.h"
 #include "models/uMDM.h"
 #include "resources/FakeTextureLoader.h"

@@ -1,7 +1,7 @@
 // Skin files, resolved names, embedding a skin into a model, and the ShaderList section.
 #include <gtest/gtest.h>
 
-#include "../models/MD3TestModels.h"
+#include "support/MD3TestModels.h"
 #include "resources/ZipMaker.h"
 #include "resources/uModelSurfaces.h"
 #include "resources/uSkins.h"

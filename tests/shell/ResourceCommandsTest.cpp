@@ -17,7 +17,7 @@
 
 #include "ShellTestSupport.h"
 #include "io/FileIO.h"
-#include "mapimport/MapTestMaps.h"
+#include "support/MapTestMaps.h"
 #include "shell/PK3Browser.h"
 
 using namespace tarvel;

@@ -15,7 +15,7 @@
 #include <optional>
 
 #include "ShellTestSupport.h"
-#include "models/MD3TestModels.h"
+#include "support/MD3TestModels.h"
 #include "render/uGLView.h"
 
 using namespace tarvel;

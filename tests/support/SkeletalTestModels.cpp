@@ -1,4 +1,4 @@
-#include "models/SkeletalTestModels.h"
+#include "support/SkeletalTestModels.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "mapimport/MapTestMaps.h"
+#include "support/MapTestMaps.h"
 
 #include <charconv>
 

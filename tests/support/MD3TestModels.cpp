@@ -1,4 +1,4 @@
-#include "models/MD3TestModels.h"
+#include "support/MD3TestModels.h"
 
 #include <cstring>
 
