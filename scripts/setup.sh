@@ -6,6 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   clang-14 libclang-rt-14-dev            # libFuzzer and sanitizer runtimes
+  clang-format                           # source formatting (scripts/format.sh)
   qt6-base-dev libqt6opengl6-dev         # window toolkit (Widgets, OpenGL window)
   libgl-dev libglu1-mesa-dev             # legacy OpenGL and GLU
   libzip-dev                             # PK3 (ZIP) archives
