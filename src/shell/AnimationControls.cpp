@@ -16,6 +16,7 @@
 #include "shell/Controls.h"
 #include "shell/NumberFormat.h"
 #include "shell/pages/PageSupport.h"
+#include "shell/TextConvert.h"
 
 namespace tarvel {
 
@@ -126,7 +127,7 @@ void TAnimationControls::TimerFPSTimer() {
 }
 
 void TAnimationControls::eFPSChange() {
-    const std::string text = eFPS->text().toStdString();
+    const std::string text = ToUtf8(eFPS->text());
     std::int32_t fps = 0;
     if (!TryStrToInt32(text, fps)) throw std::runtime_error("'" + text + "' is not a valid integer value");
     // 1 / fps seconds, in whole milliseconds (ties to even). fps 0 gives an infinite interval: the clock

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "shell/NumberFormat.h"
+#include "shell/TextConvert.h"
 
 namespace tarvel {
 
@@ -96,7 +97,7 @@ void TUpDown::SetPosition(int value) {
 void TUpDown::Step(int delta) {
     if (Associate_) {
         std::int32_t typed = 0;
-        if (TryStrToInt32(Associate_->text().toStdString(), typed)) Position_ = std::clamp(typed, Min_, Max_);
+        if (TryStrToInt32(ToUtf8(Associate_->text()), typed)) Position_ = std::clamp(typed, Min_, Max_);
     }
     SetPosition(Position_ + delta);
 }

@@ -44,7 +44,7 @@ void TForm1::LoadSettings() {
 
     tabSurfaces->cbShaderList->clear();
     for (const auto& [key, value] : ini.ReadSectionValues("ShaderList"))
-        if (!value.empty()) tabSurfaces->cbShaderList->addItem(QString::fromStdString(value));
+        if (!value.empty()) tabSurfaces->cbShaderList->addItem(FromUtf8(value));
 
     Gamma = ini.ReadFloat("Texturing", "Gamma", 1.0f);
     for (std::size_t i = 0; i < Actions->GammaItems.size(); ++i)
@@ -69,7 +69,7 @@ void TForm1::SaveSettings() {
     ini.EraseSection("ShaderList");
     for (int i = 0; i < tabSurfaces->cbShaderList->count(); ++i)
         ini.WriteString("ShaderList", "ShaderList" + std::to_string(i),
-                        tabSurfaces->cbShaderList->itemText(i).toStdString());
+                        ToUtf8(tabSurfaces->cbShaderList->itemText(i)));
     ini.WriteFloat("Texturing", "Gamma", Gamma);
     ini.WriteBool("View", "AlphaTexturePreview", Actions->actionViewAlphaPreview->isChecked());
     ini.WriteBool("View", "ShowSkeleton", Actions->actionViewShowSkeleton->isChecked());

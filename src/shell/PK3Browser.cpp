@@ -8,19 +8,13 @@
 #include <QVBoxLayout>
 
 #include "io/FileExists.h"
+#include "shell/TextConvert.h"
 #include "io/FileIO.h"
 #include "resources/uResourceSearch.h"
 
 namespace tarvel {
 
 namespace {
-
-QString Text(const std::string& s) {
-    return QString::fromLocal8Bit(s.c_str());
-}
-std::string Text(const QString& s) {
-    return s.toLocal8Bit().toStdString();
-}
 
 const char* const kDefaultCaption = "Select a file..";
 
@@ -83,7 +77,7 @@ bool TdlgPK3::IsFileNode(const QTreeWidgetItem* item) {
 
 void TdlgPK3::TreeClicked(QTreeWidgetItem* item) {
     if (item && item == tvPK3->currentItem() && IsFileNode(item))
-        ArchiveFolder = Text(item->parent()->text(0));
+        ArchiveFolder = ToUtf8(item->parent()->text(0));
 }
 
 void TdlgPK3::TreeDoubleClicked(QTreeWidgetItem* item) {
@@ -94,7 +88,7 @@ void TdlgPK3::TreeDoubleClicked(QTreeWidgetItem* item) {
 std::string TdlgPK3::SelectedEntryPath() const {
     const QTreeWidgetItem* item = tvPK3->currentItem();
     if (!IsFileNode(item)) return {};
-    return Text(item->parent()->text(0)) + Text(item->text(0));
+    return ToUtf8(item->parent()->text(0)) + ToUtf8(item->text(0));
 }
 
 void TdlgPK3::Prepare(int mode) {
@@ -147,14 +141,14 @@ void TdlgPK3::Prepare(int mode) {
     default:
         break;
     }
-    setWindowTitle(Text(caption));
+    setWindowTitle(FromUtf8(caption));
     if (archive.empty()) {
         // Nothing to list: no mode with an archive, or no map archive chosen.
         HasEntries = false;
         return;
     }
 
-    auto* root = new QTreeWidgetItem(tvPK3, QStringList(Text(rootText)));
+    auto* root = new QTreeWidgetItem(tvPK3, QStringList(FromUtf8(rootText)));
     root->setExpanded(true);
     tvPK3->scrollToItem(root);
 
@@ -168,13 +162,13 @@ void TdlgPK3::Prepare(int mode) {
         HasEntries = found;
         for (; found; found = Zip.FindNext(item)) {
             if (item.StoredPath != folder) {
-                folderNode = new QTreeWidgetItem(root, QStringList(Text(item.StoredPath)));
+                folderNode = new QTreeWidgetItem(root, QStringList(FromUtf8(item.StoredPath)));
                 folderNode->setExpanded(false);
             }
             // An entry of the archive's root before any folder goes below the root node (it cannot be
             // chosen).
             auto* leaf =
-                new QTreeWidgetItem(folderNode ? folderNode : root, QStringList(Text(item.FileName)));
+                new QTreeWidgetItem(folderNode ? folderNode : root, QStringList(FromUtf8(item.FileName)));
             leaf->setExpanded(false);
             folder = item.StoredPath;
         }

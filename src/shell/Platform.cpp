@@ -1,4 +1,5 @@
 #include "shell/Platform.h"
+#include "shell/TextConvert.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,20 +14,12 @@
 
 namespace tarvel {
 
-namespace {
-
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
-} // namespace
-
 std::string ExeDirOfProgram() {
-    return IncludeTrailingPathDelimiter(QCoreApplication::applicationDirPath().toStdString());
+    return IncludeTrailingPathDelimiter(ToUtf8(QCoreApplication::applicationDirPath()));
 }
 
 std::string ProgramFileName() {
-    return QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString();
+    return ToUtf8(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
 }
 
 std::string IncludeTrailingPathDelimiter(const std::string& path) {
@@ -36,11 +29,11 @@ std::string IncludeTrailingPathDelimiter(const std::string& path) {
 
 bool ForceDirectories(const std::string& path) {
     if (path.empty()) return false;
-    return QDir().mkpath(Q(path)) && DirectoryExists(path);
+    return QDir().mkpath(FromUtf8(path)) && DirectoryExists(path);
 }
 
 bool RemoveDir(const std::string& path) {
-    return !path.empty() && QDir().rmdir(Q(path));
+    return !path.empty() && QDir().rmdir(FromUtf8(path));
 }
 
 bool IsFileLocked(const std::string& path) {
@@ -83,7 +76,7 @@ bool EmptyFolder(const std::string& folder) {
         // it, as the base directory rules ask, and trash nothing when that fails.
         const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
         if (data.isEmpty() || !QDir().mkpath(data)) return false;
-        const QDir dir(Q(folder));
+        const QDir dir(FromUtf8(folder));
         bool ok = true;
         const QFileInfoList entries =
             dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);

@@ -1,4 +1,5 @@
 #include "shell/QtDialogs.h"
+#include "shell/TextConvert.h"
 
 #include <QDialog>
 
@@ -15,13 +16,6 @@ namespace {
 
 bool EndingFlag = false;
 
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
-}
-std::string S(const QString& s) {
-    return s.toStdString();
-}
-
 QWidget* DialogParent() {
     QWidget* w = QApplication::activeModalWidget();
     if (!w) w = QApplication::activeWindow();
@@ -34,8 +28,8 @@ QStringList QtFilters(const std::string& filter) {
     for (const TFilterEntry& e : ParseDialogFilter(filter)) {
         QStringList patterns;
         for (const std::string& p : e.Patterns)
-            patterns << Q(p);
-        out << Q(e.Text) + " (" + patterns.join(' ') + ")";
+            patterns << FromUtf8(p);
+        out << FromUtf8(e.Text) + " (" + patterns.join(' ') + ")";
     }
     return out;
 }
@@ -51,7 +45,7 @@ bool TQtDialogs::Ending() {
 
 bool TQtDialogs::RunFileDialog(TFileDialog& dialog, bool save) {
     if (EndingFlag) return false;
-    QFileDialog dlg(DialogParent(), Q(dialog.Title));
+    QFileDialog dlg(DialogParent(), FromUtf8(dialog.Title));
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     if (save)
         dlg.setFileMode(QFileDialog::AnyFile);
@@ -67,12 +61,12 @@ bool TQtDialogs::RunFileDialog(TFileDialog& dialog, bool save) {
             dialog.FilterIndex >= 1 && dialog.FilterIndex <= filters.size() ? dialog.FilterIndex : 1;
         dlg.selectNameFilter(filters[idx - 1]);
     }
-    QString ext = Q(dialog.DefaultExt);
+    QString ext = FromUtf8(dialog.DefaultExt);
     if (ext.startsWith('.')) ext.remove(0, 1);
     if (!ext.isEmpty()) dlg.setDefaultSuffix(ext);
-    if (!dialog.InitialDir.empty()) dlg.setDirectory(Q(dialog.InitialDir));
+    if (!dialog.InitialDir.empty()) dlg.setDirectory(FromUtf8(dialog.InitialDir));
     if (!dialog.FileName.empty()) {
-        const QFileInfo fi(Q(dialog.FileName));
+        const QFileInfo fi(FromUtf8(dialog.FileName));
         if (fi.dir().exists()) dlg.setDirectory(fi.dir());
         dlg.selectFile(fi.fileName());
     }
@@ -81,7 +75,7 @@ bool TQtDialogs::RunFileDialog(TFileDialog& dialog, bool save) {
     if (chosen.isEmpty()) return false;
     dialog.Files.clear();
     for (const QString& f : chosen)
-        dialog.Files.push_back(S(f));
+        dialog.Files.push_back(ToUtf8(f));
     dialog.FileName = dialog.Files.front();
     const qsizetype idx = filters.indexOf(dlg.selectedNameFilter());
     dialog.FilterIndex = idx >= 0 ? static_cast<int>(idx) + 1 : 1;
@@ -97,15 +91,15 @@ bool TQtDialogs::ExecuteSave(TFileDialog& dialog) {
 
 std::string TQtDialogs::SelectFolder(const std::string& caption) {
     if (EndingFlag) return {};
-    return S(QFileDialog::getExistingDirectory(DialogParent(), Q(caption)));
+    return ToUtf8(QFileDialog::getExistingDirectory(DialogParent(), FromUtf8(caption)));
 }
 
 bool TQtDialogs::InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
     if (EndingFlag) return false;
     bool ok = false;
     const QString text =
-        QInputDialog::getText(DialogParent(), Q(caption), Q(prompt), QLineEdit::Normal, Q(value), &ok);
-    if (ok) value = S(text);
+        QInputDialog::getText(DialogParent(), FromUtf8(caption), FromUtf8(prompt), QLineEdit::Normal, FromUtf8(value), &ok);
+    if (ok) value = ToUtf8(text);
     return ok;
 }
 
@@ -116,8 +110,8 @@ TMsgResult TQtDialogs::MessageBox(const std::string& text, const std::string& ca
                                                                  : TMsgResult::Cancel;
     if (EndingFlag) return cancelled;
     QMessageBox box(DialogParent());
-    box.setWindowTitle(Q(caption));
-    box.setText(Q(text));
+    box.setWindowTitle(FromUtf8(caption));
+    box.setText(FromUtf8(text));
     switch (icon) {
     case TMsgIcon::None:
         box.setIcon(QMessageBox::NoIcon);
@@ -163,11 +157,11 @@ TMsgResult TQtDialogs::MessageBox(const std::string& text, const std::string& ca
 }
 
 void TQtDialogs::ShowMessage(const std::string& text) {
-    MessageBox(text, S(QApplication::applicationName()), TMsgButtons::Ok, TMsgIcon::None);
+    MessageBox(text, ToUtf8(QApplication::applicationName()), TMsgButtons::Ok, TMsgIcon::None);
 }
 
 void TQtDialogs::ShowError(const std::string& text) {
-    MessageBox(text, S(QApplication::applicationName()), TMsgButtons::Ok, TMsgIcon::Error);
+    MessageBox(text, ToUtf8(QApplication::applicationName()), TMsgButtons::Ok, TMsgIcon::Error);
 }
 
 bool TQtDialogs::ChooseColor(std::uint32_t& color) {

@@ -1,4 +1,5 @@
 #include "shell/ScriptedDialogs.h"
+#include "shell/TextConvert.h"
 
 #include <QDialog>
 
@@ -184,7 +185,7 @@ void TScriptedDialogs::AnswerModal(std::function<int(QDialog&)> answer) {
 int TScriptedDialogs::RunModal(QDialog& dialog) {
     TCall call;
     call.Kind = TKind::Modal;
-    call.Title = dialog.windowTitle().toStdString();
+    call.Title = ToUtf8(dialog.windowTitle());
     Calls.push_back(call);
     if (Answers_.empty() || Answers_.front().Kind != TAnswerKind::Modal) return dialog.exec();
     const TAnswer a = std::move(Answers_.front());

@@ -86,7 +86,7 @@ void TMD3EditCommands::actionFileAddframesequenceExecute() {
 
     std::vector<std::string> files = Form.OpenDialogSequence.Files;
     std::stable_sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
-        return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) < 0;
+        return FromUtf8(a).compare(FromUtf8(b), Qt::CaseInsensitive) < 0;
     });
     std::size_t appended = 0;
     std::string failure;
