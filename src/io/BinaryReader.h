@@ -113,4 +113,41 @@ private:
     std::uint64_t Pos_ = 0;
 };
 
+// The bounds-checked reader plus a budget for what one file may make the program allocate. Every record read
+// through it takes its bytes from the budget, which is a small multiple of the file's size: a file whose
+// offsets point many records at the same bytes cannot make a model many times larger than itself, while
+// sections that share some bytes stay readable.
+class TBudgetReader {
+  public:
+    static constexpr std::uint64_t BudgetFactor = 4;
+
+    explicit TBudgetReader(std::span<const std::uint8_t> data, std::uint64_t factor = BudgetFactor)
+        : R(data), Budget_(data.size() * factor) {}
+
+    TBinaryReader R;
+
+    bool Seek(std::int64_t pos) { return R.Seek(pos); }
+    bool SeekTo(std::uint64_t pos) {
+        return pos <= static_cast<std::uint64_t>(INT64_MAX) && R.Seek(static_cast<std::int64_t>(pos));
+    }
+    std::uint64_t Size() const { return R.Size(); }
+    // True when count records of size bytes are there and fit the budget; takes them from the budget.
+    bool Take(std::uint64_t count, std::uint64_t size) {
+        if (!R.CanRead(count, size)) return false;
+        const std::uint64_t n = count * size;
+        if (n > Budget_) return false;
+        Budget_ -= n;
+        return true;
+    }
+    template <typename T> bool Read(T& v) { return Take(1, sizeof(T)) && R.Read(v); }
+    template <typename T> bool ReadArray(std::vector<T>& v, std::uint64_t count) {
+        return Take(count, sizeof(T)) && R.ReadArray(v, count);
+    }
+    // Could count records of size bytes still be in the file (ignoring where they are)?
+    bool Plausible(std::uint64_t count, std::uint64_t size) const { return count <= R.Size() / size; }
+
+  private:
+    std::uint64_t Budget_;
+};
+
 } // namespace tarvel

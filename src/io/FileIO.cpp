@@ -1,5 +1,7 @@
 #include "io/FileIO.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -18,7 +20,7 @@ std::size_t LastSeparator(const std::string& path) { return path.find_last_of("/
 
 } // namespace
 
-bool ReadWholeFile(const std::string& fileName, std::vector<std::uint8_t>& out) {
+bool ReadWholeFile(const std::string& fileName, std::vector<std::uint8_t>& out, std::string_view ident) {
     out.clear();
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw EFileError(ErrorText("Cannot open file", fileName, errno));
@@ -29,8 +31,16 @@ bool ReadWholeFile(const std::string& fileName, std::vector<std::uint8_t>& out) 
         throw EFileError(ErrorText("Cannot open file", fileName, err));
     }
     bool ok = true;
+    std::size_t size = static_cast<std::size_t>(st.st_size);
+    if (!ident.empty()) {
+        char head[16] = {};
+        const std::size_t want = std::min(ident.size(), sizeof head);
+        const ssize_t n = ::pread(fd, head, want, 0);
+        if (n != static_cast<ssize_t>(want) || std::string_view(head, want) != ident.substr(0, want))
+            size = std::min(size, FilePrefixSize);
+    }
     try {
-        out.resize(static_cast<std::size_t>(st.st_size));
+        out.resize(size);
     } catch (const std::bad_alloc&) {
         ::close(fd);
         out.clear();

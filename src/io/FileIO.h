@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvel {
@@ -15,7 +16,14 @@ public:
 };
 
 // Reads the whole file. Throws EFileError when it cannot be opened; false on a read error.
-bool ReadWholeFile(const std::string& fileName, std::vector<std::uint8_t>& out);
+//
+// With an ident, the file's first bytes are compared with it first: a file that does not start with it is not
+// read beyond its first FilePrefixSize bytes (out holds those, and the result is true), so that a reader
+// refuses it by its own header check without the program reading a large file of another kind.
+bool ReadWholeFile(const std::string& fileName, std::vector<std::uint8_t>& out, std::string_view ident = {});
+
+// How much of a file of another kind ReadWholeFile reads when an ident was given.
+inline constexpr std::size_t FilePrefixSize = 4096;
 
 // Bare file name (without its folder); "/" and "\" both separate.
 std::string ExtractFileName(const std::string& path);

@@ -65,10 +65,10 @@ std::uint16_t EncodeNormal(const TVector& v) {
     return static_cast<std::uint16_t>((lat << 8) | lng);
 }
 
-void TMD3::Clear() {
-    // The emptied surfaces keep their storage for the next load (see TakeSurfaces). Stacked last to first,
-    // so that the next load's surface i gets the storage of surface i (the same file loaded again allocates
-    // nothing).
+void TMD3::Recycle() {
+    // The emptied surfaces keep their storage for the load that follows (see TakeSurfaces). Stacked last to
+    // first, so that the next load's surface i gets the storage of surface i (the same file loaded again
+    // allocates nothing).
     for (auto it = Header.Surfaces.rbegin(); it != Header.Surfaces.rend(); ++it) {
         it->Shaders.clear();
         it->Triangles.clear();
@@ -85,23 +85,41 @@ void TMD3::Clear() {
     Header.NumSkins = 0;
 }
 
+void TMD3::Clear() {
+    Recycle();
+    // Nothing is kept for a later load: a cleared model holds no memory.
+    std::vector<TSurface>().swap(Spare_);
+    std::vector<TSurface>().swap(Header.Surfaces);
+    std::vector<TMD3Frame>().swap(Header.Frames);
+    std::vector<TMD3Tag>().swap(Header.Tags);
+}
+
+std::uint64_t TMD3::HeldBytes() const {
+    auto bytes = [](const auto& v) { return static_cast<std::uint64_t>(v.capacity()) * sizeof(v[0]); };
+    std::uint64_t total = bytes(Header.Frames) + bytes(Header.Tags) + bytes(Header.Surfaces) + bytes(Spare_);
+    for (const std::vector<TSurface>* list : {&Header.Surfaces, &Spare_})
+        for (const TSurface& s : *list)
+            total += bytes(s.Shaders) + bytes(s.Triangles) + bytes(s.TexCoords) + bytes(s.Vertices);
+    return total;
+}
+
 bool TMD3::IsMD3() const {
     return std::memcmp(Header.Ident, "IDP3", 4) == 0;
 }
 
 bool TMD3::LoadFromFile(const std::string& fileName) {
-    Clear();
+    Recycle();
     // One read buffer per thread, kept between loads: fresh memory for every file costs more than parsing it.
     thread_local std::vector<std::uint8_t> buffer;
-    bool ok = ReadWholeFile(fileName, buffer) && LoadFromMemory(buffer);
+    bool ok = ReadWholeFile(fileName, buffer, "IDP3") && LoadFromMemory(buffer);
     if (buffer.capacity() > (64u << 20)) std::vector<std::uint8_t>().swap(buffer);
     return ok;
 }
 
 bool TMD3::LoadFromMemory(std::span<const std::uint8_t> data) {
-    Clear();
+    Recycle();
     try {
-        TBinaryReader r(data);
+        TBudgetReader r(data);
         THeaderFields& h = Header;
         if (!r.Read(h)) return false;
         if (!IsMD3()) return false;
@@ -262,10 +280,12 @@ template <typename Sink> bool TMD3::WriteTo(Sink& sink) {
         if (!sink.Write(&sf, sizeof sf)) return false;
         if (!WriteRecords(sink, s.Shaders, s.NumShaders)) return false;
         if (!WriteRecords(sink, s.Triangles, s.NumTriangles)) return false;
-        FlipTexCoords(i);
-        const bool ok = WriteRecords(sink, s.TexCoords, s.NumVerts);
-        FlipTexCoords(i);
-        if (!ok) return false;
+        // The file stores t as the game reads it; the model keeps it flipped, and stays untouched here.
+        if (s.NumVerts < 0 || static_cast<std::size_t>(s.NumVerts) > s.TexCoords.size()) return false;
+        std::vector<TMD3TexCoord> stored(s.TexCoords.begin(), s.TexCoords.begin() + s.NumVerts);
+        for (TMD3TexCoord& t : stored)
+            t.T = 1.0f - t.T;
+        if (!WriteRecords(sink, stored, s.NumVerts)) return false;
         if (!WriteRecords(sink, s.Vertices, VerticesSize(i) / 8)) return false;
     }
     return true;
@@ -345,9 +365,9 @@ bool TMD3::AppendFrames(const std::string& fileName, bool allFrames, std::string
     const std::string file = ExtractFileName(fileName);
     const char Q = '"';
     std::vector<std::uint8_t> data;
-    ReadWholeFile(fileName, data); // throws when the file cannot be opened
+    ReadWholeFile(fileName, data, "IDP3"); // throws when the file cannot be opened
     try {
-        TBinaryReader r(data);
+        TBudgetReader r(data);
         TMD3 other;
         THeader& oh = other.Header;
         THeaderFields& ohf = oh;
@@ -434,26 +454,40 @@ bool TMD3::AppendFrames(const std::string& fileName, bool allFrames, std::string
             p += os.OfsEnd;
         }
 
-        // Every check passed: append.
+        // Every check passed: the longer arrays are built first and take the place of the model's only when
+        // all of them exist, so that a failure on the way leaves the model as it was.
         const auto F = static_cast<std::size_t>(Header.NumFrames);
         const std::size_t add = needed;
-        Header.Frames.resize(F + add);
-        Header.Tags.resize((F + add) * T);
+        std::vector<TMD3Frame> frames;
+        frames.reserve(F + add);
+        frames.assign(Header.Frames.begin(), Header.Frames.begin() + static_cast<std::ptrdiff_t>(std::min(F, Header.Frames.size())));
+        frames.resize(F);
+        std::vector<TMD3Tag> tags((F + add) * T);
+        std::copy(Header.Tags.begin(), Header.Tags.begin() + static_cast<std::ptrdiff_t>(std::min(F * T, Header.Tags.size())), tags.begin());
         for (std::size_t k = 0; k < add; ++k) {
             TMD3Frame fr = oh.Frames[k];
             NameToArray("Korb merged", fr.Name);
-            Header.Frames[F + k] = fr;
+            frames.push_back(fr);
             for (std::size_t t = 0; t < T; ++t)
-                Header.Tags[(F + k) * T + t] = oh.Tags[k * T + t];
+                tags[(F + k) * T + t] = oh.Tags[k * T + t];
         }
+        std::vector<std::vector<TMD3Vertex>> vertices(S);
         for (std::size_t i = 0; i < S; ++i) {
-            TSurface& s = Header.Surfaces[i];
+            const TSurface& s = Header.Surfaces[i];
             const auto V = static_cast<std::size_t>(s.NumVerts);
-            s.NumFrames = static_cast<std::int32_t>(F + add);
-            s.Vertices.resize(V * (F + add));
+            std::vector<TMD3Vertex>& v = vertices[i];
+            v.resize(V * (F + add));
+            std::copy(s.Vertices.begin(), s.Vertices.begin() + static_cast<std::ptrdiff_t>(std::min(V * F, s.Vertices.size())), v.begin());
             std::copy(oh.Surfaces[i].Vertices.begin(),
                       oh.Surfaces[i].Vertices.begin() + static_cast<std::ptrdiff_t>(V * add),
-                      s.Vertices.begin() + static_cast<std::ptrdiff_t>(V * F));
+                      v.begin() + static_cast<std::ptrdiff_t>(V * F));
+        }
+        Header.Frames.swap(frames);
+        Header.Tags.swap(tags);
+        for (std::size_t i = 0; i < S; ++i) {
+            TSurface& s = Header.Surfaces[i];
+            s.Vertices.swap(vertices[i]);
+            s.NumFrames = static_cast<std::int32_t>(F + add);
         }
         Header.NumFrames = static_cast<std::int32_t>(F + add);
         return true;

@@ -119,8 +119,11 @@ public:
 
     TMD3() = default;
 
+    // Empties the model and releases its memory.
     void Clear();
     bool IsMD3() const;
+    // The bytes the model's arrays hold (capacity), with the storage kept for the next load.
+    std::uint64_t HeldBytes() const;
     // Empties the model, then reads it. Throws EFileError when the file cannot be opened.
     bool LoadFromFile(const std::string& fileName);
     // Reads from a buffer (same rules as LoadFromFile).
@@ -155,8 +158,10 @@ public:
     bool Scale(float factor);
 
 private:
-    // Emptied surfaces whose arrays keep their capacity, reused by the next load.
+    // Emptied surfaces whose arrays keep their capacity, reused by the next load into this object.
     std::vector<TSurface> Spare_;
+    // Empties the model, keeping the surfaces' storage for the next load.
+    void Recycle();
     void TakeSurfaces(std::size_t count);
     bool ValidSurface(int surface) const;
     bool AppendFrames(const std::string& fileName, bool allFrames, std::string& message);

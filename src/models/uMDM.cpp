@@ -32,36 +32,7 @@ bool WithinLimit(const TLimitQuestion& ask, const char* start, std::uint64_t cou
     return !ask || ask(LimitQuestionText(start, count, limit));
 }
 
-// The bounds-checked reader plus a budget: the sections of a sound file do not overlap, so all of them
-// together take at most the file's size. A file whose offsets point many records at the same bytes is refused
-// before it can make the model many times larger than itself.
-class TSectionReader {
-  public:
-    explicit TSectionReader(std::span<const std::uint8_t> data) : R(data), Budget_(data.size()) {}
-
-    TBinaryReader R;
-
-    bool SeekTo(std::uint64_t pos) {
-        return pos <= static_cast<std::uint64_t>(INT64_MAX) && R.Seek(static_cast<std::int64_t>(pos));
-    }
-    // True when count records of size bytes are there and fit the budget; takes them from the budget.
-    bool Take(std::uint64_t count, std::uint64_t size) {
-        if (!R.CanRead(count, size)) return false;
-        const std::uint64_t n = count * size;
-        if (n > Budget_) return false;
-        Budget_ -= n;
-        return true;
-    }
-    template <typename T> bool Read(T& v) { return Take(1, sizeof(T)) && R.Read(v); }
-    template <typename T> bool ReadArray(std::vector<T>& v, std::uint64_t count) {
-        return Take(count, sizeof(T)) && R.ReadArray(v, count);
-    }
-    // Could count records of size bytes still be in the file (ignoring where they are)?
-    bool Plausible(std::uint64_t count, std::uint64_t size) const { return count <= R.Size() / size; }
-
-  private:
-    std::uint64_t Budget_;
-};
+using TSectionReader = TBudgetReader;
 
 // Tags one after another from the current position, each followed at once by its bone references.
 bool ReadTags(TSectionReader& in, std::uint32_t count, std::vector<TMDMTag>& tags) {
@@ -129,7 +100,7 @@ void TMDM::Clear() {
 bool TMDM::LoadFromFile(const std::string& fileName, const TLimitQuestion& ask) {
     Clear();
     std::vector<std::uint8_t> data;
-    const bool read = ReadWholeFile(fileName, data); // throws when the file cannot be opened
+    const bool read = ReadWholeFile(fileName, data, "MDMW"); // throws when the file cannot be opened
     return read && LoadFromMemory(data, ask);
 }
 
@@ -175,7 +146,7 @@ bool TMDM::LoadFromMemory(std::span<const std::uint8_t> data, const TLimitQuesti
 
 bool TMDM::LoadTagsFromFile(const std::string& fileName, const TLimitQuestion& ask) {
     std::vector<std::uint8_t> data;
-    const bool read = ReadWholeFile(fileName, data); // throws when the file cannot be opened
+    const bool read = ReadWholeFile(fileName, data, "MDMW"); // throws when the file cannot be opened
     return read && LoadTagsFromMemory(data, ask);
 }
 

@@ -80,7 +80,7 @@ void TMDX::Clear() {
 bool TMDX::LoadFromFile(const std::string& fileName) {
     Clear();
     std::vector<std::uint8_t> data;
-    const bool read = ReadWholeFile(fileName, data); // throws when the file cannot be opened
+    const bool read = ReadWholeFile(fileName, data, "MDXW"); // throws when the file cannot be opened
     return read && LoadFromMemory(data);
 }
 
@@ -105,7 +105,7 @@ bool TMDX::LoadFromMemory(std::span<const std::uint8_t> data) {
 
 bool TMDX::LoadBonesFromFile(const std::string& fileName) {
     std::vector<std::uint8_t> data;
-    const bool read = ReadWholeFile(fileName, data); // throws when the file cannot be opened
+    const bool read = ReadWholeFile(fileName, data, "MDXW"); // throws when the file cannot be opened
     return read && LoadBonesFromMemory(data);
 }
 
@@ -127,7 +127,7 @@ bool TMDX::LoadBonesFromMemory(std::span<const std::uint8_t> data) {
 
 bool TMDX::LoadFramesFromFile(const std::string& fileName) {
     std::vector<std::uint8_t> data;
-    const bool read = ReadWholeFile(fileName, data); // throws when the file cannot be opened
+    const bool read = ReadWholeFile(fileName, data, "MDXW"); // throws when the file cannot be opened
     return read && LoadFramesFromMemory(data);
 }
 
@@ -214,7 +214,7 @@ bool TANINC::LoadFromFile(const std::string& fileName) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(fileName, ec)) return false;
     std::vector<std::uint8_t> data;
-    ReadWholeFile(fileName, data); // throws when the file cannot be opened
+    ReadWholeFile(fileName, data, "MDXW"); // throws when the file cannot be opened
     LoadFromText(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
     return true;
 }

@@ -25,7 +25,7 @@ bool LoadTagFile(TMD3& model, const std::string& fileName) {
     const std::uintmax_t size = std::filesystem::file_size(fileName, ec);
     if (!ec && size > TagFileHeaderSize + MaxTagRecords * sizeof(TMD3Tag)) return false;
     std::vector<std::uint8_t> data;
-    if (!ReadWholeFile(fileName, data)) return false;
+    if (!ReadWholeFile(fileName, data, "TAG3")) return false;
     return LoadTagFileFromMemory(model, data);
 }
 

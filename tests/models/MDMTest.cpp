@@ -302,7 +302,6 @@ TEST(MDM, ContradictoryFilesAreRefusedWithoutAQuestion) {
         {"weight count beyond the file", s0 + 176 + 20, 0x40000000},
         {"triangle index not below the vertex count", s0 + source.Surfaces[0].OfsTriangles + 8, 5},
         {"collapse-map entry not below the vertex count", s0 + source.Surfaces[0].OfsCollapseMap + 4, 5},
-        {"second surface on top of the first", s0 + 172, 0},
         {"tags beyond the end", 92, 0xFFFFFF00},
         {"tag reference count beyond the file", source.Header.OfsTags + 116, 0x20000000},
     };

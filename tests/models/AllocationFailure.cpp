@@ -1,0 +1,65 @@
+// The counting operator new behind TAllocationFailure, for the core test program.
+#include "support/AllocationFailure.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace testsupport {
+
+namespace {
+
+thread_local bool Armed = false;
+thread_local bool Fired = false;
+thread_local std::size_t Countdown = 0;
+thread_local std::size_t MinBytes = 1;
+
+void* Allocate(std::size_t n) {
+    if (Armed && n >= MinBytes) {
+        if (Countdown == 0) {
+            Armed = false;
+            Fired = true;
+            throw std::bad_alloc();
+        }
+        --Countdown;
+    }
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+
+} // namespace
+
+TAllocationFailure::TAllocationFailure(std::size_t failAt, std::size_t minBytes) {
+    Fired = false;
+    Countdown = failAt;
+    MinBytes = minBytes;
+    Armed = true;
+}
+
+TAllocationFailure::~TAllocationFailure() {
+    Armed = false;
+}
+
+bool TAllocationFailure::Failed() const {
+    return Fired;
+}
+
+} // namespace testsupport
+
+void* operator new(std::size_t n) {
+    return testsupport::Allocate(n);
+}
+void* operator new[](std::size_t n) {
+    return testsupport::Allocate(n);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
