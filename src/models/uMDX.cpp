@@ -214,7 +214,7 @@ bool TANINC::LoadFromFile(const std::string& fileName) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(fileName, ec)) return false;
     std::vector<std::uint8_t> data;
-    ReadWholeFile(fileName, data, "MDXW"); // throws when the file cannot be opened
+    ReadWholeFile(fileName, data); // a text file: no ident; throws when the file cannot be opened
     LoadFromText(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
     return true;
 }

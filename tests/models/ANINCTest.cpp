@@ -96,6 +96,21 @@ TEST(ANINC, Files) {
     EXPECT_EQ(a.Frames[1].FPS, 10);
 }
 
+TEST(ANINC, ALongListIsReadWhole) {
+    // Well beyond the first bytes that a reader of binary models looks at before it reads a file whole.
+    std::string text;
+    for (int i = 0; i < 400; ++i)
+        text += "anim_" + std::to_string(i) + " " + std::to_string(i * 3) + " 3 0 20 0 0 0\n";
+    ASSERT_GT(text.size(), 8192u);
+    TempDir dir;
+    const std::string file = dir.File("long.aninc");
+    WriteBytes(file, std::vector<std::uint8_t>(text.begin(), text.end()));
+    TANINC a;
+    ASSERT_TRUE(a.LoadFromFile(file));
+    ASSERT_EQ(a.Frames.size(), 400u);
+    EXPECT_EQ(a.Frames[399].Name, "anim_399");
+}
+
 TEST(ANINC, RealLists) {
     const std::string dir = ExtraFixturesDir();
     if (dir.empty()) GTEST_SKIP() << "TARVEL_EXTRA_FIXTURES not set";
