@@ -37,6 +37,12 @@ int Map2MD3(const std::vector<std::string>& args) {
     if (result.ClampedCoordinates > 0)
         std::cerr << "tarvel-cli: warning: " << result.ClampedCoordinates
                   << " vertex coordinates lie outside the MD3 range and were clamped\n";
+    if (result.BrushesWithTooManySides > 0)
+        std::cerr << "tarvel-cli: warning: " << result.BrushesWithTooManySides << " brushes left out: more than "
+                  << MapMaxBrushSides << " faces\n";
+    if (result.BrushesOverWorkLimit > 0)
+        std::cerr << "tarvel-cli: warning: " << result.BrushesOverWorkLimit
+                  << " brushes left out: the map's brushes need too many corner tests\n";
     if (!md3.SaveToFile(out)) {
         std::cerr << "tarvel-cli: could not write " << out << '\n';
         return 1;

@@ -21,20 +21,17 @@ constexpr std::size_t TokTexture = 15, TokOffsetX = 16, TokOffsetY = 17, TokRota
 constexpr std::size_t MinFaceTokens = 15;
 constexpr std::int32_t AssumedTextureSize = 256;
 
-// Lines end at CR, LF or CR LF.
-std::vector<std::string> SplitLines(std::string_view text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    const std::size_t n = text.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const char c = text[i];
-        if (c != '\r' && c != '\n') continue;
-        lines.emplace_back(text.substr(start, i - start));
-        if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
-        start = i + 1;
+// The next line of text (lines end at CR, LF or CR LF); text moves past it. The line is a view into the text.
+std::string_view NextLine(std::string_view& text) {
+    const std::size_t eol = text.find_first_of("\r\n");
+    const std::string_view line = text.substr(0, eol);
+    if (eol == std::string_view::npos) {
+        text = {};
+    } else {
+        const bool crlf = text[eol] == '\r' && eol + 1 < text.size() && text[eol + 1] == '\n';
+        text.remove_prefix(eol + (crlf ? 2 : 1));
     }
-    if (start < n) lines.emplace_back(text.substr(start));
-    return lines;
+    return line;
 }
 
 float NumberOr(const std::vector<std::string>& tokens, std::size_t index, float fallback) {
@@ -96,6 +93,9 @@ bool ReadMapNumber(std::string_view token, float& value) {
 
 void TLevelMap::Clear() {
     Loaded = false;
+    BrushesWithTooManySides = 0;
+    BrushesOverWorkLimit = 0;
+    PlaneTestsLeft_ = MapMaxPlaneTests;
     VertexCount = 0;
     FaceCount = 0;
     TextureCount = 0;
@@ -118,16 +118,16 @@ bool TLevelMap::LoadFromFile(const std::string& fileName) {
 void TLevelMap::LoadFromText(const std::string& fileName, std::string_view text) {
     MapName = ChangeFileExt(ExtractFileName(fileName), "");
     Clear();
-    std::vector<std::string> entity;
+    // Only the lines of the first entity are kept (as views into the text); blank and comment lines never.
+    std::vector<std::string_view> entity;
     int depth = 0;
-    for (std::string& line : SplitLines(text)) {
-        if (line.empty() || line.find("//") != std::string::npos) continue;
-        const bool open = line == "{";
-        const bool close = line == "}";
-        entity.push_back(std::move(line));
-        if (open) {
+    while (!text.empty()) {
+        const std::string_view line = NextLine(text);
+        if (line.empty() || line.find("//") != std::string_view::npos) continue;
+        entity.push_back(line);
+        if (line == "{") {
             ++depth;
-        } else if (close) {
+        } else if (line == "}") {
             --depth;
             if (depth == 0) {
                 // Only the first top-level entity is read: the world entity must come first.
@@ -139,19 +139,20 @@ void TLevelMap::LoadFromText(const std::string& fileName, std::string_view text)
     Loaded = true;
 }
 
-void TLevelMap::ParseEntity(const std::vector<std::string>& lines) {
+void TLevelMap::ParseEntity(const std::vector<std::string_view>& lines) {
     bool world = false;
-    for (const std::string& line : lines)
-        if (line.find("\"classname\"") != std::string::npos && line.find("worldspawn") != std::string::npos) {
+    for (const std::string_view line : lines)
+        if (line.find("\"classname\"") != std::string_view::npos &&
+            line.find("worldspawn") != std::string_view::npos) {
             world = true;
             break;
         }
     if (!world) return;
 
     // Depth 1: key/value lines; depth 2: the face lines of a brush; deeper: patch contents (ignored).
-    std::vector<std::string> faceLines;
+    std::vector<std::string_view> faceLines;
     int depth = 0;
-    for (const std::string& line : lines) {
+    for (const std::string_view line : lines) {
         if (depth == 2 && line != "}") faceLines.push_back(line);
         if (line == "{") {
             ++depth;
@@ -162,9 +163,10 @@ void TLevelMap::ParseEntity(const std::vector<std::string>& lines) {
     }
 }
 
-void TLevelMap::AddBrush(std::vector<std::string>& faceLines) {
+void TLevelMap::AddBrush(std::vector<std::string_view>& faceLines) {
     if (faceLines.empty()) return;
     if (faceLines.size() > static_cast<std::size_t>(MapMaxBrushSides)) {
+        ++BrushesWithTooManySides;
         faceLines.clear();
         return;
     }

@@ -63,9 +63,14 @@ using TIntArray = std::vector<std::int32_t>;
 inline constexpr int MapMaxSurfaces = 32;
 inline constexpr int MapMaxVerts = 4096;
 inline constexpr int MapMaxTriangles = 8192;
-// Brushes with more face lines than this are skipped: building a brush tests every triple of its planes
-// against every other plane, so an absurd side count would stall the reader. Real brushes stay far below it.
+// Brushes with more face lines than this are left out: building a brush tests every triple of its planes, so
+// an absurd side count would stall the reader. Real brushes stay far below it.
 inline constexpr int MapMaxBrushSides = 256;
+// The corner search of one map may make at most this many plane tests (a brush of n planes: every triple of
+// planes against every plane, n * n * n / 6 at most). Real maps need a small fraction of it (a six-sided brush
+// needs 120, a 64-sided one 2.6 million); a crafted map reaches it in about a second, and its remaining
+// brushes are left out, so that no map can keep the window busy for long.
+inline constexpr std::uint64_t MapMaxPlaneTests = 500'000'000;
 
 // How a conversion went, for the caller to show.
 struct TMapConvertResult {
@@ -73,11 +78,14 @@ struct TMapConvertResult {
     std::string Message;
     // Number of vertex coordinates that did not fit the MD3's 16-bit positions and were clamped.
     std::int32_t ClampedCoordinates = 0;
+    // Brushes the reader left out: more than MapMaxBrushSides face lines, or beyond MapMaxPlaneTests.
+    std::int32_t BrushesWithTooManySides = 0;
+    std::int32_t BrushesOverWorkLimit = 0;
 };
 
 // Status texts of the import command.
 inline constexpr const char* MapConvertedText = "MAP loaded and converted to MD3";
-// MapConvertedText, with a note when positions were clamped.
+// MapConvertedText, with a note when positions were clamped and one when brushes were left out.
 std::string MapConvertStatusText(const TMapConvertResult& result);
 
 // Face-line tokens: separated by runs of spaces (tabs do not separate); a pair of single or double quotes
@@ -117,6 +125,9 @@ public:
     std::int32_t TextureCount = 0;
     std::vector<TMapTexture> Textures;
     bool Loaded = false;
+    // Brushes left out while reading (see MapMaxBrushSides and MapMaxPlaneTests).
+    std::int32_t BrushesWithTooManySides = 0;
+    std::int32_t BrushesOverWorkLimit = 0;
 
     // The texture manager's file location, used by FindMapTexture; none: no name is located.
     ITextureLoader* TextureLoader = nullptr;
@@ -131,9 +142,9 @@ public:
 
     // The lines of the first top-level entity (braces included); reads its brushes when it is the world
     // entity.
-    void ParseEntity(const std::vector<std::string>& lines);
+    void ParseEntity(const std::vector<std::string_view>& lines);
     // Reads the face lines of one brush and appends its polygons; empties faceLines.
-    void AddBrush(std::vector<std::string>& faceLines);
+    void AddBrush(std::vector<std::string_view>& faceLines);
 
     // Index of the table entry for the located file of name, or -1.
     std::int32_t FindMapTexture(const std::string& name);
@@ -150,6 +161,8 @@ public:
 
 private:
     void BuildPolygons(std::vector<TMapPlane>& planes);
+
+    std::uint64_t PlaneTestsLeft_ = MapMaxPlaneTests;
 };
 
 } // namespace tarvel

@@ -125,6 +125,23 @@ void TLevelMap::BuildPolygons(std::vector<TMapPlane>& planes) {
                    (e.X != 0.0f || e.Y != 0.0f || e.Z != 0.0f);
     }
 
+    // The plane tests this brush may need come out of the map's allowance; a brush beyond it is left out whole.
+    std::uint64_t used = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        used += meets[i] ? 1u : 0u;
+    const std::uint64_t tests = used < 3 ? 0 : used * (used - 1) * (used - 2) / 6 * n;
+    if (tests > PlaneTestsLeft_) {
+        ++BrushesOverWorkLimit;
+        return;
+    }
+    PlaneTestsLeft_ -= tests;
+
+    // The planes in the order the outside test tries them: the plane that last put a point outside is tried
+    // first, since it usually does so again. The test's answer does not depend on the order.
+    std::vector<std::size_t> order(n);
+    for (std::size_t i = 0; i < n; ++i)
+        order[i] = i;
+
     std::vector<TVectorList> corners(n);
     for (std::size_t a = 0; a + 2 < n; ++a) {
         if (!meets[a]) continue;
@@ -139,9 +156,14 @@ void TLevelMap::BuildPolygons(std::vector<TMapPlane>& planes) {
                 // triple and pile up without bound.
                 if (!std::isfinite(p.X) || !std::isfinite(p.Y) || !std::isfinite(p.Z)) continue;
                 bool outside = false;
-                for (std::size_t k = 0; k < n && !outside; ++k) {
+                for (std::size_t o = 0; o < n; ++o) {
+                    const std::size_t k = order[o];
                     if (k == a || k == b || k == c) continue;
-                    outside = VectorDot(planes[k].Normal, p) - planes[k].Distance > 0.0f;
+                    if (VectorDot(planes[k].Normal, p) - planes[k].Distance > 0.0f) {
+                        outside = true;
+                        std::swap(order[o], order[0]);
+                        break;
+                    }
                 }
                 if (outside) continue;
                 for (const std::size_t idx : {a, b, c})

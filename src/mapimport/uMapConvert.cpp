@@ -48,6 +48,12 @@ std::string MapConvertStatusText(const TMapConvertResult& result) {
     if (result.ClampedCoordinates > 0)
         s += " (model clamped: " + std::to_string(result.ClampedCoordinates) +
              " vertex coordinates outside the MD3 range)";
+    if (result.BrushesWithTooManySides > 0)
+        s += " (" + std::to_string(result.BrushesWithTooManySides) + " brushes left out: more than " +
+             std::to_string(MapMaxBrushSides) + " faces)";
+    if (result.BrushesOverWorkLimit > 0)
+        s += " (" + std::to_string(result.BrushesOverWorkLimit) +
+             " brushes left out: the map's brushes need too many corner tests)";
     return s;
 }
 
@@ -58,7 +64,11 @@ std::int32_t TUniqueIndexList::AddUniqueIndex(std::int32_t value) {
 }
 
 bool TLevelMap::ConvertToMD3(TMD3& model, TMapConvertResult* result) const {
-    if (result) *result = TMapConvertResult{};
+    if (result) {
+        *result = TMapConvertResult{};
+        result->BrushesWithTooManySides = BrushesWithTooManySides;
+        result->BrushesOverWorkLimit = BrushesOverWorkLimit;
+    }
     if (!Loaded) return false;
     model.Clear();
 

@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "support/MapTestMaps.h"
 #include "mapimport/uMap.h"
 #include "math/uCalc.h"
+#include "models/uMD3.h"
 #include "resources/TextureLoader.h"
+#include "support/AllocationFailure.h"
 #include "support/TestSupport.h"
 
 using namespace tarvel;
@@ -84,6 +87,7 @@ TEST(MapReader, LineAndEntityRules) {
         const char* What;
         std::string Text;
         int Faces;
+        int TooManySides = 0;
     };
     const Case cases[] = {
         {"plain box", BoxMap(), 6},
@@ -103,7 +107,7 @@ TEST(MapReader, LineAndEntityRules) {
         {"patch ignored", WorldMap({patch, Brush(box)}), 6},
         {"tab-separated top line skipped: only the bottom stays closed", WorldMap({Brush(tabbedTop)}), 1},
         {"face line containing // dropped whole", WorldMap({Brush(slashedTop)}), 1},
-        {"brush with too many face lines skipped", WorldMap({Brush(many), Brush(box)}), 6},
+        {"brush with too many face lines skipped", WorldMap({Brush(many), Brush(box)}), 6, 1},
         {"unfinished entity", "{\n\"classname\" \"worldspawn\"\n" + Brush(box), 0},
         {"empty file", "", 0},
     };
@@ -114,7 +118,73 @@ TEST(MapReader, LineAndEntityRules) {
         EXPECT_EQ(map.FaceCount, c.Faces);
         EXPECT_EQ(map.Faces.size(), static_cast<std::size_t>(c.Faces));
         EXPECT_EQ(map.VertexCount, static_cast<std::int32_t>(map.Vertices.size()));
+        EXPECT_EQ(map.BrushesWithTooManySides, c.TooManySides);
+        EXPECT_EQ(map.BrushesOverWorkLimit, 0);
     }
+}
+
+namespace {
+
+// A brush of n planes, all touching a sphere of radius 100 around (cx, 0, 0): every plane is a face.
+std::vector<std::string> SphereBrush(float cx, int n) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < n; ++i) {
+        const double z = 1.0 - 2.0 * (i + 0.5) / n, r = std::sqrt(1.0 - z * z), phi = i * 2.399963229728653;
+        const double nx = r * std::cos(phi), ny = r * std::sin(phi), nz = z;
+        const double a[3] = {std::fabs(nz) < 0.9 ? 0.0 : 1.0, 0.0, std::fabs(nz) < 0.9 ? 1.0 : 0.0};
+        double u[3] = {a[1] * nz - a[2] * ny, a[2] * nx - a[0] * nz, a[0] * ny - a[1] * nx};
+        const double ul = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+        for (double& c : u)
+            c /= ul;
+        const double v[3] = {ny * u[2] - nz * u[1], nz * u[0] - nx * u[2], nx * u[1] - ny * u[0]};
+        const double p[3] = {static_cast<double>(cx) + nx * 100, ny * 100, nz * 100};
+        auto at = [&](double su, double sv) {
+            return std::array<float, 3>{static_cast<float>(p[0] + u[0] * su + v[0] * sv),
+                                        static_cast<float>(p[1] + u[1] * su + v[1] * sv),
+                                        static_cast<float>(p[2] + u[2] * su + v[2] * sv)};
+        };
+        lines.push_back(FaceLine(at(0, 0), at(0, 50), at(50, 0), "test/sphere"));
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST(MapReader, BrushesBeyondTheWorkLimitAreLeftOutAndCounted) {
+    // One brush of 150 faces fits the limit; many of them do not: the ones past it are left out whole and
+    // counted, the small box after them is still read (it needs few tests).
+    const TLevelMap one = LoadText(WorldMap({Brush(SphereBrush(0, 150))}));
+    EXPECT_EQ(one.BrushesOverWorkLimit, 0);
+    EXPECT_EQ(one.FaceCount, 150);
+    const std::uint64_t perBrush = std::uint64_t{150} * 149 * 148 / 6 * 150;
+    const int fitting = static_cast<int>(MapMaxPlaneTests / perBrush);
+    std::vector<std::string> brushes;
+    for (int b = 0; b < fitting + 3; ++b)
+        brushes.push_back(Brush(SphereBrush(static_cast<float>(300 * b), 150)));
+    brushes.push_back(Brush(BoxLines({0, 0, 0, 64, 64, 64}, "x/y")));
+    const TLevelMap many = LoadText(WorldMap(brushes));
+    EXPECT_EQ(many.BrushesOverWorkLimit, 3);
+    EXPECT_EQ(many.FaceCount, 150 * fitting + 6);
+    TMD3 md3;
+    TMapConvertResult result;
+    many.ConvertToMD3(md3, &result);
+    EXPECT_EQ(result.BrushesOverWorkLimit, 3);
+    EXPECT_EQ(MapConvertStatusText(result),
+              "MAP loaded and converted to MD3 (3 brushes left out: the map's brushes need too many corner "
+              "tests)");
+}
+
+TEST(MapReader, BlankLinesAreNotKept) {
+    // Two million blank lines before the world entity: read as lines of the text, never stored.
+    const std::string text = std::string(2'000'000, '\n') + BoxMap();
+    std::uint64_t requested = 0;
+    {
+        testsupport::TAllocationCounter counter;
+        const TLevelMap map = LoadText(text);
+        EXPECT_EQ(map.FaceCount, 6);
+        requested = counter.Bytes();
+    }
+    EXPECT_LT(requested, std::uint64_t{1} << 20);
 }
 
 TEST(MapReader, LoadFromFileSetsNameAndClears) {

@@ -12,8 +12,11 @@ thread_local bool Armed = false;
 thread_local bool Fired = false;
 thread_local std::size_t Countdown = 0;
 thread_local std::size_t MinBytes = 1;
+thread_local bool Counting = false;
+thread_local unsigned long long Counted = 0;
 
 void* Allocate(std::size_t n) {
+    if (Counting) Counted += n;
     if (Armed && n >= MinBytes) {
         if (Countdown == 0) {
             Armed = false;
@@ -41,6 +44,19 @@ TAllocationFailure::~TAllocationFailure() {
 
 bool TAllocationFailure::Failed() const {
     return Fired;
+}
+
+TAllocationCounter::TAllocationCounter() {
+    Counted = 0;
+    Counting = true;
+}
+
+TAllocationCounter::~TAllocationCounter() {
+    Counting = false;
+}
+
+unsigned long long TAllocationCounter::Bytes() const {
+    return Counted;
 }
 
 } // namespace testsupport

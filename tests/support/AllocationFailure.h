@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace testsupport {
 
@@ -16,6 +17,16 @@ class TAllocationFailure {
     TAllocationFailure& operator=(const TAllocationFailure&) = delete;
     // Whether the failure happened (the step reached the Nth allocation).
     bool Failed() const;
+};
+
+// Counts the bytes requested from operator new on this thread while it lives.
+class TAllocationCounter {
+  public:
+    TAllocationCounter();
+    ~TAllocationCounter();
+    TAllocationCounter(const TAllocationCounter&) = delete;
+    TAllocationCounter& operator=(const TAllocationCounter&) = delete;
+    unsigned long long Bytes() const;
 };
 
 // Runs step with the 0th, 1st, 2nd ... allocation failing until a run reaches no failure; after every failed
