@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Tarvel and runs every test: the normal build, then the
-# AddressSanitizer + UndefinedBehaviorSanitizer build, then a short pass of every fuzz target.
-# GUI and OpenGL tests run under a virtual X server (xvfb-run, Mesa llvmpipe).
+# Installs what is missing, builds Tarvel and runs every test: the normal build, first with an exact
+# reciprocal square root in VectorNormalize (TARVEL_EXACT_RSQRT=ON, standing in for a processor whose estimate
+# has other digits), then as it ships; then the AddressSanitizer + UndefinedBehaviorSanitizer build; then a
+# short pass of every fuzz target.
+# GUI and OpenGL tests run on a virtual X server (Xvfb, Mesa llvmpipe) that CTest starts for the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -14,20 +16,23 @@ run_suite() {
     shift
     cmake -S . -B "$dir" -G Ninja "$@"
     cmake --build "$dir" -j "$jobs"
-    # One virtual X server for the whole suite; GL tests need one, core tests ignore it. -noreset: the
-    # server keeps its state when the last client of the moment leaves, as test programs come and go.
-    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
-        ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
+    # Without a display the suite's fixture starts one virtual X server for the GUI and GL tests and stops
+    # it at the end (tests/support/virtual-display.sh); the desktop's display, if any, is left alone.
+    env -u DISPLAY -u WAYLAND_DISPLAY ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
 }
 
+# The option is set on one source file: switching it rebuilds that file and relinks. build/ ends as it ships.
+echo "== tests: normal build with an exact reciprocal square root (build/, TARVEL_EXACT_RSQRT=ON) =="
+run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEL_EXACT_RSQRT=ON
 echo "== tests: normal build (build/) =="
-run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEL_EXACT_RSQRT=OFF
 
 echo "== tests: sanitizer build (build-asan/) =="
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp
-run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DTARVEL_SANITIZE=ON -DTARVEL_BUILD_BENCH=OFF
+run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DTARVEL_SANITIZE=ON -DTARVEL_BUILD_BENCH=OFF \
+    -DTARVEL_EXACT_RSQRT=OFF
 
 if [[ -x scripts/fuzz.sh ]]; then
     echo "== fuzz: short pass =="

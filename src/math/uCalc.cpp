@@ -37,7 +37,14 @@ float VectorLength(const TVector& v) { return std::sqrt(v.X * v.X + v.Y * v.Y + 
 TVector VectorNormalize(const TVector& v) {
     const float q = v.X * v.X + v.Y * v.Y + v.Z * v.Z;
     if (q == 0.0f) return v;
+#ifdef TARVEL_EXACT_RSQRT
+    // Test builds only: an exact 1/sqrt(q), standing in for a processor whose estimate has other digits.
+    const __m128 r = _mm_set_ss(static_cast<float>(1.0 / std::sqrt(static_cast<double>(q))));
+#else
+    // The estimate is used as it is; its digits differ between processors (relative error up to
+    // 1.5 * 2^-12).
     const __m128 r = _mm_rsqrt_ss(_mm_set_ss(q));
+#endif
     return Store3(_mm_mul_ps(Load3(v), _mm_shuffle_ps(r, r, 0)));
 }
 

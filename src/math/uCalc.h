@@ -21,7 +21,9 @@ TVector VectorAdd(const TVector& a, const TVector& b);
 TVector VectorSub(const TVector& a, const TVector& b);
 TVector VectorScale(const TVector& v, float s);
 float VectorLength(const TVector& v);
-// Scales by the processor's reciprocal-square-root estimate (no refinement); zero stays zero.
+// Scales by the processor's reciprocal-square-root estimate (no refinement); zero stays zero. The estimate's
+// relative error is up to 1.5 * 2^-12 and its digits differ between processors. Built with the CMake option
+// TARVEL_EXACT_RSQRT (tests only) the scale is an exact 1/sqrt instead.
 TVector VectorNormalize(const TVector& v);
 TVector VectorCross(const TVector& a, const TVector& b);
 float VectorDot(const TVector& a, const TVector& b);

@@ -58,6 +58,23 @@ bool Convert(const TLevelMap& map, TMD3& md3, TMapConvertResult* result = nullpt
     return true;
 }
 
+// A loaded map holding one face with the given corners, as polygon building leaves it.
+TLevelMap OneFace(const std::vector<TVector>& corners) {
+    TLevelMap map;
+    map.Loaded = true;
+    map.Faces.push_back({UnitZ(), static_cast<std::int32_t>(corners.size()), 0, 0, "a/b"});
+    map.FaceCount = 1;
+    for (const TVector& c : corners) {
+        TMapVertex v;
+        v.Normal = UnitZ();
+        v.Position = c;
+        map.Vertices.push_back(v);
+    }
+    map.VertexCount = static_cast<std::int32_t>(corners.size());
+    map.AddMapTexture("a/b", 256, 256);
+    return map;
+}
+
 TVector Decoded(const TMD3Vertex& v) {
     return {static_cast<float>(v.X) / 64.0f, static_cast<float>(v.Y) / 64.0f,
             static_cast<float>(v.Z) / 64.0f};
@@ -267,9 +284,13 @@ TEST(MapConvert, RefusedWhenNothingLoaded) {
 // Positions are stored in 1/64 units rounded to the nearest integer, ties to even; beyond the 16-bit range
 // they are clamped and counted.
 TEST(MapConvert, VertexPacking) {
-    // Map X 1/128 and 5/128 lie at -1/128 and -5/128: x 64 gives -0.5 and -2.5, which round to 0 and -2.
-    const TLevelMap small =
-        LoadText(WorldMap({Brush(BoxLines({0.0078125f, 0.0078125f, 0, 0.0390625f, 0.0390625f, 1}, "a/b"))}));
+    // -1/128 and -5/128 x 64 give -0.5 and -2.5, which round to 0 and -2. Corners met by plane intersections
+    // carry the last digits of the planes' normals (the processor's reciprocal-square-root estimate), which
+    // can move an exact tie either way: the ties are given as corners directly.
+    const TLevelMap small = OneFace({{-0.0078125f, 0.0078125f, 0},
+                                     {-0.0390625f, 0.0078125f, 0},
+                                     {-0.0390625f, 0.0390625f, 0},
+                                     {-0.0078125f, 0.0390625f, 0}});
     TMD3 md3;
     TMapConvertResult result;
     ASSERT_TRUE(Convert(small, md3, &result));

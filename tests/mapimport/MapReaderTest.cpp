@@ -16,6 +16,7 @@
 using namespace tarvel;
 
 using namespace maptest;
+using testsupport::RsqrtTolerance;
 
 namespace {
 
@@ -257,6 +258,11 @@ TEST(MapReader, HasPointToleranceIsStrict) {
     EXPECT_FALSE(HasPoint({}, {1, 2, 3}));
 }
 
+// The texture axes turn about the normal, which the rotation matrix normalises with the processor's estimate.
+// The matrix holds the axis squared times 1 - cos (up to 2) and once times the sine: a unit texture axis
+// takes the estimate's error less than five times.
+constexpr float AxisTolerance = RsqrtTolerance(1.0f, 5);
+
 TEST(MapReader, TextureAxes) {
     struct Case {
         TVector Normal;
@@ -278,14 +284,12 @@ TEST(MapReader, TextureAxes) {
         p.Normal = c.Normal;
         p.Rotation = c.Rotation;
         ComputeTextureAxes(p);
-        // The rotation axis is normalised with the reciprocal-square-root estimate: unit length to about
-        // 1e-3.
-        EXPECT_NEAR(p.UAxis.X, c.U.X, 1e-3f);
-        EXPECT_NEAR(p.UAxis.Y, c.U.Y, 1e-3f);
-        EXPECT_NEAR(p.UAxis.Z, c.U.Z, 1e-3f);
-        EXPECT_NEAR(p.VAxis.X, c.V.X, 1e-3f);
-        EXPECT_NEAR(p.VAxis.Y, c.V.Y, 1e-3f);
-        EXPECT_NEAR(p.VAxis.Z, c.V.Z, 1e-3f);
+        EXPECT_NEAR(p.UAxis.X, c.U.X, AxisTolerance);
+        EXPECT_NEAR(p.UAxis.Y, c.U.Y, AxisTolerance);
+        EXPECT_NEAR(p.UAxis.Z, c.U.Z, AxisTolerance);
+        EXPECT_NEAR(p.VAxis.X, c.V.X, AxisTolerance);
+        EXPECT_NEAR(p.VAxis.Y, c.V.Y, AxisTolerance);
+        EXPECT_NEAR(p.VAxis.Z, c.V.Z, AxisTolerance);
     }
 }
 
@@ -321,15 +325,17 @@ TEST(MapReader, TextureParameters) {
         EXPECT_EQ(shiftedY[i].first, plain[i].first);
     }
     // The top face (normal (0, 0, -1) in converted space, U = (1, 0, 0), V = (0, 1, 0) there) at the corner
-    // (-64, 128, -32): S = 1 - (-64 / 256), T = 1 - (128 / 256).
+    // (-64, 128, -32): S = 1 - (-64 / 256), T = 1 - (128 / 256). The axes come from a normal normalised twice
+    // (the plane's, then the rotation's): their error, on a corner 147 units out, over 256.
     const TLevelMap map = LoadText(BoxMap("base/wall", "0 0 0 1 1"));
+    const float tol = RsqrtTolerance(147.0f / 256.0f, 10);
     bool found = false;
     for (int k = 0; k < 4; ++k) {
         const TMapVertex& v = map.Vertices[static_cast<std::size_t>(k)];
         if (!VectorEquals(v.Position, {-64, 128, -32})) continue;
         found = true;
-        EXPECT_NEAR(v.S, 1.25f, 1e-3f);
-        EXPECT_NEAR(v.T, 0.5f, 1e-3f);
+        EXPECT_NEAR(v.S, 1.25f, tol);
+        EXPECT_NEAR(v.T, 0.5f, tol);
     }
     EXPECT_TRUE(found);
     // A texture rotation turns the axes: a quarter turn on the top face swaps the roles of X and Y.

@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include "math/uCalc.h"
+#include "support/TestSupport.h"
+
+using testsupport::RsqrtTolerance;
 
 using namespace tarvel;
 
@@ -16,11 +19,17 @@ void ExpectVec(const TVector& v, float x, float y, float z, float tol) {
 
 TEST(Calc, NormalizeUsesEstimateAndKeepsZero) {
     ExpectVec(VectorNormalize(ZeroVector()), 0, 0, 0, 0);
-    const TVector n = VectorNormalize(MakeVector(3, 0, 4));
-    ExpectVec(n, 0.6f, 0.0f, 0.8f, 0.0003f);
-    // Within the estimate's bound of a long vector too.
-    const TVector m = VectorNormalize(MakeVector(1000, -2000, 3000));
-    EXPECT_NEAR(VectorLength(m), 1.0f, 0.0005f);
+    // Every component scaled by the same factor, 1 / length within the estimate's bound, for short and long
+    // vectors alike.
+    const float tol = RsqrtTolerance(1.0f);
+    for (const TVector& v : {MakeVector(3, 0, 4), MakeVector(1000, -2000, 3000), MakeVector(0, 0, -7),
+                             MakeVector(0.001f, -0.002f, 0.002f), MakeVector(1e15f, 1e15f, 0)}) {
+        SCOPED_TRACE(testing::Message() << v.X << " " << v.Y << " " << v.Z);
+        const TVector n = VectorNormalize(v);
+        const float length = VectorLength(v);
+        ExpectVec(n, v.X / length, v.Y / length, v.Z / length, tol);
+        EXPECT_NEAR(VectorLength(n), 1.0f, tol);
+    }
 }
 
 TEST(Calc, VectorEqualsBoundIsStrict) {
@@ -64,8 +73,8 @@ TEST(Calc, AxisAngle) {
     for (int i = 0; i < 16; ++i) EXPECT_EQ(z.M[i], id.M[i]);
     // About Z this equals the row layout given for it: (1,0,0) -> (c, s, 0) read as column product.
     const TMatrix m = AxisAngleMatrix(UnitZ(), 90);
-    EXPECT_NEAR(m(0, 1), -1.0f, 1e-3f);
-    EXPECT_NEAR(m(1, 0), 1.0f, 1e-3f);
+    EXPECT_NEAR(m(0, 1), -1.0f, RsqrtTolerance(1.0f));
+    EXPECT_NEAR(m(1, 0), 1.0f, RsqrtTolerance(1.0f));
 }
 
 TEST(Calc, InvertAndSingular) {
@@ -101,9 +110,9 @@ TEST(Calc, IntersectPlanes) {
 TEST(Calc, PlaneHelpers) {
     // Order (P3 - P2) x (P1 - P2): swapping points flips the normal.
     const TVector n = PlaneNormal(MakeVector(0, 1, 0), MakeVector(0, 0, 0), MakeVector(1, 0, 0));
-    ExpectVec(n, 0, 0, 1, 1e-3f);
+    ExpectVec(n, 0, 0, 1, RsqrtTolerance(1.0f));
     const TVector f = PlaneNormal(MakeVector(1, 0, 0), MakeVector(0, 0, 0), MakeVector(0, 1, 0));
-    ExpectVec(f, 0, 0, -1, 1e-3f);
+    ExpectVec(f, 0, 0, -1, RsqrtTolerance(1.0f));
     EXPECT_FLOAT_EQ(PlaneDistance(UnitZ(), MakeVector(4, 5, 6)), -6);
 }
 

@@ -8,10 +8,12 @@
 #include "models/uMDX.h"
 #include "math/uCalc.h"
 #include "render/uCamera.h"
+#include "support/TestSupport.h"
 
 using namespace tarvel;
 
 using namespace rendertest;
+using testsupport::RsqrtTolerance;
 
 namespace {
 
@@ -32,10 +34,10 @@ TMD3 Cube(float lo, float hi, int frames = 1) {
     return m;
 }
 
-void ExpectVector(const TVector& v, float x, float y, float z) {
-    EXPECT_NEAR(v.X, x, 1e-3f);
-    EXPECT_NEAR(v.Y, y, 1e-3f);
-    EXPECT_NEAR(v.Z, z, 1e-3f);
+void ExpectVector(const TVector& v, float x, float y, float z, float tol = 1e-3f) {
+    EXPECT_NEAR(v.X, x, tol);
+    EXPECT_NEAR(v.Y, y, tol);
+    EXPECT_NEAR(v.Z, z, tol);
 }
 
 struct Fit {
@@ -56,13 +58,15 @@ TEST(Camera, Operations) {
     c.Reset();
     ExpectVector(c.Position, 0, 1, 0);
     ExpectVector(c.ViewPoint, 0, 1, 1);
-    ExpectVector(c.Forward(), 0, 0, 1);
+    // Forward is normalised with the processor's estimate: a strafe takes its error once, a lift (Forward
+    // twice in its cross products) twice, on the distance moved.
+    ExpectVector(c.Forward(), 0, 0, 1, RsqrtTolerance(1.0f));
     c.Position = {0, 0, 100};
     c.ViewPoint = {0, 0, 0};
-    ExpectVector(c.Forward(), 0, 0, -1);
+    ExpectVector(c.Forward(), 0, 0, -1, RsqrtTolerance(1.0f));
     // Up x Forward points to -X for a camera on +Z; the lift direction is +Y.
-    ExpectVector(c.StrafePoint(2), -2, 0, 100);
-    ExpectVector(c.LiftPoint(3), 0, 3, 100);
+    ExpectVector(c.StrafePoint(2), -2, 0, 100, RsqrtTolerance(2.0f));
+    ExpectVector(c.LiftPoint(3), 0, 3, 100, RsqrtTolerance(3.0f, 2));
     // A quarter turn about Y takes the eye from +Z onto the X axis, at the same distance.
     c.Orbit({0, 90, 0});
     EXPECT_NEAR(std::fabs(c.Position.X), 100.0f, 1e-3f);
@@ -177,13 +181,14 @@ TEST(Camera, MouseRules) {
     ViewMouseMove(scene, st, cam, 20, 20, right);
     ExpectVector(st.ModelRotation, 10, 4, -10);
 
-    // Shift pans with the pointer: right and down for a drag right and down.
+    // Shift pans with the pointer: right and down for a drag right and down. The 2 units sideways are a
+    // strafe, the 10 units down a lift: the estimate's error once and twice (see Camera.Operations).
     TMouseInput pan = left;
     pan.Shift = true;
     ViewMouseMove(scene, st, cam, 30, 30, pan);
-    EXPECT_NEAR(st.ModelPosition.X, 2.0f, 1e-3f);
-    EXPECT_NEAR(st.ModelPosition.Y, -10.0f, 1e-3f);
-    EXPECT_NEAR(st.ModelPosition.Z, 0.0f, 1e-3f);
+    EXPECT_NEAR(st.ModelPosition.X, 2.0f, RsqrtTolerance(2.0f));
+    EXPECT_NEAR(st.ModelPosition.Y, -10.0f, RsqrtTolerance(10.0f, 2));
+    EXPECT_NEAR(st.ModelPosition.Z, 0.0f, RsqrtTolerance(10.0f, 2));
     ExpectVector(st.ModelRotation, 10, 4, -10);
 
     // Ctrl orbits the camera; the model stays.

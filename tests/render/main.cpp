@@ -1,4 +1,5 @@
-// The render tests need a display (run under xvfb-run) and a QGuiApplication for their windows.
+// The render tests need a display (DISPLAY, or the test run's virtual X server: support/DisplayWait.h) and a
+// QGuiApplication for their windows.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     // Listing the tests needs no window system.
     if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+    testsupport::UseTestRunDisplay();
     testsupport::WaitForDisplay();
     QGuiApplication app(argc, argv);
     return RUN_ALL_TESTS();

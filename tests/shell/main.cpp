@@ -1,5 +1,5 @@
 // The shell tests: one program; each test drives a real main window through scripted dialogs. Needs an X
-// server (run under xvfb-run).
+// server (DISPLAY, or the test run's virtual X server: support/DisplayWait.h).
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
     std::string data = (std::filesystem::temp_directory_path() / "tarvel-shell-tests-XXXXXX").string();
     const bool ownData = ::mkdtemp(data.data()) != nullptr;
     if (ownData) ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    testsupport::UseTestRunDisplay();
     testsupport::WaitForDisplay();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvel"));

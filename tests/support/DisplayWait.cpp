@@ -3,6 +3,9 @@
 #include <dlfcn.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <thread>
 
 
@@ -37,6 +40,20 @@ struct TXcb {
 };
 
 } // namespace
+
+void UseTestRunDisplay() {
+    const char* display = std::getenv("DISPLAY");
+    const char* file = std::getenv("TARVEL_TEST_DISPLAY_FILE");
+    if ((display && *display) || !file || !*file) return;
+    std::ifstream in(file);
+    const std::string key = "DISPLAY=";
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(key, 0) != 0 || line.size() == key.size()) continue;
+        ::setenv("DISPLAY", line.c_str() + key.size(), 1);
+        ::setenv("QT_QPA_PLATFORM", "xcb", 0);
+        return;
+    }
+}
 
 bool WaitForDisplay(int timeoutMs) {
     const TXcb xcb;

@@ -1,6 +1,8 @@
-// Helpers shared by the tests: fixture paths, temporary folders, byte buffers.
+// Helpers shared by the tests: fixture paths, temporary folders, byte buffers, the tolerance of normalised
+// values.
 #pragma once
 
+#include <cfloat>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -32,6 +34,16 @@ public:
 private:
     std::filesystem::path Path_;
 };
+
+// VectorNormalize scales by the processor's reciprocal-square-root estimate without refinement. Its relative
+// error may reach 1.5 * 2^-12 and its digits differ from one processor to another (a build with
+// TARVEL_EXACT_RSQRT has none at all), so a value computed through it can be checked only to this bound:
+// magnitude is the size of the value (or of the vector it belongs to), normalisations how many times the
+// estimate's error enters it (a normalised component squared counts twice). A few float roundings are added.
+inline constexpr float RsqrtRelativeError = 1.5f / 4096.0f;
+constexpr float RsqrtTolerance(float magnitude, int normalisations = 1) {
+    return magnitude * (static_cast<float>(normalisations) * RsqrtRelativeError + 8.0f * FLT_EPSILON);
+}
 
 // Runs a command line through the shell; returns its exit code and fills stdout.
 int RunCommand(const std::string& cmd, std::string* out = nullptr);
