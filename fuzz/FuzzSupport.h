@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 namespace fuzzsupport {
 
 // A folder of this process below /tmp (or $TMPDIR), created once and removed when the process ends normally.

@@ -1,5 +1,6 @@
-// Runs a fuzz harness over files: every file in a regressions folder, then the seed files that seeds.conf names for
-// this harness (below tests/fixtures, and below $TARVEL_EXTRA_FIXTURES when set). Exit 0 when none crashed.
+// Runs a fuzz harness over files: every file in a regressions folder, then the seed files that seeds.conf
+// names for this harness (below tests/fixtures, and below $TARVEL_EXTRA_FIXTURES when set). Exit 0 when none
+// crashed.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -11,7 +12,6 @@
 #include <string>
 #include <vector>
 
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace fs = std::filesystem;
@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
@@ -34,7 +35,8 @@ std::vector<std::string> SeedExtensions(const std::string& conf, const std::stri
         std::istringstream words(line.substr(colon + 1));
         std::vector<std::string> exts;
         std::string w;
-        while (words >> w) exts.push_back("." + Lower(w));
+        while (words >> w)
+            exts.push_back("." + Lower(w));
         return exts;
     }
     return {};
@@ -43,7 +45,8 @@ std::vector<std::string> SeedExtensions(const std::string& conf, const std::stri
 void Collect(const fs::path& dir, const std::vector<std::string>& exts, std::vector<fs::path>& out) {
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) return;
-    for (auto it = fs::recursive_directory_iterator(dir, ec); it != fs::recursive_directory_iterator(); ++it) {
+    for (auto it = fs::recursive_directory_iterator(dir, ec); it != fs::recursive_directory_iterator();
+         ++it) {
         if (!it->is_regular_file()) continue;
         const std::string ext = Lower(it->path().extension().string());
         if (exts.empty() || std::find(exts.begin(), exts.end(), ext) != exts.end()) out.push_back(it->path());
@@ -64,7 +67,8 @@ int main(int argc, char** argv) {
     const auto exts = SeedExtensions(argv[2], name);
     if (!exts.empty()) {
         Collect(fs::path(argv[3]) / "tests" / "fixtures", exts, files);
-        if (const char* extra = std::getenv("TARVEL_EXTRA_FIXTURES"); extra && *extra) Collect(extra, exts, files);
+        if (const char* extra = std::getenv("TARVEL_EXTRA_FIXTURES"); extra && *extra)
+            Collect(extra, exts, files);
     }
     std::sort(files.begin(), files.end());
     for (const fs::path& f : files) {

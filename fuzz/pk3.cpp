@@ -1,5 +1,5 @@
-// PK3 (ZIP) archives: list every entry, look entries up, extract everything into a scratch folder. Nothing may be
-// written outside that folder.
+// PK3 (ZIP) archives: list every entry, look entries up, extract everything into a scratch folder. Nothing
+// may be written outside that folder.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -27,8 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TPK3CloseGuard guard(zip);
         TPK3Item item;
         int n = 0;
-        for (bool ok = zip.FindFirst("*.*", item); ok && n < 1000; ok = zip.FindNext(item)) ++n;
-        for (const TPK3Item& e : zip.Entries()) zip.FindEntry(e.FullPath(), item);
+        for (bool ok = zip.FindFirst("*.*", item); ok && n < 1000; ok = zip.FindNext(item))
+            ++n;
+        for (const TPK3Item& e : zip.Entries())
+            zip.FindEntry(e.FullPath(), item);
         zip.FindFirst("scripts\\*.shader", item);
         try {
             zip.ExtractFiles("*.*");

@@ -20,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!anim.LoadFromMemory({data + split, size - split})) return 0;
     const std::uint32_t frames = anim.Header.NumFrames;
     for (std::uint32_t f : {0u, frames / 2, frames ? frames - 1 : 0u, frames, frames + 7})
-        for (int s = -1; s <= static_cast<int>(mesh.Surfaces.size()); ++s) PoseFrame(mesh, anim, f, s);
+        for (int s = -1; s <= static_cast<int>(mesh.Surfaces.size()); ++s)
+            PoseFrame(mesh, anim, f, s);
     return 0;
 }

@@ -2,13 +2,16 @@
 # Installs what is missing, builds Tarvel and runs every test: the normal build, first with an exact
 # reciprocal square root in VectorNormalize (TARVEL_EXACT_RSQRT=ON, standing in for a processor whose estimate
 # has other digits), then as it ships; then the AddressSanitizer + UndefinedBehaviorSanitizer build; then a
-# short pass of every fuzz target.
+# short pass of every fuzz target. The sources' formatting is checked first.
 # GUI and OpenGL tests run on a virtual X server (Xvfb, Mesa llvmpipe) that CTest starts for the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
 bash scripts/setup.sh
+
+echo "== source formatting =="
+bash scripts/format.sh --check
 
 jobs=$(nproc)
 run_suite() {

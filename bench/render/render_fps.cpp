@@ -1,6 +1,7 @@
 // Frames per second of DrawView for the largest real MD3 (grenade_launcher.md3, every frame in turn) in an
-// 800x600 view, without textures, with one texture stage per surface, and with a texture plus an environment-mapped
-// stage per surface (two units). Run under Xvfb with Mesa llvmpipe for the baseline figures:
+// 800x600 view, without textures, with one texture stage per surface, and with a texture plus an
+// environment-mapped stage per surface (two units). Run under Xvfb with Mesa llvmpipe for the baseline
+// figures:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" bench_render_fps
 #include <benchmark/benchmark.h>
 
@@ -41,7 +42,8 @@ struct TBench {
         Window.show();
         QElapsedTimer t;
         t.start();
-        while (!Window.isExposed() && t.elapsed() < 10000) QGuiApplication::processEvents(QEventLoop::AllEvents, 50);
+        while (!Window.isExposed() && t.elapsed() < 10000)
+            QGuiApplication::processEvents(QEventLoop::AllEvents, 50);
         GL.RequestQuit = [](std::int32_t) {};
         GL.InitializeOnWindow(&Window);
         if (!GL.IsActive() || !Model.LoadFromFile(kFixtures + "/md3/grenade_launcher.md3")) return;
@@ -59,7 +61,8 @@ struct TBench {
         Shaders.Clear();
         if (stages == 0) {
             for (TSurface& s : Model.Header.Surfaces)
-                for (TMD3Shader& sh : s.Shaders) sh.Index = -1;
+                for (TMD3Shader& sh : s.Shaders)
+                    sh.Index = -1;
             return;
         }
         const std::uint32_t base = GL.Textures.LoadTexture(kFixtures + "/images/etl_camera.jpg");
@@ -78,7 +81,8 @@ struct TBench {
                 e.BlendDst = ShaderBlend::One;
                 obj.Stages.push_back(e);
             }
-            for (TMD3Shader& sh : s.Shaders) sh.Index = i;
+            for (TMD3Shader& sh : s.Shaders)
+                sh.Index = i;
         }
     }
 };
@@ -98,9 +102,11 @@ void DrawFrames(benchmark::State& state) {
         f = (f + 1) % frames;
         DrawView(Bench->GL, Bench->Scene, Bench->State);
     }
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     std::size_t triangles = 0;
-    for (const TSurface& s : Bench->Model.Header.Surfaces) triangles += s.Triangles.size();
+    for (const TSurface& s : Bench->Model.Header.Surfaces)
+        triangles += s.Triangles.size();
     state.counters["triangles"] = static_cast<double>(triangles);
 }
 // 0: untextured (white, lit); 1: one texture stage per surface; 2: texture plus environment map.

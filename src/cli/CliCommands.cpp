@@ -14,6 +14,8 @@ bool RegisterCliCommand(const TCliCommand& command) {
     return true;
 }
 
-const std::vector<TCliCommand>& CliCommands() { return Registry(); }
+const std::vector<TCliCommand>& CliCommands() {
+    return Registry();
+}
 
 } // namespace tarvel

@@ -16,7 +16,9 @@ bool RegisterCliFormat(const TCliFormat& format) {
     return true;
 }
 
-const std::vector<TCliFormat>& CliFormats() { return Registry(); }
+const std::vector<TCliFormat>& CliFormats() {
+    return Registry();
+}
 
 std::string Num(double v) {
     char buf[32];

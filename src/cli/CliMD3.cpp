@@ -21,7 +21,8 @@ bool Load(TMD3& md3, const std::string& path) {
 }
 
 TVector VertexPosition(const TMD3Vertex& v) {
-    return {static_cast<float>(v.X) / 64.0f, static_cast<float>(v.Y) / 64.0f, static_cast<float>(v.Z) / 64.0f};
+    return {static_cast<float>(v.X) / 64.0f, static_cast<float>(v.Y) / 64.0f,
+            static_cast<float>(v.Z) / 64.0f};
 }
 
 void PrintText(const TMD3& md3) {
@@ -50,10 +51,11 @@ void PrintText(const TMD3& md3) {
         }
     for (int i = 0; i < h.NumSurfaces; ++i) {
         const TSurface& s = h.Surfaces[static_cast<std::size_t>(i)];
-        std::cout << "  surface " << i << " \"" << ArrayToName(s.Name) << "\": " << s.NumVerts << " vertices, "
-                  << s.NumTriangles << " triangles, " << s.NumFrames << " frames, " << s.NumShaders
-                  << " shaders\n";
-        for (const TMD3Shader& sh : s.Shaders) std::cout << "    shader \"" << ArrayToName(sh.Name) << "\"\n";
+        std::cout << "  surface " << i << " \"" << ArrayToName(s.Name) << "\": " << s.NumVerts
+                  << " vertices, " << s.NumTriangles << " triangles, " << s.NumFrames << " frames, "
+                  << s.NumShaders << " shaders\n";
+        for (const TMD3Shader& sh : s.Shaders)
+            std::cout << "    shader \"" << ArrayToName(sh.Name) << "\"\n";
     }
 }
 
@@ -103,7 +105,8 @@ void PrintJson(const TMD3& md3) {
         j.Value("numVerts", s.NumVerts);
         j.Value("numTriangles", s.NumTriangles);
         j.BeginArray("shaders");
-        for (const TMD3Shader& sh : s.Shaders) j.Value(nullptr, ArrayToName(sh.Name));
+        for (const TMD3Shader& sh : s.Shaders)
+            j.Value(nullptr, ArrayToName(sh.Name));
         j.EndArray();
         j.BeginArray("frameVertices");
         const auto V = static_cast<std::size_t>(s.NumVerts);

@@ -38,8 +38,8 @@ int Map2MD3(const std::vector<std::string>& args) {
         std::cerr << "tarvel-cli: warning: " << result.ClampedCoordinates
                   << " vertex coordinates lie outside the MD3 range and were clamped\n";
     if (result.BrushesWithTooManySides > 0)
-        std::cerr << "tarvel-cli: warning: " << result.BrushesWithTooManySides << " brushes left out: more than "
-                  << MapMaxBrushSides << " faces\n";
+        std::cerr << "tarvel-cli: warning: " << result.BrushesWithTooManySides
+                  << " brushes left out: more than " << MapMaxBrushSides << " faces\n";
     if (result.BrushesOverWorkLimit > 0)
         std::cerr << "tarvel-cli: warning: " << result.BrushesOverWorkLimit
                   << " brushes left out: the map's brushes need too many corner tests\n";

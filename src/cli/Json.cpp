@@ -63,22 +63,35 @@ void TJsonWriter::Value(const char* key, const TVector& v) {
 
 void TJsonWriter::Value(const char* key, const TAxis& a) {
     BeginArray(key);
-    for (const TVector& r : a.Rows) Value(nullptr, r);
+    for (const TVector& r : a.Rows)
+        Value(nullptr, r);
     EndArray();
 }
 
-void TJsonWriter::Finish() { Out_ << '\n'; }
+void TJsonWriter::Finish() {
+    Out_ << '\n';
+}
 
 std::string TJsonWriter::Quote(const std::string& s) {
     std::string r = "\"";
     for (const char ch : s) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {
-        case '"': r += "\\\""; break;
-        case '\\': r += "\\\\"; break;
-        case '\n': r += "\\n"; break;
-        case '\r': r += "\\r"; break;
-        case '\t': r += "\\t"; break;
+        case '"':
+            r += "\\\"";
+            break;
+        case '\\':
+            r += "\\\\";
+            break;
+        case '\n':
+            r += "\\n";
+            break;
+        case '\r':
+            r += "\\r";
+            break;
+        case '\t':
+            r += "\\t";
+            break;
         default:
             if (c < 0x20 || c >= 0x7F) {
                 // Names in model files are raw bytes, not UTF-8: escape everything outside ASCII.

@@ -11,7 +11,7 @@
 namespace tarvel {
 
 class TJsonWriter {
-public:
+  public:
     explicit TJsonWriter(std::ostream& out) : Out_(out) {}
 
     void BeginObject(const char* key = nullptr);
@@ -34,7 +34,7 @@ public:
     static std::string Quote(const std::string& s);
     static std::string Number(double v);
 
-private:
+  private:
     void Key(const char* key);
     std::ostream& Out_;
     std::vector<bool> First_;

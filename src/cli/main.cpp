@@ -19,11 +19,13 @@ void Usage(std::ostream& out) {
            "Commands:\n"
            "  info [--json] FILE   print a summary of a model file (text, or one JSON document)\n"
            "  resave IN OUT        read IN and write it again as OUT with Tarvel's writer\n";
-    for (const TCliCommand& c : CliCommands()) out << "  " << c.Usage << '\n';
+    for (const TCliCommand& c : CliCommands())
+        out << "  " << c.Usage << '\n';
     out << "  --help               this text\n"
            "\n"
            "Formats:";
-    for (const TCliFormat& f : CliFormats()) out << ' ' << f.Name;
+    for (const TCliFormat& f : CliFormats())
+        out << ' ' << f.Name;
     out << "\nExit code 0 on success, 1 when a file cannot be read or written, 2 on a usage error.\n";
 }
 

@@ -27,12 +27,32 @@ template <typename T> struct TRecordIterator {
         return v;
     }
     T operator[](difference_type n) const { return *(*this + n); }
-    TRecordIterator& operator++() { P += sizeof(T); return *this; }
-    TRecordIterator operator++(int) { TRecordIterator t = *this; P += sizeof(T); return t; }
-    TRecordIterator& operator--() { P -= sizeof(T); return *this; }
-    TRecordIterator operator--(int) { TRecordIterator t = *this; P -= sizeof(T); return t; }
-    TRecordIterator& operator+=(difference_type n) { P += n * static_cast<difference_type>(sizeof(T)); return *this; }
-    TRecordIterator& operator-=(difference_type n) { P -= n * static_cast<difference_type>(sizeof(T)); return *this; }
+    TRecordIterator& operator++() {
+        P += sizeof(T);
+        return *this;
+    }
+    TRecordIterator operator++(int) {
+        TRecordIterator t = *this;
+        P += sizeof(T);
+        return t;
+    }
+    TRecordIterator& operator--() {
+        P -= sizeof(T);
+        return *this;
+    }
+    TRecordIterator operator--(int) {
+        TRecordIterator t = *this;
+        P -= sizeof(T);
+        return t;
+    }
+    TRecordIterator& operator+=(difference_type n) {
+        P += n * static_cast<difference_type>(sizeof(T));
+        return *this;
+    }
+    TRecordIterator& operator-=(difference_type n) {
+        P -= n * static_cast<difference_type>(sizeof(T));
+        return *this;
+    }
     friend TRecordIterator operator+(TRecordIterator a, difference_type n) { return a += n; }
     friend TRecordIterator operator+(difference_type n, TRecordIterator a) { return a += n; }
     friend TRecordIterator operator-(TRecordIterator a, difference_type n) { return a -= n; }
@@ -44,7 +64,7 @@ template <typename T> struct TRecordIterator {
 };
 
 class TBinaryReader {
-public:
+  public:
     TBinaryReader() = default;
     explicit TBinaryReader(std::span<const std::uint8_t> data) : Data_(data) {}
 
@@ -108,7 +128,7 @@ public:
     bool ReadUInt16(std::uint16_t& v) { return Read(v); }
     bool ReadFloat(float& v) { return Read(v); }
 
-private:
+  private:
     std::span<const std::uint8_t> Data_;
     std::uint64_t Pos_ = 0;
 };

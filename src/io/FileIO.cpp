@@ -16,7 +16,9 @@ std::string ErrorText(const char* what, const std::string& name, int err) {
     return std::string(what) + " \"" + name + "\". " + std::strerror(err);
 }
 
-std::size_t LastSeparator(const std::string& path) { return path.find_last_of("/\\"); }
+std::size_t LastSeparator(const std::string& path) {
+    return path.find_last_of("/\\");
+}
 
 } // namespace
 

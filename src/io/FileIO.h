@@ -11,7 +11,7 @@ namespace tarvel {
 
 // A file could not be opened or created. Commands let it reach the application's error display.
 class EFileError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -36,7 +36,7 @@ std::string ChangeFileExt(const std::string& path, const std::string& ext);
 // Collects the bytes of a file and, on Commit, writes them to a temporary file in the target's folder
 // and renames it over the target. The previous file is untouched unless everything was written.
 class TSafeFileWriter {
-public:
+  public:
     // Throws EFileError when the temporary file cannot be created.
     explicit TSafeFileWriter(const std::string& fileName);
     ~TSafeFileWriter();
@@ -49,7 +49,7 @@ public:
     // Flushes, syncs and renames; false (and the target untouched) on any error.
     bool Commit();
 
-private:
+  private:
     std::string Target_;
     std::string Temp_;
     int Fd_ = -1;

@@ -67,8 +67,8 @@ inline constexpr int MapMaxTriangles = 8192;
 // an absurd side count would stall the reader. Real brushes stay far below it.
 inline constexpr int MapMaxBrushSides = 256;
 // The corner search of one map may make at most this many plane tests (a brush of n planes: every triple of
-// planes against every plane, n * n * n / 6 at most). Real maps need a small fraction of it (a six-sided brush
-// needs 120, a 64-sided one 2.6 million); a crafted map reaches it in about a second, and its remaining
+// planes against every plane, n * n * n / 6 at most). Real maps need a small fraction of it (a six-sided
+// brush needs 120, a 64-sided one 2.6 million); a crafted map reaches it in about a second, and its remaining
 // brushes are left out, so that no map can keep the window busy for long.
 inline constexpr std::uint64_t MapMaxPlaneTests = 500'000'000;
 
@@ -105,18 +105,18 @@ void ComputeTextureAxes(TMapPlane& plane);
 // Position of value in the list, appended at the end when absent. A lookup table beside the list keeps large
 // surfaces from being searched linearly.
 class TUniqueIndexList {
-public:
+  public:
     std::int32_t AddUniqueIndex(std::int32_t value);
     std::int32_t Count() const { return static_cast<std::int32_t>(Items_.size()); }
     const TIntArray& Items() const { return Items_; }
 
-private:
+  private:
     TIntArray Items_;
     std::unordered_map<std::int32_t, std::int32_t> Positions_;
 };
 
 class TLevelMap {
-public:
+  public:
     std::string MapName; // file name without folder and extension
     std::int32_t VertexCount = 0;
     std::vector<TMapVertex> Vertices; // all corners, face after face
@@ -159,7 +159,7 @@ public:
     // limit is exceeded. Never shows anything.
     bool ConvertToMD3(TMD3& model, TMapConvertResult* result = nullptr) const;
 
-private:
+  private:
     void BuildPolygons(std::vector<TMapPlane>& planes);
 
     std::uint64_t PlaneTestsLeft_ = MapMaxPlaneTests;

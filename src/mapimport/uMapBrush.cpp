@@ -125,7 +125,8 @@ void TLevelMap::BuildPolygons(std::vector<TMapPlane>& planes) {
                    (e.X != 0.0f || e.Y != 0.0f || e.Z != 0.0f);
     }
 
-    // The plane tests this brush may need come out of the map's allowance; a brush beyond it is left out whole.
+    // The plane tests this brush may need come out of the map's allowance; a brush beyond it is left out
+    // whole.
     std::uint64_t used = 0;
     for (std::size_t i = 0; i < n; ++i)
         used += meets[i] ? 1u : 0u;

@@ -8,7 +8,9 @@ namespace tarvel {
 
 namespace {
 
-inline __m128 Load3(const TVector& v) { return _mm_set_ps(0.0f, v.Z, v.Y, v.X); }
+inline __m128 Load3(const TVector& v) {
+    return _mm_set_ps(0.0f, v.Z, v.Y, v.X);
+}
 
 inline TVector Store3(__m128 r) {
     alignas(16) float f[4];
@@ -16,23 +18,35 @@ inline TVector Store3(__m128 r) {
     return {f[0], f[1], f[2]};
 }
 
-inline __m128 Row(const TMatrix& m, int r) { return _mm_loadu_ps(&m.M[4 * r]); }
+inline __m128 Row(const TMatrix& m, int r) {
+    return _mm_loadu_ps(&m.M[4 * r]);
+}
 
 } // namespace
 
-TVector MakeVector(float x, float y, float z) { return {x, y, z}; }
+TVector MakeVector(float x, float y, float z) {
+    return {x, y, z};
+}
 
 bool VectorEquals(const TVector& a, const TVector& b) {
     return std::fabs(a.X - b.X) < 0.0001f && std::fabs(a.Y - b.Y) < 0.0001f && std::fabs(a.Z - b.Z) < 0.0001f;
 }
 
-TVector VectorAdd(const TVector& a, const TVector& b) { return Store3(_mm_add_ps(Load3(a), Load3(b))); }
+TVector VectorAdd(const TVector& a, const TVector& b) {
+    return Store3(_mm_add_ps(Load3(a), Load3(b)));
+}
 
-TVector VectorSub(const TVector& a, const TVector& b) { return Store3(_mm_sub_ps(Load3(a), Load3(b))); }
+TVector VectorSub(const TVector& a, const TVector& b) {
+    return Store3(_mm_sub_ps(Load3(a), Load3(b)));
+}
 
-TVector VectorScale(const TVector& v, float s) { return Store3(_mm_mul_ps(Load3(v), _mm_set1_ps(s))); }
+TVector VectorScale(const TVector& v, float s) {
+    return Store3(_mm_mul_ps(Load3(v), _mm_set1_ps(s)));
+}
 
-float VectorLength(const TVector& v) { return std::sqrt(v.X * v.X + v.Y * v.Y + v.Z * v.Z); }
+float VectorLength(const TVector& v) {
+    return std::sqrt(v.X * v.X + v.Y * v.Y + v.Z * v.Z);
+}
 
 TVector VectorNormalize(const TVector& v) {
     const float q = v.X * v.X + v.Y * v.Y + v.Z * v.Z;
@@ -52,14 +66,18 @@ TVector VectorCross(const TVector& a, const TVector& b) {
     return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X};
 }
 
-float VectorDot(const TVector& a, const TVector& b) { return a.X * b.X + a.Y * b.Y + a.Z * b.Z; }
+float VectorDot(const TVector& a, const TVector& b) {
+    return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
+}
 
 TMatrix MakeMatrix(float m0, float m1, float m2, float m3, float m4, float m5, float m6, float m7, float m8,
                    float m9, float m10, float m11, float m12, float m13, float m14, float m15) {
     return TMatrix{{m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15}};
 }
 
-TMatrix IdentityMatrix() { return MakeMatrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1); }
+TMatrix IdentityMatrix() {
+    return MakeMatrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+}
 
 void MatrixMultiply(const TMatrix& a, const TMatrix& b, TMatrix& out) {
     // Row r of the product is sum_k a(r,k) * row k of b. Formed in a temporary: out may alias a or b.
@@ -134,7 +152,8 @@ TMatrix AxisAngleMatrix(const TVector& axis, float angle) {
 }
 
 void MatrixScale(TMatrix& m, float s) {
-    for (float& e : m.M) e *= s;
+    for (float& e : m.M)
+        e *= s;
 }
 
 double Determinant3(double a1, double a2, double a3, double b1, double b2, double b3, double c1, double c2,
@@ -195,7 +214,9 @@ TVector PlaneNormal(const TVector& p1, const TVector& p2, const TVector& p3) {
     return VectorNormalize(VectorCross(VectorSub(p3, p2), VectorSub(p1, p2)));
 }
 
-float PlaneDistance(const TVector& n, const TVector& p) { return -VectorDot(n, p); }
+float PlaneDistance(const TVector& n, const TVector& p) {
+    return -VectorDot(n, p);
+}
 
 bool IntersectPlanes(const TPlane& a, const TPlane& b, const TPlane& c, TVector& out) {
     TMatrix m = MakeMatrix(a.X, a.Y, a.Z, -a.D, b.X, b.Y, b.Z, -b.D, c.X, c.Y, c.Z, -c.D, 0, 0, 0, 1);
@@ -206,10 +227,13 @@ bool IntersectPlanes(const TPlane& a, const TPlane& b, const TPlane& c, TVector&
     return true;
 }
 
-double ArcTan2(double y, double x) { return std::atan2(y, x); }
+double ArcTan2(double y, double x) {
+    return std::atan2(y, x);
+}
 
 float ViewAngle(float size, float distance) {
-    const float half = static_cast<float>(ArcTan2(static_cast<double>(size) / 2.0, static_cast<double>(distance)));
+    const float half =
+        static_cast<float>(ArcTan2(static_cast<double>(size) / 2.0, static_cast<double>(distance)));
     return 2.0f * half * RadToDeg;
 }
 

@@ -9,11 +9,21 @@ inline constexpr float DegToRad = 0.017453292f;
 inline constexpr float RadToDeg = 57.29578f;
 
 TVector MakeVector(float x, float y, float z);
-inline TVector ZeroVector() { return {0.0f, 0.0f, 0.0f}; }
-inline TVector UnitX() { return {1.0f, 0.0f, 0.0f}; }
-inline TVector UnitY() { return {0.0f, 1.0f, 0.0f}; }
-inline TVector UnitZ() { return {0.0f, 0.0f, 1.0f}; }
-inline TVector NegUnitZ() { return {0.0f, 0.0f, -1.0f}; }
+inline TVector ZeroVector() {
+    return {0.0f, 0.0f, 0.0f};
+}
+inline TVector UnitX() {
+    return {1.0f, 0.0f, 0.0f};
+}
+inline TVector UnitY() {
+    return {0.0f, 1.0f, 0.0f};
+}
+inline TVector UnitZ() {
+    return {0.0f, 0.0f, 1.0f};
+}
+inline TVector NegUnitZ() {
+    return {0.0f, 0.0f, -1.0f};
+}
 
 // Component-wise comparison with a strict 0.0001 bound.
 bool VectorEquals(const TVector& a, const TVector& b);

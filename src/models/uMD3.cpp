@@ -460,10 +460,13 @@ bool TMD3::AppendFrames(const std::string& fileName, bool allFrames, std::string
         const std::size_t add = needed;
         std::vector<TMD3Frame> frames;
         frames.reserve(F + add);
-        frames.assign(Header.Frames.begin(), Header.Frames.begin() + static_cast<std::ptrdiff_t>(std::min(F, Header.Frames.size())));
+        frames.assign(Header.Frames.begin(),
+                      Header.Frames.begin() + static_cast<std::ptrdiff_t>(std::min(F, Header.Frames.size())));
         frames.resize(F);
         std::vector<TMD3Tag> tags((F + add) * T);
-        std::copy(Header.Tags.begin(), Header.Tags.begin() + static_cast<std::ptrdiff_t>(std::min(F * T, Header.Tags.size())), tags.begin());
+        std::copy(Header.Tags.begin(),
+                  Header.Tags.begin() + static_cast<std::ptrdiff_t>(std::min(F * T, Header.Tags.size())),
+                  tags.begin());
         for (std::size_t k = 0; k < add; ++k) {
             TMD3Frame fr = oh.Frames[k];
             NameToArray("Korb merged", fr.Name);
@@ -477,7 +480,9 @@ bool TMD3::AppendFrames(const std::string& fileName, bool allFrames, std::string
             const auto V = static_cast<std::size_t>(s.NumVerts);
             std::vector<TMD3Vertex>& v = vertices[i];
             v.resize(V * (F + add));
-            std::copy(s.Vertices.begin(), s.Vertices.begin() + static_cast<std::ptrdiff_t>(std::min(V * F, s.Vertices.size())), v.begin());
+            std::copy(s.Vertices.begin(),
+                      s.Vertices.begin() + static_cast<std::ptrdiff_t>(std::min(V * F, s.Vertices.size())),
+                      v.begin());
             std::copy(oh.Surfaces[i].Vertices.begin(),
                       oh.Surfaces[i].Vertices.begin() + static_cast<std::ptrdiff_t>(V * add),
                       v.begin() + static_cast<std::ptrdiff_t>(V * F));

@@ -44,7 +44,7 @@ struct TMD3TexCoord {
 };
 
 struct TMD3Vertex {
-    std::int16_t X, Y, Z;  // model units x 64
+    std::int16_t X, Y, Z; // model units x 64
     std::uint16_t Normal; // latitude in the high byte, longitude in the low byte
 };
 
@@ -101,20 +101,25 @@ static_assert(sizeof(TMD3Shader) == 68);
 static_assert(sizeof(TMD3Triangle) == 12);
 static_assert(sizeof(TMD3TexCoord) == 8);
 static_assert(sizeof(TMD3Vertex) == 8);
-static_assert(std::is_trivial_v<TMD3Vertex> && std::is_trivial_v<TMD3TexCoord> && std::is_trivial_v<TMD3Triangle>);
+static_assert(std::is_trivial_v<TMD3Vertex> && std::is_trivial_v<TMD3TexCoord> &&
+              std::is_trivial_v<TMD3Triangle>);
 
 // Text of a fixed-size name: up to the first zero byte or the end of the array.
 std::string ArrayToName(const char* name, std::size_t size);
-template <std::size_t N> std::string ArrayToName(const char (&name)[N]) { return ArrayToName(name, N); }
+template <std::size_t N> std::string ArrayToName(const char (&name)[N]) {
+    return ArrayToName(name, N);
+}
 // Copies at most size characters and fills the rest with zeros.
 void NameToArray(const std::string& text, char* dest, std::size_t size);
-template <std::size_t N> void NameToArray(const std::string& text, char (&dest)[N]) { NameToArray(text, dest, N); }
+template <std::size_t N> void NameToArray(const std::string& text, char (&dest)[N]) {
+    NameToArray(text, dest, N);
+}
 
 TVector DecodeNormal(std::uint16_t n);
 std::uint16_t EncodeNormal(const TVector& v);
 
 class TMD3 {
-public:
+  public:
     THeader Header;
 
     TMD3() = default;
@@ -153,11 +158,11 @@ public:
     bool AddFramesFromFile(const std::string& fileName, std::string& message);
     void DeleteFrame(int index);
     // Every frame's bounds, origin and radius, every tag's origin and axis rows and every vertex position
-    // multiplied by factor. Vertex positions are rounded to the nearest int16 (ties to even); positions beyond
-    // the int16 range are clamped, and the result then is true.
+    // multiplied by factor. Vertex positions are rounded to the nearest int16 (ties to even); positions
+    // beyond the int16 range are clamped, and the result then is true.
     bool Scale(float factor);
 
-private:
+  private:
     // Emptied surfaces whose arrays keep their capacity, reused by the next load into this object.
     std::vector<TSurface> Spare_;
     // Empties the model, keeping the surfaces' storage for the next load.

@@ -120,7 +120,7 @@ static_assert(std::is_trivially_copyable_v<TMDMHeader> && std::is_trivially_copy
 static_assert(std::is_trivially_copyable_v<TMDMWeight> && std::is_trivial_v<TMDMTriangle>);
 
 class TMDM {
-public:
+  public:
     // The game's limits; a file beyond them is read only when the question is answered "Yes".
     static constexpr std::uint32_t MaxSurfaces = 32;
     static constexpr std::uint32_t MaxTags = 128;
@@ -178,7 +178,7 @@ public:
     static std::uint64_t SurfaceSize(const TMDMSurface& s);
     static std::uint64_t TagSize(const TMDMTag& t);
 
-private:
+  private:
     template <typename Sink> bool WriteTo(Sink& sink);
 };
 

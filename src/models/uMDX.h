@@ -67,7 +67,7 @@ static_assert(std::is_trivial_v<TMDXCompressedBone> && std::is_trivially_copyabl
               std::is_trivially_copyable_v<TMDXBone> && std::is_trivially_copyable_v<TMDXHeader>);
 
 class TMDX {
-public:
+  public:
     TMDXHeader Header;
     std::vector<TMDXFrame>
         Frames;                  // length = Header.NumFrames; each frame holds Bones.size() compressed bones
@@ -95,13 +95,13 @@ public:
 
     bool IsMDX() const;
 
-private:
+  private:
     template <typename Sink> bool WriteTo(Sink& sink);
 };
 
 // A token of an animation line that is not an integer. Its text is shown to the user by the calling command.
 class EConvertError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -118,7 +118,7 @@ struct TANINCFrame {
 };
 
 class TANINC {
-public:
+  public:
     std::vector<TANINCFrame> Frames;
 
     // Empties the list; false when the file does not exist. Every line of exactly eight tokens (separated by

@@ -56,7 +56,7 @@ struct TSinCos {
 };
 
 class TAngleTable {
-public:
+  public:
     const TSinCos& operator[](int units) {
         const auto i = static_cast<std::size_t>(units + 32768);
         const std::size_t block = i / BlockSize;
@@ -64,7 +64,7 @@ public:
         return Entries_[i];
     }
 
-private:
+  private:
     static constexpr std::size_t Count = 65537;
     static constexpr std::size_t BlockSize = 256;
     static constexpr std::size_t Blocks = (Count + BlockSize - 1) / BlockSize;

@@ -38,7 +38,6 @@ class TCamera {
     void Orbit(const TVector& angles);
 };
 
-
 // Sky top and bottom colours of a fresh installation (packed 0x00BBGGRR).
 constexpr TColor DefaultSkyTopColor = 13339492;
 constexpr TColor DefaultSkyBottomColor = 15780518;

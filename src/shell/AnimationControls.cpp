@@ -74,7 +74,8 @@ TAnimationControls::TAnimationControls(std::int32_t& currentFrame, QWidget* pare
     connect(TimerFPS, &QTimer::timeout, this, [this] { Run([this] { TimerFPSTimer(); }); });
     connect(eFPS, &QLineEdit::textChanged, this, [this] { Run([this] { eFPSChange(); }); });
     connect(cbPlay, &QCheckBox::toggled, this, [this] { Run([this] { cbPlayClick(); }); });
-    connect(tbCurrentFrame, &QSlider::valueChanged, this, [this] { Run([this] { tbCurrentFrameChange(); }); });
+    connect(tbCurrentFrame, &QSlider::valueChanged, this,
+            [this] { Run([this] { tbCurrentFrameChange(); }); });
     connect(tbStartFrame, &QSlider::valueChanged, this, [this] {
         if (!SuspendFrameBarEvents_) Run([this] { tbStartFrameChange(); });
     });
@@ -83,7 +84,6 @@ TAnimationControls::TAnimationControls(std::int32_t& currentFrame, QWidget* pare
     });
     connect(cbAnimName, &QComboBox::activated, this, [this] { Run([this] { cbAnimNameChange(); }); });
 }
-
 
 void TAnimationControls::Reset(int frames) {
     setEnabled(frames > 1);

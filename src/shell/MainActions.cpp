@@ -34,13 +34,22 @@ struct TEntry {
 
 using enum TEnableRule;
 
-#define TARVEL_MENU(parent, name, caption) TEntry{TEntryKind::Menu, parent, &A::name, nullptr, #name, caption}
-#define TARVEL_ACTION(menu, name, caption, ...)                                                                \
-    TEntry {                                                                                                   \
-        TEntryKind::Action, &A::menu, nullptr, &A::name, #name, caption, __VA_ARGS__                           \
+#define TARVEL_MENU(parent, name, caption)                                                                   \
+    TEntry {                                                                                                 \
+        TEntryKind::Menu, parent, &A::name, nullptr, #name, caption                                          \
     }
-#define TARVEL_TOGGLE(menu, name, caption) TEntry{TEntryKind::Toggle, &A::menu, nullptr, &A::name, #name, caption}
-#define TARVEL_SEPARATOR(menu) TEntry{TEntryKind::Separator, &A::menu, nullptr, nullptr, "", ""}
+#define TARVEL_ACTION(menu, name, caption, ...)                                                              \
+    TEntry {                                                                                                 \
+        TEntryKind::Action, &A::menu, nullptr, &A::name, #name, caption, __VA_ARGS__                         \
+    }
+#define TARVEL_TOGGLE(menu, name, caption)                                                                   \
+    TEntry {                                                                                                 \
+        TEntryKind::Toggle, &A::menu, nullptr, &A::name, #name, caption                                      \
+    }
+#define TARVEL_SEPARATOR(menu)                                                                               \
+    TEntry {                                                                                                 \
+        TEntryKind::Separator, &A::menu, nullptr, nullptr, "", ""                                            \
+    }
 
 constexpr bool Pending = false;
 
@@ -137,7 +146,8 @@ const TEntry Entries[] = {
 #undef TARVEL_TOGGLE
 #undef TARVEL_SEPARATOR
 
-const char* const GammaCaptions[9] = {"1.0 (default)", "1.5", "2.0", "2.5", "3.0", "3.5", "4.0", "4.5", "5.0"};
+const char* const GammaCaptions[9] = {"1.0 (default)", "1.5", "2.0", "2.5", "3.0",
+                                      "3.5",           "4.0", "4.5", "5.0"};
 
 // The entry an action was made from.
 const TEntry* EntryOf(const TMainActions& actions, const QAction* action) {

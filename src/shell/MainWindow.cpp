@@ -192,7 +192,8 @@ void TForm1::ConnectCommand(QAction* action, const std::function<void()>& comman
 void TForm1::ConnectControls() {
     ConnectCommand(Actions->actionHelp, [this] { actionHelpExecute(); });
     ConnectCommand(Actions->actionSettingsGamedir, [this] { actionSettingsGamedirExecute(); });
-    connect(tabView->bSelectGamePath, &QPushButton::clicked, Actions->actionSettingsGamedir, &QAction::trigger);
+    connect(tabView->bSelectGamePath, &QPushButton::clicked, Actions->actionSettingsGamedir,
+            &QAction::trigger);
 
     // Pages.
     connect(PageControl, &QTabWidget::currentChanged, this,

@@ -3,7 +3,8 @@
 // the animation controls and the view, resolving resources, the status text and the model group's caption.
 // Everything else is a part of its own:
 //   MainActions          every menu and action, from one table that decides which are enabled
-//   pages/               one widget class per inspector page (General, Animation, Tags, Surfaces, Bones, View,
+//   pages/               one widget class per inspector page (General, Animation, Tags, Surfaces, Bones,
+//   View,
 //                        Help)
 //   AnimationControls    the frame bars, Play/Loop, FPS and the playback clock
 //   commands/            the command groups (model files, MD3 editing, archives/skins/ShaderList, map import,
@@ -153,8 +154,8 @@ class TForm1 : public QMainWindow {
     TDialogs& Dialogs() { return Dialogs_; }
     TRunLongObjects& Objects() { return Objects_; }
 
-    // ---- Start-up, settings, closing (MainWindowStartup.cpp, MainWindowSettings.cpp) -----------------------
-    // The steps of the window's first showing; showEvent runs them once.
+    // ---- Start-up, settings, closing (MainWindowStartup.cpp, MainWindowSettings.cpp)
+    // ----------------------- The steps of the window's first showing; showEvent runs them once.
     void FirstShow();
     void actionSettingsGamedirExecute();
     void LoadSettings();
@@ -162,10 +163,10 @@ class TForm1 : public QMainWindow {
     void SaveSettings();
     void actionHelpExecute();
 
-    // ---- The steps every load shares, page and menu sets (MainWindowModel.cpp) -----------------------------
-    // Runs a load command: status cleared, playback paused and restored, the view drawn anew when it shows,
-    // the busy cursor ended, also when an error leaves. nameDialog (optional) gets its file name back unless
-    // the command sets replaced.
+    // ---- The steps every load shares, page and menu sets (MainWindowModel.cpp)
+    // ----------------------------- Runs a load command: status cleared, playback paused and restored, the
+    // view drawn anew when it shows, the busy cursor ended, also when an error leaves. nameDialog (optional)
+    // gets its file name back unless the command sets replaced.
     void RunModelLoad(TFileDialog* nameDialog, const std::function<void(TBusyCursor&, bool& replaced)>& load);
     // A model read into its own object replaces the current MD3: preparation, MD3 pages and menus.
     void TakeOverMD3(TMD3& loaded);
@@ -189,7 +190,8 @@ class TForm1 : public QMainWindow {
     // After frames were removed: the track bars take the new range and the current frame stays below it.
     void ClampAnimationControls();
 
-    // ---- The view (MainWindowView.cpp) ---------------------------------------------------------------------
+    // ---- The view (MainWindowView.cpp)
+    // ---------------------------------------------------------------------
     void Redraw();
     void RedrawIfViewShowing();
     void ResetView();
@@ -198,7 +200,8 @@ class TForm1 : public QMainWindow {
     // The sky box follows the check mark of "Show SkyBox" once the sky box is built.
     void ApplySkyBoxEnabled();
 
-    // ---- The resource search (MainWindowResources.cpp) -----------------------------------------------------
+    // ---- The resource search (MainWindowResources.cpp)
+    // -----------------------------------------------------
     void SetGameFolder(const std::string& gameDir);
     void BuildShaderListIndex();
     void ClearMapIndex();

@@ -154,7 +154,6 @@ void TForm1::ShowModelPages() {
     PageControl->setCurrentWidget(tabView);
 }
 
-
 // ---------------------------------------------------------------------------------------------------------------
 // The pages
 

@@ -111,19 +111,10 @@ void TForm1::ClearSkin() {
     Actions->SetSkinUsable(false);
 }
 
-
-
-
-
-
-
-
-
 bool TForm1::AnimationEntry(int, int&, int&, int&) const {
     // Named animations come with the player models.
     return false;
 }
-
 
 void TForm1::LoadSkin(const std::string& fileName, bool resolve) {
     Resources.Skin.Clear();

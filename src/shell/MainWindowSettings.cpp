@@ -1,5 +1,5 @@
-// The settings file: the game folder, the switches the menus hold (and their check boxes copy), the ShaderList,
-// gamma and the sky colours.
+// The settings file: the game folder, the switches the menus hold (and their check boxes copy), the
+// ShaderList, gamma and the sky colours.
 #include "shell/MainWindow.h"
 
 #include <QAction>
@@ -39,7 +39,8 @@ void TForm1::LoadSettings() {
     if (!DirectoryExists(GameDir)) GameDir.clear();
     tabView->leGamePath->setText(FromUtf8(GameDir));
 
-    ReadToggle(ini, "Settings", "ConfirmChanges", Actions->actionSettingsConfirmchanges, tabView->cbConfirmChanges);
+    ReadToggle(ini, "Settings", "ConfirmChanges", Actions->actionSettingsConfirmchanges,
+               tabView->cbConfirmChanges);
     ReadToggle(ini, "Settings", "Cleanup", Actions->actionSettingsCleanup, tabView->cbCleanup);
 
     tabSurfaces->cbShaderList->clear();
@@ -50,14 +51,17 @@ void TForm1::LoadSettings() {
     for (std::size_t i = 0; i < Actions->GammaItems.size(); ++i)
         if (Gamma == GammaValues[i]) Actions->GammaItems[i]->setChecked(true);
 
-    ReadToggle(ini, "View", "AlphaTexturePreview", Actions->actionViewAlphaPreview, tabSurfaces->cbAlphaPreview);
+    ReadToggle(ini, "View", "AlphaTexturePreview", Actions->actionViewAlphaPreview,
+               tabSurfaces->cbAlphaPreview);
     ReadToggle(ini, "View", "ShowSkeleton", Actions->actionViewShowSkeleton, tabView->cbShowSkeleton);
     ReadToggle(ini, "View", "ShowTags", Actions->actionViewShowTags, tabView->cbShowTags);
     ReadToggle(ini, "View", "Lighting", Actions->actionViewLighting, tabView->cbLightingEnabled);
     ReadToggle(ini, "SkyBox", "Enabled", Actions->actionViewShowSkyBox, nullptr);
     Actions->menuSkyColors->setEnabled(!Actions->actionViewShowSkyBox->isChecked());
-    SkyColorTop = static_cast<std::uint32_t>(ini.ReadInteger("SkyBox", "ColorTop", static_cast<std::int32_t>(DefaultSkyTopColor)));
-    SkyColorBottom = static_cast<std::uint32_t>(ini.ReadInteger("SkyBox", "ColorBottom", static_cast<std::int32_t>(DefaultSkyBottomColor)));
+    SkyColorTop = static_cast<std::uint32_t>(
+        ini.ReadInteger("SkyBox", "ColorTop", static_cast<std::int32_t>(DefaultSkyTopColor)));
+    SkyColorBottom = static_cast<std::uint32_t>(
+        ini.ReadInteger("SkyBox", "ColorBottom", static_cast<std::int32_t>(DefaultSkyBottomColor)));
     UpdateSwatches();
 }
 

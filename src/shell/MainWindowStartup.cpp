@@ -88,7 +88,8 @@ void TForm1::FormCreate(const TForm1Options& options) {
     PivotOffset = TVector{};
 
     // 11. Pages and groups hidden until a model asks for them.
-    for (QWidget* page : std::initializer_list<QWidget*>{tabGeneral, tabAnimation, tabTags, tabSurfaces, tabBones})
+    for (QWidget* page :
+         std::initializer_list<QWidget*>{tabGeneral, tabAnimation, tabTags, tabSurfaces, tabBones})
         PageControl->setTabVisible(PageControl->indexOf(page), false);
     tabAnimation->gbCopyFrames->setVisible(false);
     tabAnimation->gbCopyFrames->setEnabled(false);

@@ -97,8 +97,8 @@ std::string TQtDialogs::SelectFolder(const std::string& caption) {
 bool TQtDialogs::InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
     if (EndingFlag) return false;
     bool ok = false;
-    const QString text =
-        QInputDialog::getText(DialogParent(), FromUtf8(caption), FromUtf8(prompt), QLineEdit::Normal, FromUtf8(value), &ok);
+    const QString text = QInputDialog::getText(DialogParent(), FromUtf8(caption), FromUtf8(prompt),
+                                               QLineEdit::Normal, FromUtf8(value), &ok);
     if (ok) value = ToUtf8(text);
     return ok;
 }

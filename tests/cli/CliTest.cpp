@@ -9,11 +9,14 @@ using namespace testsupport;
 
 namespace {
 
-std::string Cli() { return TARVEL_CLI_PATH; }
+std::string Cli() {
+    return TARVEL_CLI_PATH;
+}
 
 TEST(Cli, InfoAndResaveEveryMD3Fixture) {
     auto files = FilesWithExt(Fixture("md3"), ".md3");
-    for (const auto& f : FilesWithExt(ExtraFixturesDir(), ".md3")) files.push_back(f);
+    for (const auto& f : FilesWithExt(ExtraFixturesDir(), ".md3"))
+        files.push_back(f);
     TempDir dir;
     for (const auto& f : files) {
         SCOPED_TRACE(f);
@@ -34,8 +37,9 @@ TEST(Cli, InfoAndResaveEveryMD3Fixture) {
 TEST(Cli, JsonContent) {
     std::string out;
     ASSERT_EQ(RunCommand(Cli() + " info --json '" + Fixture("md3/bfg.md3") + "'", &out), 0);
-    for (const char* needle : {"\"format\":\"md3\"", "\"numFrames\":1", "\"numTags\":3", "\"numSurfaces\":2",
-                               "\"name\":\"tag_barrel\"", "\"firstPosition\":[", "\"lastNormal\":[", "\"axis\":[["})
+    for (const char* needle :
+         {"\"format\":\"md3\"", "\"numFrames\":1", "\"numTags\":3", "\"numSurfaces\":2",
+          "\"name\":\"tag_barrel\"", "\"firstPosition\":[", "\"lastNormal\":[", "\"axis\":[["})
         EXPECT_NE(out.find(needle), std::string::npos) << needle;
 }
 

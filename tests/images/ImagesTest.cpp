@@ -381,7 +381,8 @@ TEST(Images, RealBMP) {
     EXPECT_EQ(im.Width, 150);
     EXPECT_EQ(im.Height, 57);
     EXPECT_FALSE(im.HasAlpha);
-    const std::size_t data = std::size_t{file[10]} | (std::size_t{file[11]} << 8) | (std::size_t{file[12]} << 16);
+    const std::size_t data =
+        std::size_t{file[10]} | (std::size_t{file[11]} << 8) | (std::size_t{file[12]} << 16);
     const std::size_t stride = 452;
     for (int row : {0, 1, 56})
         for (int x : {0, 1, 75, 149}) {

@@ -375,7 +375,7 @@ TEST(MapReader, MissingTextureName) {
 
 // A texture file found by the texture manager is entered once; the entry is looked up by the located name.
 class TLocateAll : public ITextureLoader {
-public:
+  public:
     bool FindImageFile(std::string&) override { return true; }
     bool ImageSize(const std::string&, std::string&, std::int32_t&, std::int32_t&) override { return false; }
     std::uint32_t LoadTextureWithGamma(const std::string&, float) override { return 0; }

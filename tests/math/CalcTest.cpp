@@ -70,7 +70,8 @@ TEST(Calc, RotationSignPlacement) {
 TEST(Calc, AxisAngle) {
     const TMatrix id = IdentityMatrix();
     const TMatrix z = AxisAngleMatrix(ZeroVector(), 37);
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(z.M[i], id.M[i]);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(z.M[i], id.M[i]);
     // About Z this equals the row layout given for it: (1,0,0) -> (c, s, 0) read as column product.
     const TMatrix m = AxisAngleMatrix(UnitZ(), 90);
     EXPECT_NEAR(m(0, 1), -1.0f, RsqrtTolerance(1.0f));
@@ -85,13 +86,15 @@ TEST(Calc, InvertAndSingular) {
     MatrixInvert(inv);
     const TMatrix p = MatrixMultiply(m, inv);
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) EXPECT_NEAR(p(r, c), r == c ? 1.0f : 0.0f, 1e-4f);
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(p(r, c), r == c ? 1.0f : 0.0f, 1e-4f);
     // Determinant 0.00005: identity, not a scaled adjugate.
     TMatrix s = MakeMatrix(0.00005f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
     EXPECT_NEAR(Determinant4(s), 0.00005, 1e-9);
     MatrixInvert(s);
     const TMatrix id = IdentityMatrix();
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(s.M[i], id.M[i]);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(s.M[i], id.M[i]);
 }
 
 TEST(Calc, IntersectPlanes) {
@@ -104,7 +107,8 @@ TEST(Calc, IntersectPlanes) {
     // Oblique planes: the point lies on all three.
     const TPlane a{0.6f, 0.8f, 0, 5}, b{0, 0.6f, 0.8f, -2}, c{0.8f, 0, 0.6f, 1};
     ASSERT_TRUE(IntersectPlanes(a, b, c, p));
-    for (const TPlane& pl : {a, b, c}) EXPECT_NEAR(VectorDot({pl.X, pl.Y, pl.Z}, p), pl.D, 1e-3f);
+    for (const TPlane& pl : {a, b, c})
+        EXPECT_NEAR(VectorDot({pl.X, pl.Y, pl.Z}, p), pl.D, 1e-3f);
 }
 
 TEST(Calc, PlaneHelpers) {

@@ -1,6 +1,6 @@
 // Readers stay near the file's size on files whose sections share bytes, refuse other kinds of files without
-// reading them whole, and a step that runs out of memory part-way (a save, a frame append) leaves the model as
-// it was; a cleared model holds no memory.
+// reading them whole, and a step that runs out of memory part-way (a save, a frame append) leaves the model
+// as it was; a cleared model holds no memory.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -159,14 +159,13 @@ TEST(MD3Transactions, AnAppendThatRunsOutOfMemoryLeavesTheModel) {
     TMD3 m = md3test::MakeModel(2, 2, 2, 30, 10);
     const std::vector<std::uint8_t> before = Snapshot(m);
     std::string message;
-    const std::size_t failures = ForEachAllocationFailure(
-        [&] { (void)m.AddFramesFromFile(other, message); },
-        [&](std::size_t n) {
-            EXPECT_EQ(m.Header.NumFrames, 2) << n;
-            EXPECT_EQ(m.Header.Frames.size(), 2u) << n;
-            EXPECT_EQ(m.Header.Tags.size(), 4u) << n;
-            EXPECT_EQ(Snapshot(m), before) << n;
-        });
+    const std::size_t failures = ForEachAllocationFailure([&] { (void)m.AddFramesFromFile(other, message); },
+                                                          [&](std::size_t n) {
+                                                              EXPECT_EQ(m.Header.NumFrames, 2) << n;
+                                                              EXPECT_EQ(m.Header.Frames.size(), 2u) << n;
+                                                              EXPECT_EQ(m.Header.Tags.size(), 4u) << n;
+                                                              EXPECT_EQ(Snapshot(m), before) << n;
+                                                          });
     EXPECT_GT(failures, 3u);
     EXPECT_EQ(m.Header.NumFrames, 5);
 }

@@ -52,7 +52,7 @@ TEST(MD3AddTag, AppendsToEveryFrameInOrder) {
 }
 
 class MD3AppendTest : public ::testing::Test {
-protected:
+  protected:
     TempDir Dir;
     std::string Save(TMD3 m, const std::string& name) {
         const std::string path = Dir.File(name);
@@ -145,21 +145,26 @@ TEST_F(MD3AppendTest, FailuresLeaveModelAndGiveMessages) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"short.md3", std::vector<std::uint8_t>(good.begin(), good.begin() + 100), "Could not read header: short.md3"},
+        {"short.md3", std::vector<std::uint8_t>(good.begin(), good.begin() + 100),
+         "Could not read header: short.md3"},
         {"ident.md3", wrongIdent, "No MD3 format: ident.md3"},
         {"noframes.md3", header(76, 0), "No frame-data: noframes.md3"},
         {"tags.md3", MakeModel(1, 1, 2, 4, 2).SaveToMemory(), "Number of tags not equal: tags.md3"},
         {"framescut.md3", header(92, static_cast<std::int32_t>(good.size()) - 20),
          "Error reading frame-data: framescut.md3"},
-        {"tagscut.md3", header(96, static_cast<std::int32_t>(good.size()) - 100), "Error reading tag-data: tagscut.md3"},
+        {"tagscut.md3", header(96, static_cast<std::int32_t>(good.size()) - 100),
+         "Error reading tag-data: tagscut.md3"},
         {"tagname.md3", renamedTag.SaveToMemory(),
          "Tag \"tag_other\" found, expected \"tag_0\" in: tagname.md3"},
-        {"surfaces.md3", MakeModel(1, 2, 3, 4, 2).SaveToMemory(), "Number of surfaces not equal: surfaces.md3"},
+        {"surfaces.md3", MakeModel(1, 2, 3, 4, 2).SaveToMemory(),
+         "Number of surfaces not equal: surfaces.md3"},
         {"surfhdr.md3", surfHeaderPastEnd, "Error reading surface[0]-header: surfhdr.md3"},
         {"shaders.md3", moreShaders.SaveToMemory(),
          "Number of shaders not equal for surface[\"surf1\"]: shaders.md3"},
-        {"tris.md3", moreTris.SaveToMemory(), "Number of triangles not equal for surface[\"surf0\"]: tris.md3"},
-        {"verts.md3", fewerVerts.SaveToMemory(), "Number of vertexes not equal for surface[\"surf0\"]: verts.md3"},
+        {"tris.md3", moreTris.SaveToMemory(),
+         "Number of triangles not equal for surface[\"surf0\"]: tris.md3"},
+        {"verts.md3", fewerVerts.SaveToMemory(),
+         "Number of vertexes not equal for surface[\"surf0\"]: verts.md3"},
         {"vcut.md3", vertsCut, "Error reading vertex-data for surface[\"surf1\"]: vcut.md3"},
     };
     for (const Case& c : cases) {
@@ -241,7 +246,7 @@ TEST(MD3Scale, FramesTagsAndVertices) {
     };
     const TCase cases[] = {
         {2.0f, 200, 202, 204, false},
-        {0.5f, 50, 50, 51, false},   // 50.5 goes to the even 50, 51 stays 51
+        {0.5f, 50, 50, 51, false}, // 50.5 goes to the even 50, 51 stays 51
         {-1.0f, -100, -101, -102, false},
         {400.0f, 32767, 32767, 32767, true},
         {-400.0f, -32768, -32768, -32768, true},

@@ -15,15 +15,20 @@ using namespace testsupport;
 
 namespace {
 
-std::vector<std::string> FreeMD3Fixtures() { return FilesWithExt(Fixture("md3"), ".md3"); }
+std::vector<std::string> FreeMD3Fixtures() {
+    return FilesWithExt(Fixture("md3"), ".md3");
+}
 
 std::vector<std::string> AllMD3Fixtures() {
     auto files = FreeMD3Fixtures();
-    for (const auto& f : FilesWithExt(ExtraFixturesDir(), ".md3")) files.push_back(f);
+    for (const auto& f : FilesWithExt(ExtraFixturesDir(), ".md3"))
+        files.push_back(f);
     return files;
 }
 
-bool SameMemory(const void* a, const void* b, std::size_t n) { return n == 0 || std::memcmp(a, b, n) == 0; }
+bool SameMemory(const void* a, const void* b, std::size_t n) {
+    return n == 0 || std::memcmp(a, b, n) == 0;
+}
 
 // Every field but the offsets (which the writer recomputes).
 void ExpectSameModel(const TMD3& a, const TMD3& b) {
@@ -57,14 +62,17 @@ void ExpectSameModel(const TMD3& a, const TMD3& b) {
 }
 
 // Equal bytes, except that T of a texture coordinate may differ in its lowest bits (two subtractions from 1).
-bool SameBytesButTexCoordBits(const TMD3& m, const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+bool SameBytesButTexCoordBits(const TMD3& m, const std::vector<std::uint8_t>& a,
+                              const std::vector<std::uint8_t>& b) {
     if (a.size() != b.size()) return false;
     std::vector<bool> isT(a.size(), false);
     std::size_t p = static_cast<std::size_t>(m.Header.OfsSurfaces);
     for (const TSurface& s : m.Header.Surfaces) {
         for (int v = 0; v < s.NumVerts; ++v) {
-            const std::size_t at = p + static_cast<std::size_t>(s.OfsST) + static_cast<std::size_t>(v) * 8 + 4;
-            for (std::size_t k = 0; k < 4; ++k) isT[at + k] = true;
+            const std::size_t at =
+                p + static_cast<std::size_t>(s.OfsST) + static_cast<std::size_t>(v) * 8 + 4;
+            for (std::size_t k = 0; k < 4; ++k)
+                isT[at + k] = true;
         }
         p += static_cast<std::size_t>(s.OfsEnd);
     }
@@ -295,7 +303,8 @@ TEST(MD3Write, FailedSaveKeepsPreviousFile) {
     EXPECT_EQ(ReadBytes(target), before);
     // No temporary files are left behind.
     int files = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path())) ++files;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path()))
+        ++files;
     EXPECT_EQ(files, 1);
 }
 
@@ -314,16 +323,19 @@ TEST(MD3Normals, EncodeDecodeTable) {
         {{0, 0, -1}, 128},
         {{1, 0, 0}, 64},
         {{0, 1, 0}, 16448},
-        {{-1, 0, 0}, static_cast<std::uint16_t>((128 << 8) | 64)}, // atan2 = pi -> 127.5 -> 128 (ties to even)
+        {{-1, 0, 0},
+         static_cast<std::uint16_t>((128 << 8) | 64)}, // atan2 = pi -> 127.5 -> 128 (ties to even)
         {{0, -1, 0}, static_cast<std::uint16_t>((192 << 8) | 64)}, // -63.75 -> -64 -> 192
     };
-    for (const Case& c : cases) EXPECT_EQ(EncodeNormal(c.v), c.packed) << c.v.X << "," << c.v.Y << "," << c.v.Z;
+    for (const Case& c : cases)
+        EXPECT_EQ(EncodeNormal(c.v), c.packed) << c.v.X << "," << c.v.Y << "," << c.v.Z;
     const TVector up = DecodeNormal(0);
     EXPECT_EQ(up.X, 0.0f);
     EXPECT_EQ(up.Y, 0.0f);
     EXPECT_EQ(up.Z, 1.0f);
-    // Decoding then encoding gives the same code for latitudes up to pi, away from the poles. (Above pi the angle
-    // wraps through the 8-bit mask while the steps are 2*pi/255, so the code moves by one: that is the format.)
+    // Decoding then encoding gives the same code for latitudes up to pi, away from the poles. (Above pi the
+    // angle wraps through the 8-bit mask while the steps are 2*pi/255, so the code moves by one: that is the
+    // format.)
     for (int lat = 0; lat < 128; lat += 5)
         for (int lng = 3; lng < 125; lng += 7) {
             const auto n = static_cast<std::uint16_t>((lat << 8) | lng);
@@ -340,10 +352,12 @@ TEST(MD3Names, NameToArrayAndShaderNames) {
     std::memset(name, 'x', sizeof name);
     NameToArray("abc", name);
     EXPECT_EQ(std::string(name, 3), "abc");
-    for (int i = 3; i < 64; ++i) EXPECT_EQ(name[i], 0);
+    for (int i = 3; i < 64; ++i)
+        EXPECT_EQ(name[i], 0);
     const std::string seventy(70, 'q');
     NameToArray(seventy, name);
-    for (char c : name) EXPECT_EQ(c, 'q');
+    for (char c : name)
+        EXPECT_EQ(c, 'q');
     EXPECT_EQ(ArrayToName(name), std::string(64, 'q'));
 
     TMD3 m = md3test::MakeModel(1, 0, 2);

@@ -6,7 +6,6 @@
 #include <stdexcept>
 #include <zip.h>
 
-
 namespace ziptest {
 
 void MakeZip(const std::string& path, const std::vector<TZipEntry>& entries) {

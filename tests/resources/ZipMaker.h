@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-
 namespace ziptest {
 
 struct TZipEntry {

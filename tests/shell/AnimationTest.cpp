@@ -21,7 +21,9 @@ TEST(Animation, ALoadGivesTheControlsTheModelsFrameRange) {
     TForm1& f = w.Create();
     w.LoadMD3(testsupport::Fixture("md3/sphericalCone64.md3"));
     EXPECT_TRUE(Find<QGroupBox>(f, "gbAnimationControls")->isEnabled());
-    for (TFrameTrackBar* bar : {Find<TFrameTrackBar>(f, "tbStartFrame"), Find<TFrameTrackBar>(f, "tbCurrentFrame"), Find<TFrameTrackBar>(f, "tbEndFrame")})
+    for (TFrameTrackBar* bar :
+         {Find<TFrameTrackBar>(f, "tbStartFrame"), Find<TFrameTrackBar>(f, "tbCurrentFrame"),
+          Find<TFrameTrackBar>(f, "tbEndFrame")})
         EXPECT_EQ(bar->maximum(), 13);
     EXPECT_EQ(Find<TFrameTrackBar>(f, "tbStartFrame")->value(), 0);
     EXPECT_EQ(Find<TFrameTrackBar>(f, "tbEndFrame")->value(), 13);

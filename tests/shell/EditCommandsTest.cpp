@@ -381,7 +381,8 @@ TEST(EditCommands, ATagTypedByHandGoesIntoEveryFrame) {
     f.MD3EditCommands->bTagAddManuallyClick();
     EXPECT_EQ(f.StatusText().toStdString(), "New tag added");
     EXPECT_EQ(f.ModelCaption(), "sphericalCone64.md3*");
-    for (QLineEdit* e : {Find<QLineEdit>(f, "leTagName"), Find<QLineEdit>(f, "leTagOriginX"), Find<QLineEdit>(f, "leTagOriginY"), Find<QLineEdit>(f, "leTagOriginZ")})
+    for (QLineEdit* e : {Find<QLineEdit>(f, "leTagName"), Find<QLineEdit>(f, "leTagOriginX"),
+                         Find<QLineEdit>(f, "leTagOriginY"), Find<QLineEdit>(f, "leTagOriginZ")})
         EXPECT_TRUE(e->text().isEmpty());
     const THeader& h = f.CurrentMD3.Header;
     ASSERT_EQ(h.NumTags, 1);

@@ -28,13 +28,18 @@ namespace {
 const std::vector<std::string> MD3Pages = {"General", "Animation", "Tags", "Surfaces", "View"};
 
 std::vector<QAction*> MD3EditItems(TForm1& f) {
-    return {Find<QAction>(f, "actionModelClear"),           Find<QAction>(f, "actionFileAddframe"),     Find<QAction>(f, "actionFileAddframes"),
-            Find<QAction>(f, "actionFileAddframesequence"), Find<QAction>(f, "actionModelDeleteframe"), Find<QAction>(f, "actionModelMD3Scale")};
+    return {Find<QAction>(f, "actionModelClear"),       Find<QAction>(f, "actionFileAddframe"),
+            Find<QAction>(f, "actionFileAddframes"),    Find<QAction>(f, "actionFileAddframesequence"),
+            Find<QAction>(f, "actionModelDeleteframe"), Find<QAction>(f, "actionModelMD3Scale")};
 }
 
 std::vector<QAction*> SkeletalItems(TForm1& f) {
-    return {Find<QAction>(f, "actionFileLoadMDX"),          Find<QAction>(f, "actionFileLoadMDXbones"),       Find<QAction>(f, "actionFileLoadMDXframes"),
-            Find<QAction>(f, "actionFileLoadMDMtags"),      Find<QAction>(f, "actionModelMDMMDXframesToMD3"), Find<QAction>(f, "actionModelMDMMDXCalculateLOD"),
+    return {Find<QAction>(f, "actionFileLoadMDX"),
+            Find<QAction>(f, "actionFileLoadMDXbones"),
+            Find<QAction>(f, "actionFileLoadMDXframes"),
+            Find<QAction>(f, "actionFileLoadMDMtags"),
+            Find<QAction>(f, "actionModelMDMMDXframesToMD3"),
+            Find<QAction>(f, "actionModelMDMMDXCalculateLOD"),
             Find<QAction>(f, "actionModelMDMMDXScaleBones")};
 }
 
@@ -226,8 +231,9 @@ TEST(ModelCommands, HelpPageTogglesAndAClickIntoTheTextReturnsToTheModelPages) {
     TWindow w;
     TForm1& f = w.Create();
     w.LoadMD3(testsupport::Fixture("md3/bfg.md3"));
-    EXPECT_TRUE(
-        Find<QPlainTextEdit>(f, "MemoHelp")->toPlainText().contains(QStringLiteral("(Mouseclick here or there to hide this help)")));
+    EXPECT_TRUE(Find<QPlainTextEdit>(f, "MemoHelp")
+                    ->toPlainText()
+                    .contains(QStringLiteral("(Mouseclick here or there to hide this help)")));
     Find<QAction>(f, "actionHelp")->trigger();
     EXPECT_EQ(VisiblePages(f), std::vector<std::string>{"Help"});
     EXPECT_EQ(CurrentPage(f), "Help");
@@ -265,7 +271,8 @@ TEST(ModelCommands, CommandsOfLaterPartsStayDisabled) {
     TWindow w;
     TForm1& f = w.Create();
     w.LoadMD3(testsupport::Fixture("md3/bfg.md3"));
-    for (QAction* a : {Find<QAction>(f, "actionFileLoadAnyFromFile"), Find<QAction>(f, "actionFileLoadMDMMDX"), Find<QAction>(f, "actionFileLoadMDS"),
+    for (QAction* a : {Find<QAction>(f, "actionFileLoadAnyFromFile"),
+                       Find<QAction>(f, "actionFileLoadMDMMDX"), Find<QAction>(f, "actionFileLoadMDS"),
                        Find<QAction>(f, "actionFileLoadMS3D"), Find<QAction>(f, "itemImportASE")})
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
     f.MenusMDM();

@@ -46,7 +46,8 @@ TEST(Panels, GeneralAnimationAndTagsPagesShowTheModelInTheirFormats) {
     EXPECT_EQ(Find<QLineEdit>(f, "leNumSurfaces")->text().toStdString(), "2");
 
     const TMD3Frame& fr = m.Header.Frames[0];
-    EXPECT_EQ(Lines(Find<QComboBox>(f, "cbNamesFrames")), std::vector<std::string>{"0: " + ArrayToName(fr.Name)});
+    EXPECT_EQ(Lines(Find<QComboBox>(f, "cbNamesFrames")),
+              std::vector<std::string>{"0: " + ArrayToName(fr.Name)});
     EXPECT_EQ(Lines(Find<QComboBox>(f, "cbTagFrameNr")), Lines(Find<QComboBox>(f, "cbNamesFrames")));
     EXPECT_EQ(Lines(Find<QComboBox>(f, "cbBBMinFrames")), std::vector<std::string>{Vec(fr.BoundsMin)});
     EXPECT_EQ(Lines(Find<QComboBox>(f, "cbBBMaxFrames")), std::vector<std::string>{Vec(fr.BoundsMax)});
@@ -66,7 +67,9 @@ TEST(Panels, GeneralAnimationAndTagsPagesShowTheModelInTheirFormats) {
     names.push_back("origin");
     EXPECT_EQ(Lines(Find<QComboBox>(f, "cbTagPivots")), names);
     EXPECT_EQ(Find<QComboBox>(f, "cbTagPivots")->currentText().toStdString(), "origin");
-    for (QComboBox* c : {Find<QComboBox>(f, "cbNamesFrames"), Find<QComboBox>(f, "cbNamesTags"), Find<QComboBox>(f, "cbTagFrameNr"), Find<QComboBox>(f, "cbTagOrigins"), Find<QComboBox>(f, "cbTagAxis")})
+    for (QComboBox* c : {Find<QComboBox>(f, "cbNamesFrames"), Find<QComboBox>(f, "cbNamesTags"),
+                         Find<QComboBox>(f, "cbTagFrameNr"), Find<QComboBox>(f, "cbTagOrigins"),
+                         Find<QComboBox>(f, "cbTagAxis")})
         EXPECT_EQ(c->currentIndex(), 0);
     EXPECT_TRUE(Find<QComboBox>(f, "cbNamesTags")->isEnabled());
     EXPECT_FALSE(Find<QComboBox>(f, "cbTagFrameNr")->isEnabled()); // one frame
@@ -89,7 +92,8 @@ TEST(Panels, FrameListsOfTheAnimationPageFollowEachOther) {
     TWindow w;
     TForm1& f = w.Create();
     w.LoadMD3(testsupport::Fixture("md3/grenade_launcher.md3"));
-    QComboBox* lists[] = {Find<QComboBox>(f, "cbNamesFrames"), Find<QComboBox>(f, "cbBBMinFrames"), Find<QComboBox>(f, "cbBBMaxFrames"), Find<QComboBox>(f, "cbOriginFrames"),
+    QComboBox* lists[] = {Find<QComboBox>(f, "cbNamesFrames"), Find<QComboBox>(f, "cbBBMinFrames"),
+                          Find<QComboBox>(f, "cbBBMaxFrames"), Find<QComboBox>(f, "cbOriginFrames"),
                           Find<QComboBox>(f, "cbRadiusFrames")};
     int line = 7;
     for (QComboBox* chosen : lists) {
@@ -200,33 +204,46 @@ TEST(Panels, ResourceIndicatorsFollowTheFlags) {
     };
     const TCase cases[] = {
         {0x02 | 0x10 | 0x20,
-         {Find<QLabel>(f, "shapeSkinFile"), Find<QLabel>(f, "shapeSkinShaderlist"), Find<QLabel>(f, "shapeShaderlistIn"), Find<QLabel>(f, "shapeShaderlistOut"),
-          Find<QLabel>(f, "shapeShaderlistShader"), Find<QLabel>(f, "shapeShaderFileIn"), Find<QLabel>(f, "shapeShaderFileOut"), Find<QLabel>(f, "shapeShaderTexture")},
+         {Find<QLabel>(f, "shapeSkinFile"), Find<QLabel>(f, "shapeSkinShaderlist"),
+          Find<QLabel>(f, "shapeShaderlistIn"), Find<QLabel>(f, "shapeShaderlistOut"),
+          Find<QLabel>(f, "shapeShaderlistShader"), Find<QLabel>(f, "shapeShaderFileIn"),
+          Find<QLabel>(f, "shapeShaderFileOut"), Find<QLabel>(f, "shapeShaderTexture")},
          true},
         {0x02 | 0x10,
-         {Find<QLabel>(f, "shapeSkinFile"), Find<QLabel>(f, "shapeSkinShader"), Find<QLabel>(f, "shapeShaderFileIn"), Find<QLabel>(f, "shapeShaderFileOut"),
+         {Find<QLabel>(f, "shapeSkinFile"), Find<QLabel>(f, "shapeSkinShader"),
+          Find<QLabel>(f, "shapeShaderFileIn"), Find<QLabel>(f, "shapeShaderFileOut"),
           Find<QLabel>(f, "shapeShaderTexture")},
          true},
         {0x02 | 0x08,
-         {Find<QLabel>(f, "shapeShaderFile"), Find<QLabel>(f, "shapeShaderFileIn"), Find<QLabel>(f, "shapeShaderFileOut"), Find<QLabel>(f, "shapeShaderTexture"),
+         {Find<QLabel>(f, "shapeShaderFile"), Find<QLabel>(f, "shapeShaderFileIn"),
+          Find<QLabel>(f, "shapeShaderFileOut"), Find<QLabel>(f, "shapeShaderTexture"),
           Find<QLabel>(f, "shapeSurfaceShader")},
          true},
         {0x04 | 0x20,
-         {Find<QLabel>(f, "shapeShaderlist"), Find<QLabel>(f, "shapeShaderlistIn"), Find<QLabel>(f, "shapeShaderlistOut"), Find<QLabel>(f, "shapeShaderlistTexture")},
+         {Find<QLabel>(f, "shapeShaderlist"), Find<QLabel>(f, "shapeShaderlistIn"),
+          Find<QLabel>(f, "shapeShaderlistOut"), Find<QLabel>(f, "shapeShaderlistTexture")},
          true},
         {0x04 | 0x10, {Find<QLabel>(f, "shapeSkinFile"), Find<QLabel>(f, "shapeSkinTexture")}, true},
         {0x04, {Find<QLabel>(f, "shapeTextureFile")}, true},
         {0x10 | 0x20,
-         {Find<QLabel>(f, "shapeSkinFile"), Find<QLabel>(f, "shapeSkinShaderlist"), Find<QLabel>(f, "shapeShaderlistIn"), Find<QLabel>(f, "shapeShaderlistOut")},
+         {Find<QLabel>(f, "shapeSkinFile"), Find<QLabel>(f, "shapeSkinShaderlist"),
+          Find<QLabel>(f, "shapeShaderlistIn"), Find<QLabel>(f, "shapeShaderlistOut")},
          false},
-        {0x20, {Find<QLabel>(f, "shapeShaderlist"), Find<QLabel>(f, "shapeShaderlistIn"), Find<QLabel>(f, "shapeShaderlistOut")}, false},
+        {0x20,
+         {Find<QLabel>(f, "shapeShaderlist"), Find<QLabel>(f, "shapeShaderlistIn"),
+          Find<QLabel>(f, "shapeShaderlistOut")},
+         false},
         {0, {}, false},
     };
-    const std::vector<QLabel*> all = {Find<QLabel>(f, "shapeSkinFile"),      Find<QLabel>(f, "shapeSkinShaderlist"),   Find<QLabel>(f, "shapeShaderlistIn"),
-                                      Find<QLabel>(f, "shapeShaderlistOut"), Find<QLabel>(f, "shapeShaderlistShader"), Find<QLabel>(f, "shapeShaderlistTexture"),
-                                      Find<QLabel>(f, "shapeShaderlist"),    Find<QLabel>(f, "shapeSkinShader"),       Find<QLabel>(f, "shapeSkinTexture"),
-                                      Find<QLabel>(f, "shapeShaderFile"),    Find<QLabel>(f, "shapeShaderFileIn"),     Find<QLabel>(f, "shapeShaderFileOut"),
-                                      Find<QLabel>(f, "shapeShaderTexture"), Find<QLabel>(f, "shapeTextureFile"),      Find<QLabel>(f, "shapeSurfaceShader")};
+    const std::vector<QLabel*> all = {
+        Find<QLabel>(f, "shapeSkinFile"),         Find<QLabel>(f, "shapeSkinShaderlist"),
+        Find<QLabel>(f, "shapeShaderlistIn"),     Find<QLabel>(f, "shapeShaderlistOut"),
+        Find<QLabel>(f, "shapeShaderlistShader"), Find<QLabel>(f, "shapeShaderlistTexture"),
+        Find<QLabel>(f, "shapeShaderlist"),       Find<QLabel>(f, "shapeSkinShader"),
+        Find<QLabel>(f, "shapeSkinTexture"),      Find<QLabel>(f, "shapeShaderFile"),
+        Find<QLabel>(f, "shapeShaderFileIn"),     Find<QLabel>(f, "shapeShaderFileOut"),
+        Find<QLabel>(f, "shapeShaderTexture"),    Find<QLabel>(f, "shapeTextureFile"),
+        Find<QLabel>(f, "shapeSurfaceShader")};
     for (const TCase& c : cases) {
         f.tabSurfaces->ShowResourceIndicators(c.Flags);
         for (QLabel* l : all) {

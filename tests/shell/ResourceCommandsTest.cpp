@@ -105,7 +105,8 @@ TEST_F(ResourceCommands, AModelFromTheGameArchiveGetsItsTextureFromTheArchive) {
     const auto& stages = W.Objects.Shaders.Shaders.at(static_cast<std::size_t>(object)).Stages;
     ASSERT_EQ(stages.size(), 1u);
     EXPECT_EQ(stages[0].Name, "models\\editorcamera\\camera.jpg");
-    EXPECT_EQ(Find<QComboBox>(f, "cbShaderFile")->count(), static_cast<int>(f.CurrentMD3.Header.Surfaces.size()));
+    EXPECT_EQ(Find<QComboBox>(f, "cbShaderFile")->count(),
+              static_cast<int>(f.CurrentMD3.Header.Surfaces.size()));
     EXPECT_TRUE(W.Dialogs.Unexpected.empty());
 }
 
@@ -141,7 +142,8 @@ TEST_F(ResourceCommands, AModelFromAMapArchiveUsesTheMapsShaders) {
     // The surface's texture name is first tried as a shader: the map's shader wins over the game's texture.
     ASSERT_GE(Find<QComboBox>(f, "cbShaderFile")->count(), 1);
     EXPECT_EQ(Find<QComboBox>(f, "cbShaderFile")->itemText(0).toStdString(), "MAP:\\\\scripts\\mymap.shader");
-    EXPECT_EQ(Find<QComboBox>(f, "cbShaderNameFound")->itemText(0).toStdString(), "models/editorcamera/camera");
+    EXPECT_EQ(Find<QComboBox>(f, "cbShaderNameFound")->itemText(0).toStdString(),
+              "models/editorcamera/camera");
 
     // The next model load forgets the map archive and its index.
     W.LoadMD3(testsupport::Fixture("md3/bfg.md3"));

@@ -53,8 +53,9 @@ std::vector<std::string> SettingsLines(const std::string& path) {
 }
 
 std::vector<QAction*> BooleanItems(TForm1& f) {
-    return {Find<QAction>(f, "actionSettingsConfirmchanges"), Find<QAction>(f, "actionSettingsCleanup"), Find<QAction>(f, "actionViewAlphaPreview"),
-            Find<QAction>(f, "actionViewShowSkeleton"),       Find<QAction>(f, "actionViewShowTags"),    Find<QAction>(f, "actionViewLighting"),
+    return {Find<QAction>(f, "actionSettingsConfirmchanges"), Find<QAction>(f, "actionSettingsCleanup"),
+            Find<QAction>(f, "actionViewAlphaPreview"),       Find<QAction>(f, "actionViewShowSkeleton"),
+            Find<QAction>(f, "actionViewShowTags"),           Find<QAction>(f, "actionViewLighting"),
             Find<QAction>(f, "actionViewShowSkyBox")};
 }
 
@@ -78,8 +79,9 @@ TEST(Startup, WithoutSettingsFileEverythingStartsAtItsDefaultThenAsksForTheGameF
     EXPECT_EQ(f.windowTitle().toStdString(), "Tarvel v1.2.0");
     for (QAction* a : BooleanItems(f))
         EXPECT_TRUE(a->isChecked()) << a->text().toStdString();
-    for (QCheckBox* c : {Find<QCheckBox>(f, "cbConfirmChanges"), Find<QCheckBox>(f, "cbCleanup"), Find<QCheckBox>(f, "cbAlphaPreview"), Find<QCheckBox>(f, "cbShowSkeleton"), Find<QCheckBox>(f, "cbShowTags"),
-                         Find<QCheckBox>(f, "cbLightingEnabled")})
+    for (QCheckBox* c : {Find<QCheckBox>(f, "cbConfirmChanges"), Find<QCheckBox>(f, "cbCleanup"),
+                         Find<QCheckBox>(f, "cbAlphaPreview"), Find<QCheckBox>(f, "cbShowSkeleton"),
+                         Find<QCheckBox>(f, "cbShowTags"), Find<QCheckBox>(f, "cbLightingEnabled")})
         EXPECT_TRUE(c->isChecked()) << c->text().toStdString();
     EXPECT_EQ(f.Gamma, 1.0f);
     EXPECT_TRUE(Find<QAction>(f, "GammaItems[0]")->isChecked());
@@ -143,7 +145,8 @@ TEST(Settings, AreReadInFileOrderAndWrittenBackInTheirOrderWithTheShaderListRenu
     EXPECT_FLOAT_EQ(f.Gamma, 2.7f);
     // No radio item has the value 2.7: the check mark stays where it was.
     EXPECT_TRUE(Find<QAction>(f, "GammaItems[0]")->isChecked());
-    EXPECT_EQ(Lines(Find<QComboBox>(f, "cbShaderList")), (std::vector<std::string>{"/shaders/a.shader", "/shaders/b.shader"}));
+    EXPECT_EQ(Lines(Find<QComboBox>(f, "cbShaderList")),
+              (std::vector<std::string>{"/shaders/a.shader", "/shaders/b.shader"}));
 
     // A known game folder: no question, the model pages (none yet but View).
     f.FirstShow();

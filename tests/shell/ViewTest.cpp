@@ -158,7 +158,8 @@ TEST(View, ModelsWithoutFramesSurfacesOrVerticesAreShownAndEditedWithoutHarm) {
         const std::string path = s.W.Dir.File(std::string(c.Name) + ".md3");
         ASSERT_TRUE(model.SaveToFile(path));
         s.W.LoadMD3(path);
-        for (QWidget* page : std::initializer_list<QWidget*>{f.tabGeneral, f.tabAnimation, f.tabTags, f.tabSurfaces, f.tabView}) {
+        for (QWidget* page : std::initializer_list<QWidget*>{f.tabGeneral, f.tabAnimation, f.tabTags,
+                                                             f.tabSurfaces, f.tabView}) {
             f.PageControl->setCurrentWidget(page);
             QApplication::processEvents();
         }

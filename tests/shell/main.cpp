@@ -11,7 +11,6 @@
 #include "shell/SanitizerDefaults.h"
 #include "support/DisplayWait.h"
 
-
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // Listing the tests needs no window system.

@@ -5,7 +5,6 @@
 // until the display answers before they build their application object.
 #pragma once
 
-
 namespace testsupport {
 
 // When DISPLAY is unset and TARVEL_TEST_DISPLAY_FILE names the fixture's state file, sets DISPLAY from it

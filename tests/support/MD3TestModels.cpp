@@ -45,7 +45,8 @@ TMD3 MakeModel(int frames, int tags, int surfaces, int verts, int triangles, int
         for (int t = 0; t < triangles; ++t)
             sf.Triangles[static_cast<std::size_t>(t)] = {{t % verts, (t + 1) % verts, (t + 2) % verts}};
         sf.TexCoords.resize(static_cast<std::size_t>(verts));
-        for (int v = 0; v < verts; ++v) sf.TexCoords[static_cast<std::size_t>(v)] = {0.5f, 0.25f};
+        for (int v = 0; v < verts; ++v)
+            sf.TexCoords[static_cast<std::size_t>(v)] = {0.5f, 0.25f};
         sf.Vertices.resize(static_cast<std::size_t>(verts * frames));
         for (int f = 0; f < frames; ++f)
             for (int v = 0; v < verts; ++v)

@@ -9,12 +9,13 @@
 #include <stdexcept>
 #include <sys/wait.h>
 
-
 namespace fs = std::filesystem;
 
 namespace testsupport {
 
-std::string Fixture(const std::string& rel) { return std::string(TARVEL_FIXTURES_DIR) + "/" + rel; }
+std::string Fixture(const std::string& rel) {
+    return std::string(TARVEL_FIXTURES_DIR) + "/" + rel;
+}
 
 std::string ExtraFixturesDir() {
     const char* v = std::getenv("TARVEL_EXTRA_FIXTURES");
@@ -28,7 +29,8 @@ std::vector<std::string> FilesWithExt(const std::string& dir, const std::string&
     for (const auto& e : fs::recursive_directory_iterator(dir)) {
         if (!e.is_regular_file()) continue;
         std::string x = e.path().extension().string();
-        std::transform(x.begin(), x.end(), x.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        std::transform(x.begin(), x.end(), x.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         if (x == ext) out.push_back(e.path().string());
     }
     std::sort(out.begin(), out.end());
@@ -71,7 +73,8 @@ int RunCommand(const std::string& cmd, std::string* out) {
     std::array<char, 4096> buf{};
     std::string text;
     std::size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) text.append(buf.data(), n);
+    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0)
+        text.append(buf.data(), n);
     const int status = ::pclose(p);
     if (out) *out = text;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

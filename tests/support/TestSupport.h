@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-
 namespace testsupport {
 
 // Path of a committed fixture (tests/fixtures/<rel>).
@@ -23,7 +22,7 @@ void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& data);
 
 // A fresh folder below the system's temporary folder, removed with the object.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -31,7 +30,7 @@ public:
     std::string Path() const { return Path_.string(); }
     std::string File(const std::string& name) const { return (Path_ / name).string(); }
 
-private:
+  private:
     std::filesystem::path Path_;
 };
 

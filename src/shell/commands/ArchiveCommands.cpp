@@ -64,7 +64,8 @@ void TArchiveCommands::LoadMD3FromArchive(bool mapArchive) {
 
 void TArchiveCommands::LoadMD3FromArchive(bool mapArchive, TBusyCursor& busy, bool& replaced) {
     Form.PrepareArchiveBrowser();
-    if (Form.dlgPK3->Execute(mapArchive ? TdlgPK3::pmMapMD3 : TdlgPK3::pmGameMD3) != QDialog::Accepted) return;
+    if (Form.dlgPK3->Execute(mapArchive ? TdlgPK3::pmMapMD3 : TdlgPK3::pmGameMD3) != QDialog::Accepted)
+        return;
     TArchiveModel from;
     from.EntryPath = Form.dlgPK3->SelectedEntryPath();
     if (from.EntryPath.empty()) return;
@@ -141,7 +142,8 @@ void TArchiveCommands::actionFileClearSkinExecute() {
 void TArchiveCommands::actionModelSkinpermanentExecute() {
     if (Form.Resources.Skin.Empty()) return;
     if (Form.Dialogs().MessageBox("Copy the shaders/textures from the currently loaded skin-file?..",
-                            "Confirmation", TMsgButtons::YesNoCancel, TMsgIcon::Question) != TMsgResult::Yes)
+                                  "Confirmation", TMsgButtons::YesNoCancel,
+                                  TMsgIcon::Question) != TMsgResult::Yes)
         return;
     if (Form.ModelKind == mkMD3) {
         EmbedSkin(Form.Resources.Skin, *Form.Model.Surfaces());

@@ -37,11 +37,13 @@ TMD3EditCommands::TMD3EditCommands(TForm1& form) : QObject(&form), Form(form) {
             [this] { Form.RunCommand([this] { bTagAddManuallyClick(); }); });
 
     // The shader name: applied at once while "Confirm Changes" is off, on Enter while it is on.
-    connect(Form.tabSurfaces, &TSurfacesPage::ShaderNameEntered, this, [this](const QString& text, bool byEnter) {
-        Form.RunCommand([this, text, byEnter] {
-            if (byEnter == Form.Actions->actionSettingsConfirmchanges->isChecked()) ApplyShaderName(ToLatin1(text));
-        });
-    });
+    connect(Form.tabSurfaces, &TSurfacesPage::ShaderNameEntered, this,
+            [this](const QString& text, bool byEnter) {
+                Form.RunCommand([this, text, byEnter] {
+                    if (byEnter == Form.Actions->actionSettingsConfirmchanges->isChecked())
+                        ApplyShaderName(ToLatin1(text));
+                });
+            });
 }
 
 // Both frame-append commands: the chosen file's frames (the first, or all) go to the end of the model.
@@ -66,7 +68,7 @@ void TMD3EditCommands::AppendFramesFromFile(bool allFrames) {
     Form.MarkModelChanged();
     const std::string name = ExtractFileName(fileName);
     Form.SetStatus(allFrames ? "All frames (of " + name + ") were added to the current model"
-                        : "Frame[0] (of " + name + ") was added to the current model");
+                             : "Frame[0] (of " + name + ") was added to the current model");
 }
 
 void TMD3EditCommands::actionFileAddframeExecute() {
@@ -109,7 +111,8 @@ void TMD3EditCommands::actionFileAddframesequenceExecute() {
     if (!failure.empty())
         Form.SetStatus(failure);
     else
-        Form.SetStatus("Frame[0] (of " + std::to_string(files.size()) + " files) were added to the current model");
+        Form.SetStatus("Frame[0] (of " + std::to_string(files.size()) +
+                       " files) were added to the current model");
 }
 
 void TMD3EditCommands::actionModelDeleteframeExecute() {
@@ -119,7 +122,8 @@ void TMD3EditCommands::actionModelDeleteframeExecute() {
     if (h.NumFrames <= 1 || n < 0 || n >= h.NumFrames) return;
     const std::string frame = "Frame[" + std::to_string(n) + "]";
     if (Form.Dialogs().MessageBox("Are You sure You want to remove the current frame?.. " + frame + " ?",
-                            "Confirmation", TMsgButtons::YesNoCancel, TMsgIcon::Question) != TMsgResult::Yes)
+                                  "Confirmation", TMsgButtons::YesNoCancel,
+                                  TMsgIcon::Question) != TMsgResult::Yes)
         return;
     Form.CurrentMD3.DeleteFrame(n);
     Form.FillMD3Panels();
@@ -176,7 +180,6 @@ void TMD3EditCommands::bTagAddManuallyClick() {
         e->clear();
     Form.SetStatus("New tag added");
 }
-
 
 void TMD3EditCommands::ApplyShaderName(const std::string& text) {
     const int surface = Form.tabSurfaces->cbNamesSurfaces->currentIndex();

@@ -9,7 +9,8 @@
 namespace tarvel {
 
 TMapImportCommands::TMapImportCommands(TForm1& form) : QObject(&form), Form(form) {
-    Form.ConnectCommand(Form.Actions->actionFileImportMapAsMD3, [this] { actionFileImportMapAsMD3Execute(); });
+    Form.ConnectCommand(Form.Actions->actionFileImportMapAsMD3,
+                        [this] { actionFileImportMapAsMD3Execute(); });
 }
 
 void TMapImportCommands::actionFileImportMapAsMD3Execute() {

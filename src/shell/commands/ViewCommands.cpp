@@ -29,14 +29,17 @@ TViewCommands::TViewCommands(TForm1& form) : QObject(&form), Form(form) {
     // Mirrored settings: the menu item (checkable, already inverted by the menu) or the check box.
     auto mirror = [this](QAction* item, QCheckBox* box, void (TViewCommands::*handler)(bool)) {
         Form.ConnectCommand(item, [this, handler] { (this->*handler)(false); });
-        connect(box, &QCheckBox::clicked, this, [this, handler] { Form.RunCommand([this, handler] { (this->*handler)(true); }); });
+        connect(box, &QCheckBox::clicked, this,
+                [this, handler] { Form.RunCommand([this, handler] { (this->*handler)(true); }); });
     };
     const TViewPage& view = *Form.tabView;
-    mirror(a.actionSettingsConfirmchanges, view.cbConfirmChanges, &TViewCommands::actionSettingsConfirmchangesExecute);
+    mirror(a.actionSettingsConfirmchanges, view.cbConfirmChanges,
+           &TViewCommands::actionSettingsConfirmchangesExecute);
     mirror(a.actionSettingsCleanup, view.cbCleanup, &TViewCommands::actionSettingsCleanupExecute);
     mirror(a.actionViewLighting, view.cbLightingEnabled, &TViewCommands::actionViewLightingExecute);
     mirror(a.actionViewShowTags, view.cbShowTags, &TViewCommands::actionViewShowTagsExecute);
-    mirror(a.actionViewAlphaPreview, Form.tabSurfaces->cbAlphaPreview, &TViewCommands::actionViewAlphaPreviewExecute);
+    mirror(a.actionViewAlphaPreview, Form.tabSurfaces->cbAlphaPreview,
+           &TViewCommands::actionViewAlphaPreviewExecute);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

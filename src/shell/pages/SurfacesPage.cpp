@@ -34,7 +34,8 @@ std::string LowerCase(std::string s) {
 }
 
 // An indicator of the resource diagram: a small framed caption.
-QLabel* Indicator(const char* name, const QString& text, const QString& hint, const QColor& colour, QWidget* parent) {
+QLabel* Indicator(const char* name, const QString& text, const QString& hint, const QColor& colour,
+                  QWidget* parent) {
     auto* l = Named<QLabel>(name, text, parent);
     l->setAlignment(Qt::AlignCenter);
     l->setFrameShape(QFrame::Box);
@@ -167,25 +168,37 @@ TSurfacesPage::TSurfacesPage(const TShaders& database, const TResourceContext& r
     d->setHorizontalSpacing(2);
     d->setVerticalSpacing(2);
     const QColor source(255, 236, 160), list(190, 220, 255), file(200, 240, 200), tex(240, 200, 240);
-    shapeSkinFile = Indicator("shapeSkinFile", QStringLiteral("Skin"), QStringLiteral("Named by the skin file"), source, gbDiagram);
-    shapeSkinShaderlist = Indicator("shapeSkinShaderlist", 
-        QStringLiteral("\u2193"), QStringLiteral("Skin name looked up in the ShaderList"), source, gbDiagram);
-    shapeSkinShader = Indicator("shapeSkinShader", QStringLiteral("\u2192 Shader"), QStringLiteral("Skin names a shader"), file, gbDiagram);
+    shapeSkinFile = Indicator("shapeSkinFile", QStringLiteral("Skin"),
+                              QStringLiteral("Named by the skin file"), source, gbDiagram);
+    shapeSkinShaderlist =
+        Indicator("shapeSkinShaderlist", QStringLiteral("\u2193"),
+                  QStringLiteral("Skin name looked up in the ShaderList"), source, gbDiagram);
+    shapeSkinShader = Indicator("shapeSkinShader", QStringLiteral("\u2192 Shader"),
+                                QStringLiteral("Skin names a shader"), file, gbDiagram);
     shapeSkinTexture = Indicator("shapeSkinTexture", QStringLiteral("\u2192 Texture"),
                                  QStringLiteral("Skin names a texture file"), tex, gbDiagram);
-    shapeShaderlistIn = Indicator("shapeShaderlistIn", QStringLiteral("\u2192"), QStringLiteral("Into the ShaderList"), list, gbDiagram);
-    shapeShaderlist = Indicator("shapeShaderlist", QStringLiteral("ShaderList"), QStringLiteral("Found through the ShaderList"),
-                                list, gbDiagram);
-    shapeShaderlistOut = Indicator("shapeShaderlistOut", QStringLiteral("\u2192"), QStringLiteral("Out of the ShaderList"), list, gbDiagram);
-    shapeShaderlistShader = Indicator("shapeShaderlistShader", QStringLiteral("Shader"), QStringLiteral("A shader of the ShaderList"), list, gbDiagram);
+    shapeShaderlistIn = Indicator("shapeShaderlistIn", QStringLiteral("\u2192"),
+                                  QStringLiteral("Into the ShaderList"), list, gbDiagram);
+    shapeShaderlist = Indicator("shapeShaderlist", QStringLiteral("ShaderList"),
+                                QStringLiteral("Found through the ShaderList"), list, gbDiagram);
+    shapeShaderlistOut = Indicator("shapeShaderlistOut", QStringLiteral("\u2192"),
+                                   QStringLiteral("Out of the ShaderList"), list, gbDiagram);
+    shapeShaderlistShader = Indicator("shapeShaderlistShader", QStringLiteral("Shader"),
+                                      QStringLiteral("A shader of the ShaderList"), list, gbDiagram);
     shapeShaderlistTexture = Indicator("shapeShaderlistTexture", QStringLiteral("Texture"),
                                        QStringLiteral("A texture named in the ShaderList"), tex, gbDiagram);
-    shapeShaderFileIn = Indicator("shapeShaderFileIn", QStringLiteral("\u2192"), QStringLiteral("Into the shader file"), file, gbDiagram);
-    shapeShaderFile = Indicator("shapeShaderFile", QStringLiteral("Shader file"), QStringLiteral("Found in a shader file"), file, gbDiagram);
-    shapeShaderFileOut = Indicator("shapeShaderFileOut", QStringLiteral("\u2192"), QStringLiteral("Out of the shader file"), file, gbDiagram);
-    shapeShaderTexture = Indicator("shapeShaderTexture", QStringLiteral("Texture"), QStringLiteral("The shader's texture"), tex, gbDiagram);
-    shapeTextureFile = Indicator("shapeTextureFile", QStringLiteral("Texture file"), QStringLiteral("A plain texture file"), tex, gbDiagram);
-    shapeSurfaceShader = Indicator("shapeSurfaceShader", QStringLiteral("Surface name"),
+    shapeShaderFileIn = Indicator("shapeShaderFileIn", QStringLiteral("\u2192"),
+                                  QStringLiteral("Into the shader file"), file, gbDiagram);
+    shapeShaderFile = Indicator("shapeShaderFile", QStringLiteral("Shader file"),
+                                QStringLiteral("Found in a shader file"), file, gbDiagram);
+    shapeShaderFileOut = Indicator("shapeShaderFileOut", QStringLiteral("\u2192"),
+                                   QStringLiteral("Out of the shader file"), file, gbDiagram);
+    shapeShaderTexture = Indicator("shapeShaderTexture", QStringLiteral("Texture"),
+                                   QStringLiteral("The shader's texture"), tex, gbDiagram);
+    shapeTextureFile = Indicator("shapeTextureFile", QStringLiteral("Texture file"),
+                                 QStringLiteral("A plain texture file"), tex, gbDiagram);
+    shapeSurfaceShader =
+        Indicator("shapeSurfaceShader", QStringLiteral("Surface name"),
                   QStringLiteral("The model folder and the surface name name a shader"), source, gbDiagram);
     d->addWidget(shapeSkinFile, 0, 0);
     d->addWidget(shapeSkinShader, 0, 1, 1, 2);
@@ -237,7 +250,6 @@ TSurfacesPage::TSurfacesPage(const TShaders& database, const TResourceContext& r
             [this] { emit ShaderNameEntered(cbNamesShaders->currentText(), false); });
     cbNamesShaders->lineEdit()->installEventFilter(this);
 }
-
 
 std::vector<QLabel*> TSurfacesPage::ResourceIndicators() const {
     return {shapeSkinFile,         shapeSkinShaderlist,    shapeShaderlistIn, shapeShaderlistOut,
@@ -342,7 +354,8 @@ void TSurfacesPage::ShowTexture(int surface, int stage) {
     const bool validStage = info != nullptr;
     if (validStage) {
         cbHasAlpha->setChecked(info->HasAlpha);
-        leTextureDimensions->setText(QString::number(info->Width) + QStringLiteral("x") + QString::number(info->Height));
+        leTextureDimensions->setText(QString::number(info->Width) + QStringLiteral("x") +
+                                     QString::number(info->Height));
         ShowTexturePreview(surface, stage);
     }
     cbHasAlpha->setVisible(validStage);
@@ -354,7 +367,7 @@ void TSurfacesPage::ShowTexture(int surface, int stage) {
         cbVideoMap->setChecked(info->VideoMap);
         leCull->setText(info->Cull < 3    ? QStringLiteral("none")
                         : info->Cull == 3 ? QStringLiteral("front")
-                                         : QStringLiteral("back"));
+                                          : QStringLiteral("back"));
         pShaderProps->setVisible(true);
     } else {
         pShaderProps->setVisible(false);
@@ -436,7 +449,8 @@ void TSurfacesPage::ClearSkinFields() {
 }
 
 std::int32_t TSurfacesPage::SurfaceObject(int surface) const {
-    if (!Model_ || surface < 0 || static_cast<std::size_t>(surface) >= Model_->Header.Surfaces.size()) return -1;
+    if (!Model_ || surface < 0 || static_cast<std::size_t>(surface) >= Model_->Header.Surfaces.size())
+        return -1;
     // A surface without shader records has no object, whatever the resolution reported.
     if (Model_->Header.Surfaces[static_cast<std::size_t>(surface)].Shaders.empty()) return -1;
     return Resources_.Result.ObjectOf(surface);

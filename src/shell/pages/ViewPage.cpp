@@ -127,5 +127,4 @@ void TViewPage::ResetLOD() {
     seLODSurfaceNr->setValue(-1);
 }
 
-
 } // namespace tarvel
