@@ -42,10 +42,16 @@ for t in "${targets[@]}"; do
             done
         done
     done
+    # The model readers must stay near their input's size: a lower memory limit and inputs up to 1 MB, so
+    # that a reader whose memory grows faster than its file is caught.
+    limits=(-rss_limit_mb=2048 -malloc_limit_mb=1024)
+    case $t in
+    md3 | md3_append | mdm | mdx | tag | aninc | pose) limits=(-rss_limit_mb=512 -malloc_limit_mb=256 -max_len=1048576) ;;
+    esac
     log="$build/artifacts/$t.log"
     start=$(date +%s)
     ASAN_OPTIONS=detect_leaks=1 \
-        "$build/fuzz/fuzz_$t" "$corpus" -max_total_time="$secs" -rss_limit_mb=2048 -malloc_limit_mb=1024 \
+        "$build/fuzz/fuzz_$t" "$corpus" -max_total_time="$secs" "${limits[@]}" \
         -timeout=20 -print_final_stats=1 -artifact_prefix="$build/artifacts/$t-" >"$log" 2>&1
     rc=$?
     execs=$(sed -n 's/^stat::number_of_executed_units:[[:space:]]*//p' "$log" | tail -1)

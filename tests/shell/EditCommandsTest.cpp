@@ -84,8 +84,16 @@ TEST(EditCommands, AddFrameAppendsFrameZeroOfAnotherFile) {
     EXPECT_EQ(f.ModelCaption(), "watercan.md3*");
     EXPECT_TRUE(Find<QGroupBox>(f, "gbAnimationControls")->isEnabled());
     EXPECT_EQ(Find<TFrameTrackBar>(f, "tbEndFrame")->value(), 1);
-    // The dialog names the loaded model's file again.
+    // The dialog names the loaded model's file again, and already did when the resources were resolved for
+    // the longer model: its textures are looked for beside it, not beside the appended file.
     EXPECT_EQ(f.OpenDialog.FileName, model);
+    EXPECT_EQ(f.Resources.ModelFileFolder, ExtractFilePath(model));
+    std::filesystem::create_directory(w.Dir.File("frames"));
+    const std::string elsewhere = CopyWithMark(model, w.Dir.File("frames/elsewhere.md3"), 78.0f);
+    w.Dialogs.ChooseFile(elsewhere);
+    Find<QAction>(f, "actionFileAddframes")->trigger();
+    EXPECT_EQ(f.CurrentMD3.Header.NumFrames, 3);
+    EXPECT_EQ(f.Resources.ModelFileFolder, ExtractFilePath(model));
 
     // All frames of a file.
     const std::string cone = testsupport::Fixture("md3/sphericalCone64.md3");

@@ -58,6 +58,8 @@ void TMD3EditCommands::AppendFramesFromFile(bool allFrames) {
     std::string message;
     const bool added = allFrames ? Form.CurrentMD3.AddFramesFromFile(fileName, message)
                                  : Form.CurrentMD3.AddFrameFromFile(fileName, message);
+    // Back before the resources are resolved again: they are looked for beside the model, not the file read.
+    Form.OpenDialog.FileName = remembered;
     if (!added) {
         Form.SetStatus(message);
         return;
