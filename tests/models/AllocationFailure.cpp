@@ -67,6 +67,28 @@ void* operator new(std::size_t n) {
 void* operator new[](std::size_t n) {
     return testsupport::Allocate(n);
 }
+// The non-throwing forms too, so that every allocation of the program pairs with the deletes below (a
+// sanitizer runtime would otherwise supply them with its own bookkeeping).
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    try {
+        return testsupport::Allocate(n);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+    try {
+        return testsupport::Allocate(n);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
 void operator delete(void* p) noexcept {
     std::free(p);
 }
