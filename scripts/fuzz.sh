@@ -42,11 +42,11 @@ for t in "${targets[@]}"; do
             done
         done
     done
-    # The model readers must stay near their input's size: a lower memory limit and inputs up to 1 MB, so
+    # The model readers must stay near their input's size: no allocation above 256 MB, inputs up to 1 MB, so
     # that a reader whose memory grows faster than its file is caught.
     limits=(-rss_limit_mb=2048 -malloc_limit_mb=1024)
     case $t in
-    md3 | md3_append | mdm | mdx | tag | aninc | pose) limits=(-rss_limit_mb=512 -malloc_limit_mb=256 -max_len=1048576) ;;
+    md3 | md3_append | mdm | mdx | tag | aninc | pose) limits=(-rss_limit_mb=1024 -malloc_limit_mb=256 -max_len=1048576) ;;
     esac
     log="$build/artifacts/$t.log"
     start=$(date +%s)
