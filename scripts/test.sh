@@ -21,7 +21,21 @@ run_suite() {
     cmake --build "$dir" -j "$jobs"
     # Without a display the suite's fixture starts one virtual X server for the GUI and GL tests and stops
     # it at the end (tests/support/virtual-display.sh); the desktop's display, if any, is left alone.
-    env -u DISPLAY -u WAYLAND_DISPLAY ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
+    local log="$dir/ctest-output.log"
+    if env -u DISPLAY -u WAYLAND_DISPLAY ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600 \
+        2>&1 | tee "$log"; [[ ${PIPESTATUS[0]} -eq 0 ]]; then
+        return 0
+    fi
+    # LeakSanitizer stops every thread of a test program to look for leaks when it ends; with the software
+    # OpenGL driver's threads still winding down its tracer sometimes crashes ("LeakSanitizer has encountered a
+    # fatal error") after the test itself passed. Only then are the failed tests run once more; any other
+    # failure, or the same one twice, fails the suite.
+    if grep -q "LeakSanitizer has encountered a fatal error" "$log"; then
+        echo "== the leak checker itself failed: the failed tests once more =="
+        env -u DISPLAY -u WAYLAND_DISPLAY ctest --test-dir "$dir" --output-on-failure --rerun-failed --timeout 600
+        return
+    fi
+    return 1
 }
 
 # The option is set on one source file: switching it rebuilds that file and relinks. build/ ends as it ships.
