@@ -32,10 +32,8 @@ bool WithinLimit(const TLimitQuestion& ask, const char* start, std::uint64_t cou
     return !ask || ask(LimitQuestionText(start, count, limit));
 }
 
-using TSectionReader = TBudgetReader;
-
 // Tags one after another from the current position, each followed at once by its bone references.
-bool ReadTags(TSectionReader& in, std::uint32_t count, std::vector<TMDMTag>& tags) {
+bool ReadTags(TBudgetReader& in, std::uint32_t count, std::vector<TMDMTag>& tags) {
     if (!in.Take(count, TagBlockSize)) return false;
     tags.clear();
     tags.resize(count);
@@ -47,7 +45,7 @@ bool ReadTags(TSectionReader& in, std::uint32_t count, std::vector<TMDMTag>& tag
     return true;
 }
 
-bool ReadSurface(TSectionReader& in, std::uint64_t start, TMDMSurface& s, const TLimitQuestion& ask) {
+bool ReadSurface(TBudgetReader& in, std::uint64_t start, TMDMSurface& s, const TLimitQuestion& ask) {
     TMDMSurfaceFields& f = s;
     if (!in.SeekTo(start) || !in.Read(f)) return false;
     // Counts that the file cannot hold are refused before anyone is asked about them.
@@ -108,7 +106,7 @@ bool TMDM::LoadFromMemory(std::span<const std::uint8_t> data, const TLimitQuesti
     Clear();
     bool ok = false;
     try {
-        TSectionReader in(data);
+        TBudgetReader in(data);
         ok = [&] {
             if (!in.Read(Header) || !IsMDM()) return false;
             const std::uint32_t surfaceCount = Header.NumSurfaces;
@@ -152,7 +150,7 @@ bool TMDM::LoadTagsFromFile(const std::string& fileName, const TLimitQuestion& a
 
 bool TMDM::LoadTagsFromMemory(std::span<const std::uint8_t> data, const TLimitQuestion& ask) {
     try {
-        TSectionReader in(data);
+        TBudgetReader in(data);
         TMDMHeader other;
         if (!in.Read(other) || std::memcmp(other.Ident, "MDMW", 4) != 0) return false;
         if (!in.Plausible(other.NumTags, TagBlockSize)) return false;

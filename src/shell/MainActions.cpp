@@ -149,13 +149,6 @@ const TEntry Entries[] = {
 const char* const GammaCaptions[9] = {"1.0 (default)", "1.5", "2.0", "2.5", "3.0",
                                       "3.5",           "4.0", "4.5", "5.0"};
 
-// The entry an action was made from.
-const TEntry* EntryOf(const TMainActions& actions, const QAction* action) {
-    for (const TEntry& e : Entries)
-        if (e.Action && actions.*(e.Action) == action) return &e;
-    return nullptr;
-}
-
 } // namespace
 
 TMainActions::TMainActions(QMenuBar* bar, QObject* parent) : QObject(parent) {
@@ -207,11 +200,6 @@ TMainActions::TMainActions(QMenuBar* bar, QObject* parent) : QObject(parent) {
     }
     actionToolsColorConvert->setToolTip(QStringLiteral("Color Convert"));
     Update();
-}
-
-bool TMainActions::IsBuilt(const QAction* action) const {
-    const TEntry* e = EntryOf(*this, action);
-    return !e || e->Built;
 }
 
 void TMainActions::ApplyMenuSet(TMenuSet set) {

@@ -39,9 +39,6 @@ class TMainActions : public QObject {
     void ApplyMenuSet(TMenuSet set);
     void SetGameFolderKnown(bool known);
     void SetSkinUsable(bool usable);
-    TMenuSet MenuSet() const { return MenuSet_; }
-    // False for actions whose command is not built yet: they stay disabled whatever the rules say.
-    bool IsBuilt(const QAction* action) const;
 
     QMenu* menuFile = nullptr;
     QMenu* menuEdit = nullptr;

@@ -102,9 +102,8 @@ void TForm1::FormCreate(const TForm1Options& options) {
 
     // 12.
     Actions->menuSkyColors->setEnabled(!Actions->actionViewShowSkyBox->isChecked());
-    // The actions of the model-kind menu sets and "Embed Skin Into Model" start disabled.
-    Actions->ApplyMenuSet(TMenuSet::Start);
-    Actions->SetSkinUsable(false);
+    // The actions of the model-kind menu sets and "Embed Skin Into Model" start disabled: the action table's
+    // start state (MainActions).
 
     // 13, 14.
     RegisterTextureFolders();

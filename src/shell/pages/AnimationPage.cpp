@@ -15,22 +15,15 @@
 
 namespace tarvel {
 
-namespace {
-
-std::size_t FrameCount(const THeader& h) {
+std::size_t FramesHeld(const TMD3& model) {
+    const THeader& h = model.Header;
     return std::min(h.Frames.size(), static_cast<std::size_t>(std::max(h.NumFrames, 0)));
 }
-
-QString Vec(const TVector& v) {
-    return FromUtf8(VectorToStr(v.X, v.Y, v.Z));
-}
-
-} // namespace
 
 QStringList FrameLines(const TMD3& model) {
     const THeader& h = model.Header;
     QStringList names;
-    for (std::size_t i = 0; i < FrameCount(h); ++i)
+    for (std::size_t i = 0; i < FramesHeld(model); ++i)
         names << QString::number(i) + QStringLiteral(": ") + FromLatin1(ArrayToName(h.Frames[i].Name));
     return names;
 }
@@ -70,11 +63,11 @@ void TAnimationPage::ShowMD3(const TMD3& model) {
     const THeader& h = model.Header;
     leNumFrames->setText(QString::number(h.NumFrames));
     QStringList mins, maxs, origins, radii;
-    for (std::size_t i = 0; i < FrameCount(h); ++i) {
+    for (std::size_t i = 0; i < FramesHeld(model); ++i) {
         const TMD3Frame& f = h.Frames[i];
-        mins << Vec(f.BoundsMin);
-        maxs << Vec(f.BoundsMax);
-        origins << Vec(f.LocalOrigin);
+        mins << VectorText(f.BoundsMin);
+        maxs << VectorText(f.BoundsMax);
+        origins << VectorText(f.LocalOrigin);
         radii << FromUtf8(FloatToStr(f.Radius));
     }
     cbNamesFrames->addItems(FrameLines(model));

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <cstddef>
+
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
@@ -31,6 +33,8 @@ class TAnimationPage : public QWidget {
     QGroupBox* gbCopyFrames = nullptr;
 };
 
+// The frames the model holds (its frame count, as far as its frame array reaches).
+std::size_t FramesHeld(const TMD3& model);
 // "n: name" for every frame of the model, as the frame lists show them.
 QStringList FrameLines(const TMD3& model);
 

@@ -38,7 +38,7 @@ void TGeneralPage::ShowMD3(const TMD3& model) {
     leHeaderIdent->setText(FromLatin1(ident));
     leVersion->setText(QString::number(h.Version));
     leHeaderName->setText(FromLatin1(ArrayToName(h.Name)));
-    leHeaderFlags->setText(FromUtf8(IntToHex8(static_cast<std::uint32_t>(h.Flags)) + "h"));
+    leHeaderFlags->setText(FlagsText(h.Flags));
 }
 
 } // namespace tarvel

@@ -6,9 +6,23 @@
 #include <QLineEdit>
 #include <QString>
 
+#include <cstdint>
 #include <utility>
 
+#include "math/u3DTypes.h"
+#include "shell/NumberFormat.h"
+#include "shell/TextConvert.h"
+
 namespace tarvel {
+
+// "x y z" as the pages show vectors, and flags as eight hexadecimal digits followed by "h".
+inline QString VectorText(const TVector& v) {
+    return FromUtf8(VectorToStr(v.X, v.Y, v.Z));
+}
+
+inline QString FlagsText(std::int32_t flags) {
+    return FromUtf8(IntToHex8(static_cast<std::uint32_t>(flags)) + "h");
+}
 
 template <typename T, typename... Args> T* Named(const char* name, Args&&... args) {
     auto* control = new T(std::forward<Args>(args)...);

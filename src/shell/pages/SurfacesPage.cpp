@@ -23,10 +23,6 @@ namespace tarvel {
 
 namespace {
 
-QString Hex(std::int32_t flags) {
-    return FromUtf8(IntToHex8(static_cast<std::uint32_t>(flags)) + "h");
-}
-
 std::string LowerCase(std::string s) {
     for (char& c : s)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -317,7 +313,7 @@ void TSurfacesPage::ShowSurface(int surface) {
     const bool haveDatabase = ShaderObjectCount() > 0;
     const bool validObject = object >= 0 && object < ShaderObjectCount();
 
-    leSurfaceFlags->setText(Hex(s.Flags));
+    leSurfaceFlags->setText(FlagsText(s.Flags));
     for (const TMD3Shader& sh : s.Shaders) {
         cbNamesShaders->addItem(FromLatin1(ArrayToName(sh.Name)));
         if (haveDatabase && validObject)
@@ -433,9 +429,7 @@ void TSurfacesPage::cbNamesSurfacesChange() {
 }
 
 void TSurfacesPage::cbShaderTexturesChange() {
-    const int surface = cbNamesSurfaces->currentIndex();
-    const int stage = cbShaderTextures->currentIndex();
-    if (surface >= 0 && stage >= 0) ShowTexture(surface, stage);
+    RefreshTexturePreview();
 }
 
 void TSurfacesPage::ShowSkinFile(const std::string& fileName) {

@@ -21,15 +21,11 @@ namespace tarvel {
 
 namespace {
 
-QString Vec(const TVector& v) {
-    return FromUtf8(VectorToStr(v.X, v.Y, v.Z));
-}
-
 QString AxisText(const TAxis& a) {
     QString s;
     for (int r = 0; r < 3; ++r) {
         if (r > 0) s += QStringLiteral("    ");
-        s += QStringLiteral("(") + Vec(a.Rows[r]) + QStringLiteral(")");
+        s += QStringLiteral("(") + VectorText(a.Rows[r]) + QStringLiteral(")");
     }
     return s;
 }
@@ -112,14 +108,14 @@ void TTagsPage::ShowMD3(const TMD3& model) {
     cbTagFrameNr->addItems(FrameLines(model));
 
     // Frame-major: the tags of frame 0, then those of frame 1, ...
-    const std::size_t frames = std::min(h.Frames.size(), static_cast<std::size_t>(std::max(h.NumFrames, 0)));
+    const std::size_t frames = FramesHeld(model);
     const std::size_t tags = static_cast<std::size_t>(NumTags_);
     QStringList origins, axes;
     for (std::size_t f = 0; f < frames; ++f) {
         for (std::size_t t = 0; t < tags; ++t) {
             const std::size_t k = f * tags + t;
             if (k >= h.Tags.size()) break;
-            origins << Vec(h.Tags[k].Origin);
+            origins << VectorText(h.Tags[k].Origin);
             axes << AxisText(h.Tags[k].Axis);
         }
     }
