@@ -14,6 +14,7 @@
 #include "models/uMDX.h"
 #include "models/uPose.h"
 #include "render/uDrawMD3.h"
+#include "render/uDrawMDM.h"
 #include "render/uOpenGL.h"
 
 namespace tarvel {
@@ -192,14 +193,14 @@ void DrawView(TOGL& gl, const TViewScene& scene, TViewState& state) {
     glRotatef(state.ModelRotation.X, 1.0f, 0.0f, 0.0f);
     glRotatef(state.ModelRotation.Y, 0.0f, 1.0f, 0.0f);
     glRotatef(state.ModelRotation.Z, 0.0f, 0.0f, 1.0f);
-    if (IsSkeletal(scene.ModelKind) && scene.UpdateSkeletalPivot)
-        scene.UpdateSkeletalPivot(state.PivotOffset);
+    // The pivot of a skeletal model follows its animated tag.
+    if (IsSkeletal(scene.ModelKind)) UpdateSkeletalPivot(scene, state);
     glTranslatef(state.PivotOffset.X, state.PivotOffset.Y, state.PivotOffset.Z);
 
     if (scene.ModelKind == mkMD3)
         DrawMD3(gl, scene);
-    else if (IsSkeletal(scene.ModelKind) && scene.DrawSkeletal)
-        scene.DrawSkeletal();
+    else if (IsSkeletal(scene.ModelKind))
+        DrawMDM(gl, scene);
     glPopMatrix();
 
     if (sky && scene.DrawSkyBox) scene.DrawSkyBox();

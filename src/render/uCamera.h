@@ -56,8 +56,13 @@ struct TViewScene {
     const std::vector<std::int32_t>* SurfaceShaders = nullptr;
     // The frame drawn. A frame outside the model is drawn as the nearest frame that exists.
     std::int32_t CurrentFrame = 0;
-    bool Lighting = true;  // "&Lighting"
-    bool ShowTags = false; // "Show Tags"
+    bool Lighting = true;      // "&Lighting"
+    bool ShowTags = false;     // "Show Tags"
+    bool ShowSkeleton = false; // "Show Skeleton"
+    // LOD "Enabled": a skeletal model is drawn reduced, without stages, skeleton or tags.
+    bool LODEnabled = false;
+    // The pivot line chosen for a skeletal model: a tag index, or -1 (or beyond the tags) for the origin.
+    std::int32_t SkeletalPivot = -1;
     bool LockView = false; // "Lock View"
     bool Playing = false;  // "Play": mouse motion does not draw (the playback timer does)
     // First pass of a screenshot with alpha: no normals, no texture coordinates.
@@ -67,9 +72,7 @@ struct TViewScene {
     // Texture units the model drawing may use; 0 takes the context's MaxTextureUnits.
     std::int32_t TextureUnits = 0;
 
-    // Skeletal models and the sky box are drawn by their own modules through these hooks (any may be empty).
-    std::function<void(TVector& pivotOffset)> UpdateSkeletalPivot;
-    std::function<void()> DrawSkeletal;
+    // The sky box is drawn by its own module through these hooks (either may be empty).
     std::function<bool()> SkyBoxShown;
     std::function<void()> DrawSkyBox;
 };

@@ -98,7 +98,7 @@ void TStageBinder::DrawSurface(TShaders* shaders, std::int32_t shaderIndex, cons
                 glCullFace(GL_BACK);
                 glEnable(GL_CULL_FACE);
             } else {
-                glCullFace(GL_BACK);
+                if (ResetCullMode) glCullFace(GL_BACK);
                 glDisable(GL_CULL_FACE);
             }
             if (st.GLTexture != 0) {

@@ -37,6 +37,10 @@ class TStageBinder {
     // Batches drawn so far.
     std::int32_t Batches() const { return Batches_; }
 
+    // A stage that culls neither side sets the cull-face mode back to the back faces (MD3); a skeletal model
+    // leaves the mode as it was.
+    bool ResetCullMode = true;
+
   private:
     TOGL& GL_;
     std::int32_t MaxUnits_;

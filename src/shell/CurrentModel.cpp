@@ -1,6 +1,10 @@
 #include "shell/CurrentModel.h"
 
+#include <algorithm>
+
 #include "models/uMD3.h"
+#include "models/uMDM.h"
+#include "models/uMDX.h"
 #include "render/uCamera.h"
 
 namespace tarvel {
@@ -11,7 +15,8 @@ int TCurrentModel::FrameCount() const {
         return MD3.Header.NumFrames;
     case mkMDM:
     case mkMDS:
-        return 0; // the skeletal animation's frames come with the player models
+        // Only frames that are held can be posed.
+        return static_cast<int>(std::min<std::size_t>(MDX.Header.NumFrames, MDX.Frames.size()));
     case mkNone:
         break;
     }
@@ -24,6 +29,7 @@ IModelSurfaces* TCurrentModel::Surfaces() {
         return &MD3Surfaces_;
     case mkMDM:
     case mkMDS:
+        return &MDMSurfaces_;
     case mkNone:
         break;
     }
@@ -33,19 +39,26 @@ IModelSurfaces* TCurrentModel::Surfaces() {
 void TCurrentModel::FillScene(TViewScene& scene) const {
     scene.ModelKind = Kind;
     scene.MD3 = nullptr;
+    scene.MDM = nullptr;
+    scene.MDX = nullptr;
     switch (Kind) {
     case mkMD3:
         scene.MD3 = &MD3;
         break;
     case mkMDM:
     case mkMDS:
+        scene.MDM = &MDM;
+        scene.MDX = &MDX;
+        break;
     case mkNone:
         break;
     }
 }
 
 void TCurrentModel::ClearSkeletal() {
-    // The skeletal models come with the player models; nothing is held yet.
+    MDM.Clear();
+    MDX.Clear();
+    Animations.Frames.clear();
 }
 
 } // namespace tarvel

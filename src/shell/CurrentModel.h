@@ -11,12 +11,16 @@
 
 namespace tarvel {
 
+class TANINC;
 class TMD3;
+class TMDM;
+class TMDX;
 struct TViewScene;
 
 class TCurrentModel {
   public:
-    explicit TCurrentModel(TMD3& md3) : MD3(md3) {}
+    TCurrentModel(TMD3& md3, TMDM& mdm, TMDX& mdx, TANINC& animations)
+        : MD3(md3), MDM(mdm), MDX(mdx), Animations(animations) {}
 
     TModelKind Kind = mkNone;
     TModelSource Source = msNone;
@@ -27,6 +31,10 @@ class TCurrentModel {
     std::string MapArchive;
 
     TMD3& MD3;
+    // A player model: the mesh, its animation and the animation's named ranges.
+    TMDM& MDM;
+    TMDX& MDX;
+    TANINC& Animations;
 
     // Frames the animation controls run over.
     int FrameCount() const;
@@ -39,6 +47,7 @@ class TCurrentModel {
 
   private:
     TMD3Surfaces MD3Surfaces_{MD3};
+    TMDMSurfaces MDMSurfaces_{MDM};
 };
 
 } // namespace tarvel

@@ -23,9 +23,11 @@
 #include "shell/PK3Browser.h"
 #include "shell/TextConvert.h"
 #include "shell/commands/ArchiveCommands.h"
+#include "shell/commands/LODCommands.h"
 #include "shell/commands/MD3EditCommands.h"
 #include "shell/commands/MapImportCommands.h"
 #include "shell/commands/ModelFileCommands.h"
+#include "shell/commands/PlayerModelCommands.h"
 #include "shell/commands/ViewCommands.h"
 #include "shell/pages/AnimationPage.h"
 #include "shell/pages/BonesPage.h"
@@ -53,7 +55,9 @@ QPixmap Swatch(std::uint32_t colour, int side) {
 } // namespace
 
 TForm1::TForm1(TRunLongObjects& objects, TDialogs& dialogs, const TForm1Options& options, QWidget* parent)
-    : QMainWindow(parent), Model(objects.CurrentMD3), CurrentMD3(objects.CurrentMD3),
+    : QMainWindow(parent),
+      Model(objects.CurrentMD3, objects.CurrentMDM, objects.CurrentMDX, objects.AnimationList),
+      CurrentMD3(objects.CurrentMD3), CurrentMDM(objects.CurrentMDM), CurrentMDX(objects.CurrentMDX),
       GLContext(objects.GLContext), Resources(objects.Resources), Objects_(objects), Dialogs_(dialogs) {
     setWindowTitle(QStringLiteral("Tarvel v" TARVEL_VERSION));
     resize(808, 665);
@@ -183,6 +187,8 @@ void TForm1::CreateCommandGroups() {
     ArchiveCommands = new TArchiveCommands(*this);
     MapImportCommands = new TMapImportCommands(*this);
     ViewCommands = new TViewCommands(*this);
+    PlayerModelCommands = new TPlayerModelCommands(*this);
+    LODCommands = new TLODCommands(*this);
 }
 
 void TForm1::ConnectCommand(QAction* action, const std::function<void()>& command) {

@@ -27,6 +27,8 @@
 #include "mapimport/uMap.h"
 #include "math/u3DTypes.h"
 #include "models/uMD3.h"
+#include "models/uMDM.h"
+#include "models/uMDX.h"
 #include "render/uCamera.h"
 #include "render/uOpenGL.h"
 #include "resources/uQ3Shaders.h"
@@ -50,10 +52,12 @@ class TdlgPK3;
 class TGeneralPage;
 class TGLView;
 class THelpPage;
+class TLODCommands;
 class TMainActions;
 class TMapImportCommands;
 class TMD3EditCommands;
 class TModelFileCommands;
+class TPlayerModelCommands;
 class TStatusBar;
 class TSurfacesPage;
 class TTagsPage;
@@ -65,6 +69,10 @@ class TViewPage;
 // indexes, skin and ShaderList. Loads replace their content in place; they are never recreated.
 struct TRunLongObjects {
     TMD3 CurrentMD3;
+    TMDM CurrentMDM;
+    TMDX CurrentMDX;
+    // The ".aninc" animation list of the player model held.
+    TANINC AnimationList;
     TOGL GLContext;
     TShaders Shaders;
     TResourceContext Resources;
@@ -92,6 +100,8 @@ class TForm1 : public QMainWindow {
     // ---- State -------------------------------------------------------------------------------------------
     TCurrentModel Model;
     TMD3& CurrentMD3;
+    TMDM& CurrentMDM;
+    TMDX& CurrentMDX;
     TModelKind& ModelKind = Model.Kind;
     TModelSource& ModelSource = Model.Source;
     std::string& ModelDir = Model.ModelDir;
@@ -150,6 +160,8 @@ class TForm1 : public QMainWindow {
     TArchiveCommands* ArchiveCommands = nullptr;
     TMapImportCommands* MapImportCommands = nullptr;
     TViewCommands* ViewCommands = nullptr;
+    TPlayerModelCommands* PlayerModelCommands = nullptr;
+    TLODCommands* LODCommands = nullptr;
 
     TDialogs& Dialogs() { return Dialogs_; }
     TRunLongObjects& Objects() { return Objects_; }
@@ -173,6 +185,15 @@ class TForm1 : public QMainWindow {
     // The completion every MD3 load shares: panels, file path and caption, skin cleared, animation controls,
     // view reset, resources resolved, status.
     void CompleteMD3Load(const std::string& filePath, const std::string& caption, const std::string& status);
+    // A player model read into objects of its own replaces the model held: preparation, the animation
+    // names, the skeletal pages and menus. The caller sets kind, source and folder.
+    void TakeOverSkeletal(TMDM& mesh, TMDX& animation, TANINC& animations);
+    // The completion of a player-model load: panels, file path and caption, skin cleared, animation
+    // controls, view reset, resources resolved, status.
+    void CompleteSkeletalLoad(const std::string& filePath, const std::string& caption,
+                              const std::string& status);
+    // The MDM reader's limit questions, asked with a Yes/No box titled "Confirmation".
+    TLimitQuestion AskLimit();
     void PrepareLoad();
     void ModelTabsNone();
     void ModelTabsMD3();
@@ -184,6 +205,10 @@ class TForm1 : public QMainWindow {
     // The pages emptied, or showing the MD3 held.
     void ClearPanels();
     void FillMD3Panels();
+    // The Bones page, the pivot list, the Surfaces page and the LOD group from the player model held.
+    void FillMDMPanels();
+    // The animation-name list from the ".aninc" entries held.
+    void ShowAnimationNames();
     void ClearBonesTree();
     void PageControlChange();
     void ResetAnimationControls();

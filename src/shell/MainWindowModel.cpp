@@ -15,6 +15,7 @@
 
 #include "io/FileIO.h"
 #include "shell/AnimationControls.h"
+#include "shell/commands/LODCommands.h"
 #include "shell/Controls.h"
 #include "shell/MainActions.h"
 #include "shell/ShellScope.h"
@@ -85,6 +86,37 @@ void TForm1::CompleteMD3Load(const std::string& filePath, const std::string& cap
     ResetView();
     ResolveResources();
     SetStatus(status);
+}
+
+void TForm1::TakeOverSkeletal(TMDM& mesh, TMDX& animation, TANINC& animations) {
+    PrepareLoad();
+    CurrentMD3.Clear();
+    CurrentMDM = std::move(mesh);
+    CurrentMDX = std::move(animation);
+    Objects_.AnimationList = std::move(animations);
+    ShowAnimationNames();
+    ModelTabsMDM();
+    MenusMDM();
+    repaint();
+}
+
+void TForm1::CompleteSkeletalLoad(const std::string& filePath, const std::string& caption,
+                                  const std::string& status) {
+    FillMDMPanels();
+    tabGeneral->leName->setText(FromUtf8(filePath));
+    SetModelCaption(caption);
+    if (!Resources.Skin.Empty()) ClearSkin();
+    ResetAnimationControls();
+    ResetView();
+    ResolveResources();
+    SetStatus(status);
+}
+
+TLimitQuestion TForm1::AskLimit() {
+    return [this](const std::string& message) {
+        return Dialogs_.MessageBox(message, "Confirmation", TMsgButtons::YesNo, TMsgIcon::Question) ==
+               TMsgResult::Yes;
+    };
 }
 
 void TForm1::actionHelpExecute() {
@@ -174,6 +206,27 @@ void TForm1::FillMD3Panels() {
     tabView->tLODpresence->clear();
     tabView->ShowPivots(TagNames(CurrentMD3));
     tabSurfaces->ShowMD3(&CurrentMD3);
+}
+
+void TForm1::FillMDMPanels() {
+    ClearBonesTree();
+    if (!IsSkeletal(ModelKind)) return;
+    tabBones->ShowSkeleton(CurrentMDX);
+    QStringList tags;
+    for (const TMDMTag& t : CurrentMDM.Tags)
+        tags << FromLatin1(ArrayToName(t.Name));
+    tabView->ClearPivots();
+    tabView->ShowPivots(tags);
+    tabSurfaces->ShowMDM(&CurrentMDM);
+    LODCommands->ShowModelLOD();
+}
+
+void TForm1::ShowAnimationNames() {
+    QComboBox* names = AnimationControls->cbAnimName;
+    names->clear();
+    for (const TANINCFrame& a : Objects_.AnimationList.Frames)
+        names->addItem(FromLatin1(a.Name));
+    names->setCurrentIndex(-1);
 }
 
 void TForm1::PageControlChange() {

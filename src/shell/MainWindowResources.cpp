@@ -41,7 +41,10 @@ void TForm1::PrepareResources() {
     GLContext.Textures.SetGamma(Gamma);
     ctx.ArchiveFolder = ModelSource == msDisk ? std::string() : Model.ArchiveFolder;
     ctx.MapArchivePath = ModelSource == msMapArchive ? Model.MapArchive : std::string();
-    const std::string& dialogFile = OpenDialog.FileName;
+    // The model's file as the open dialog of its kind holds it.
+    const std::string& dialogFile = ModelKind == mkMDM   ? MDMOpenDialog.FileName
+                                    : ModelKind == mkMDS ? MDSOpenDialog.FileName
+                                                         : OpenDialog.FileName;
     ctx.ModelFileFolder = dialogFile.empty() ? std::string() : ExtractFilePath(dialogFile);
     ctx.Status = [this](const std::string& text) {
         SetStatus(text);
@@ -111,9 +114,14 @@ void TForm1::ClearSkin() {
     Actions->SetSkinUsable(false);
 }
 
-bool TForm1::AnimationEntry(int, int&, int&, int&) const {
-    // Named animations come with the player models.
-    return false;
+bool TForm1::AnimationEntry(int index, int& firstFrame, int& numFrames, int& fps) const {
+    const std::vector<TANINCFrame>& list = Objects_.AnimationList.Frames;
+    if (index < 0 || static_cast<std::size_t>(index) >= list.size()) return false;
+    const TANINCFrame& a = list[static_cast<std::size_t>(index)];
+    firstFrame = a.FirstFrame;
+    numFrames = a.NumFrames;
+    fps = a.FPS;
+    return true;
 }
 
 void TForm1::LoadSkin(const std::string& fileName, bool resolve) {

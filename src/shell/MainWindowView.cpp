@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QStatusBar>
 
+#include "render/uDrawMDM.h"
 #include "render/uGLView.h"
 #include "shell/Controls.h"
 #include "shell/MainActions.h"
@@ -48,6 +49,9 @@ void TForm1::SyncScene() {
     ViewScene.CurrentFrame = CurrentFrame;
     ViewScene.Lighting = Actions->actionViewLighting->isChecked();
     ViewScene.ShowTags = Actions->actionViewShowTags->isChecked();
+    ViewScene.ShowSkeleton = Actions->actionViewShowSkeleton->isChecked();
+    ViewScene.LODEnabled = tabView->cbLODEnabled->isChecked();
+    ViewScene.SkeletalPivot = tabView->cbTagPivots->currentIndex();
     ViewScene.LockView = tabView->cbLockView->isChecked();
     ViewScene.Playing = AnimationControls->cbPlay->isChecked();
     ViewScene.SkyTopColor = SkyColorTop;
@@ -129,6 +133,9 @@ void TForm1::cbTagPivotsChange() {
             } else {
                 PivotOffset = TVector{};
             }
+        } else if (IsSkeletal(ModelKind)) {
+            SyncScene();
+            UpdateSkeletalPivot(ViewScene, ViewState);
         }
     }
     StatusBar1->setFocus();

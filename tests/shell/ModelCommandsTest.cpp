@@ -271,11 +271,13 @@ TEST(ModelCommands, CommandsOfLaterPartsStayDisabled) {
     TWindow w;
     TForm1& f = w.Create();
     w.LoadMD3(testsupport::Fixture("md3/bfg.md3"));
-    for (QAction* a : {Find<QAction>(f, "actionFileLoadAnyFromFile"),
-                       Find<QAction>(f, "actionFileLoadMDMMDX"), Find<QAction>(f, "actionFileLoadMDS"),
-                       Find<QAction>(f, "actionFileLoadMS3D"), Find<QAction>(f, "itemImportASE")})
+    for (QAction* a : {Find<QAction>(f, "actionFileLoadMDS"), Find<QAction>(f, "actionFileLoadMS3D"),
+                       Find<QAction>(f, "itemImportASE")})
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
     f.MenusMDM();
-    for (QAction* a : SkeletalItems(f))
-        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    for (QAction* a : SkeletalItems(f)) {
+        const std::string name = a->objectName().toStdString();
+        const bool later = name == "actionModelMDMMDXframesToMD3" || name == "actionModelMDMMDXCalculateLOD";
+        EXPECT_EQ(a->isEnabled(), !later) << name;
+    }
 }

@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <zip.h>
 
 #include "ShellTestSupport.h"
 #include "io/FileIO.h"
@@ -27,35 +26,6 @@ namespace fs = std::filesystem;
 using TKind = TScriptedDialogs::TKind;
 
 namespace {
-
-// Writes a ZIP archive from (name, content) pairs.
-void MakeArchive(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries) {
-    fs::create_directories(fs::path(path).parent_path());
-    int err = 0;
-    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    ASSERT_NE(z, nullptr);
-    for (const auto& [name, data] : entries) {
-        zip_source_t* src = zip_source_buffer(z, data.data(), data.size(), 0);
-        ASSERT_GE(zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_RAW), 0) << name;
-    }
-    ASSERT_EQ(zip_close(z), 0);
-}
-
-std::string FileText(const std::string& path) {
-    const auto bytes = testsupport::ReadBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-// The browser's answer: the user selects the node of that file name and presses OK (or Cancel).
-std::function<int(QDialog&)> PickEntry(const QString& name, int result = QDialog::Accepted) {
-    return [name, result](QDialog& d) {
-        auto& dlg = dynamic_cast<TdlgPK3&>(d);
-        const auto items = dlg.tvPK3->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
-        if (items.isEmpty()) return static_cast<int>(QDialog::Rejected);
-        dlg.tvPK3->setCurrentItem(items.first());
-        return result;
-    };
-}
 
 // The camera model (its surface asks for models/editorcamera/camera.tga; the archive holds the JPEG) and a
 // shader file in a game archive.

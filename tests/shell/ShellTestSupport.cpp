@@ -2,15 +2,24 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QTreeWidget>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTabWidget>
 
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <zip.h>
+
+#include "render/uGLView.h"
+#include "shell/PK3Browser.h"
+#include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -58,6 +67,93 @@ void TWindow::LoadMD3(const std::string& path) {
     Dialogs.ChooseFile(path);
     Find<QAction>(*Form_, "actionFileLoad")->trigger();
     ASSERT_EQ(Form_->StatusText().toStdString(), "MD3 loaded") << path;
+}
+
+TShownWindow::TShownWindow(const std::string& settings) {
+    if (!settings.empty())
+        W.WriteSettings(settings);
+    else
+        W.Dialogs.ChooseFolder(""); // no game folder: the first showing asks once
+    F = &W.Create();
+    F->GLContext.BeforeSwap = [this] {
+        ++Frames;
+        Width = F->GLContext.ViewWidth;
+        Height = F->GLContext.ViewHeight;
+        Rgb.assign(static_cast<std::size_t>(Width * Height * 3), 0);
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, Width, Height, GL_RGB, GL_UNSIGNED_BYTE, Rgb.data());
+    };
+    F->show();
+    Wait([this] { return F->GLContext.IsActive(); });
+}
+
+TShownWindow::~TShownWindow() {
+    F->GLContext.BeforeSwap = nullptr;
+    F->close();
+}
+
+void TShownWindow::Wait(const std::function<bool()>& done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void TShownWindow::DrawViewPage() {
+    const int before = Frames;
+    if (F->PageControl->currentWidget() == F->tabView)
+        F->Redraw();
+    else
+        F->PageControl->setCurrentWidget(F->tabView);
+    Wait([&] { return Frames > before; });
+}
+
+int TShownWindow::Count(const std::function<bool(int, int, int)>& pred) const {
+    int n = 0;
+    for (std::size_t i = 0; i + 2 < Rgb.size(); i += 3)
+        if (pred(Rgb[i], Rgb[i + 1], Rgb[i + 2])) ++n;
+    return n;
+}
+
+std::array<int, 3> TShownWindow::At(int x, int y) const {
+    const std::size_t i =
+        (static_cast<std::size_t>(y) * static_cast<std::size_t>(Width) + static_cast<std::size_t>(x)) * 3;
+    if (x < 0 || y < 0 || x >= Width || y >= Height || i + 2 >= Rgb.size()) return {-1, -1, -1};
+    return {Rgb[i], Rgb[i + 1], Rgb[i + 2]};
+}
+
+tarvel::TGLView* FindView() {
+    for (QWindow* w : QGuiApplication::allWindows())
+        if (auto* v = dynamic_cast<tarvel::TGLView*>(w)) return v;
+    return nullptr;
+}
+
+void MakeArchive(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+    fs::create_directories(fs::path(path).parent_path());
+    int err = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(z, nullptr);
+    for (const auto& [name, data] : entries) {
+        zip_source_t* src = zip_source_buffer(z, data.data(), data.size(), 0);
+        ASSERT_GE(zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_RAW), 0) << name;
+    }
+    ASSERT_EQ(zip_close(z), 0);
+}
+
+std::string FileText(const std::string& path) {
+    const auto bytes = testsupport::ReadBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::function<int(QDialog&)> PickEntry(const QString& name, int result) {
+    return [name, result](QDialog& d) {
+        auto& dlg = dynamic_cast<tarvel::TdlgPK3&>(d);
+        const auto items = dlg.tvPK3->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+        if (items.isEmpty()) return static_cast<int>(QDialog::Rejected);
+        dlg.tvPK3->setCurrentItem(items.first());
+        return result;
+    };
 }
 
 void Choose(QComboBox* combo, int line) {

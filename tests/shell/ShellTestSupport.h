@@ -5,7 +5,10 @@
 #include <QObject>
 #include <QString>
 
+#include <array>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -26,6 +29,7 @@
 using namespace tarvel;
 
 class QComboBox;
+class QDialog;
 class QWidget;
 
 namespace shelltest {
@@ -66,6 +70,31 @@ class TWindow {
     std::unique_ptr<TForm1> Form_;
 };
 
+// A shown window whose presented frames are counted and read back (RGB rows, bottom row first). settings:
+// the settings file's text; without it the first showing asks for a game folder once and gets none.
+struct TShownWindow {
+    std::optional<TDriverAllocations> Driver{std::in_place};
+    TWindow W;
+    TForm1* F = nullptr;
+    int Frames = 0;
+    int Width = 0;
+    int Height = 0;
+    std::vector<std::uint8_t> Rgb;
+
+    explicit TShownWindow(const std::string& settings = "");
+    ~TShownWindow();
+    // Processes events until done() or 10 seconds passed.
+    static void Wait(const std::function<bool()>& done);
+    // Shows the View page and waits for a frame drawn after now.
+    void DrawViewPage();
+    int Count(const std::function<bool(int, int, int)>& pred) const;
+    // The pixel at (x, y) counted from the bottom left: r, g, b.
+    std::array<int, 3> At(int x, int y) const;
+};
+
+// The view window inside the main window.
+tarvel::TGLView* FindView();
+
 // A control, action or menu of the window, found by its object name (its name in the window's vocabulary), so
 // that a test does not depend on which page or command group holds it. A missing name fails the test.
 template <typename T> T* Find(const QObject& window, const char* name) {
@@ -88,6 +117,13 @@ std::string CurrentPage(const TForm1& form);
 
 // A game folder: <root>/<name>/etmain/pak0.pk3, an empty archive.
 std::string MakeGameFolder(const std::string& root, const std::string& name = "Game");
+
+// Writes a ZIP archive from (name, content) pairs.
+void MakeArchive(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries);
+std::string FileText(const std::string& path);
+
+// The PK3 browser's answer: the user selects the node of that file name and presses OK (or Cancel).
+std::function<int(QDialog&)> PickEntry(const QString& name, int result = 1);
 
 // Writes bytes to a file.
 void WriteText(const std::string& path, const std::string& text);

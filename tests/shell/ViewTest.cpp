@@ -24,52 +24,6 @@ using namespace shelltest;
 
 namespace {
 
-TGLView* FindView() {
-    for (QWindow* w : QGuiApplication::allWindows())
-        if (auto* v = dynamic_cast<TGLView*>(w)) return v;
-    return nullptr;
-}
-
-// A shown window on its View page whose presented frames are counted and read back.
-struct TShownWindow {
-    std::optional<TDriverAllocations> Driver{std::in_place};
-    TWindow W;
-    TForm1* F = nullptr;
-    int Frames = 0;
-    std::vector<std::uint8_t> Rgb;
-
-    TShownWindow() {
-        F = &W.Create();
-        F->GLContext.BeforeSwap = [this] {
-            ++Frames;
-            const int w = F->GLContext.ViewWidth, h = F->GLContext.ViewHeight;
-            Rgb.assign(static_cast<std::size_t>(w * h * 3), 0);
-            glReadBuffer(GL_BACK);
-            glPixelStorei(GL_PACK_ALIGNMENT, 1);
-            glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, Rgb.data());
-        };
-        W.Dialogs.ChooseFolder(""); // no game folder: the first showing asks once
-        F->show();
-        Wait([this] { return F->GLContext.IsActive(); });
-    }
-    ~TShownWindow() {
-        F->GLContext.BeforeSwap = nullptr;
-        F->close();
-    }
-    template <typename P> static void Wait(P done) {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < 10000)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    int Count(bool (*pred)(int, int, int)) const {
-        int n = 0;
-        for (std::size_t i = 0; i + 2 < Rgb.size(); i += 3)
-            if (pred(Rgb[i], Rgb[i + 1], Rgb[i + 2])) ++n;
-        return n;
-    }
-};
-
 void Move(QWindow* view, QPointF at, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QMouseEvent e(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, buttons, mods);
     QApplication::sendEvent(view, &e);

@@ -145,10 +145,14 @@ void TArchiveCommands::actionModelSkinpermanentExecute() {
                                   "Confirmation", TMsgButtons::YesNoCancel,
                                   TMsgIcon::Question) != TMsgResult::Yes)
         return;
-    if (Form.ModelKind == mkMD3) {
-        EmbedSkin(Form.Resources.Skin, *Form.Model.Surfaces());
+    IModelSurfaces* surfaces = Form.Model.Surfaces();
+    if (!surfaces) return;
+    EmbedSkin(Form.Resources.Skin, *surfaces);
+    if (Form.ModelKind == mkMD3)
         Form.FillMD3Panels();
-    }
+    else
+        Form.FillMDMPanels();
+    Form.MarkModelChanged();
 }
 
 // ---------------------------------------------------------------------------------------------------------------

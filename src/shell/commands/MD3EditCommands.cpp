@@ -193,7 +193,8 @@ void TMD3EditCommands::ApplyShaderName(const std::string& text) {
         break;
     case mkMDM:
     case mkMDS:
-        // Renaming a player model's shaders comes with the player-model commands.
+        Form.CurrentMDM.SetSurfaceShader(surface, text);
+        Form.MarkModelChanged();
         break;
     case mkNone:
         break;

@@ -22,17 +22,9 @@ void TMapImportCommands::ImportMap(TBusyCursor& busy) {
     dialog.FileName.clear();
     if (!Form.Dialogs().ExecuteOpen(dialog)) return;
     const std::string fileName = dialog.FileName;
-    TLevelMap& map = Form.Objects().LevelMap;
-    // Map textures are located through the texture manager's search folders.
-    map.TextureLoader = &Form.GLContext.Textures;
-    if (!map.LoadFromFile(fileName)) return;
-    // The conversion fills a model of its own: a map that cannot be converted leaves the loaded model alone.
     TMD3 converted;
     TMapConvertResult result;
-    if (!map.ConvertToMD3(converted, &result)) {
-        if (!result.Message.empty()) Form.Dialogs().ShowMessage(result.Message);
-        return;
-    }
+    if (!ReadMap(fileName, converted, result)) return;
 
     busy.Start();
     Form.TakeOverMD3(converted);
@@ -42,6 +34,19 @@ void TMapImportCommands::ImportMap(TBusyCursor& busy) {
     const std::string& md3File = Form.OpenDialog.FileName;
     Form.ModelDir = md3File.empty() ? std::string() : ExtractFilePath(md3File);
     Form.CompleteMD3Load(fileName, ExtractFileName(fileName), MapConvertStatusText(result));
+}
+
+bool TMapImportCommands::ReadMap(const std::string& fileName, TMD3& converted, TMapConvertResult& result) {
+    TLevelMap& map = Form.Objects().LevelMap;
+    // Map textures are located through the texture manager's search folders.
+    map.TextureLoader = &Form.GLContext.Textures;
+    if (!map.LoadFromFile(fileName)) return false;
+    // The conversion fills a model of its own: a map that cannot be converted leaves the loaded model alone.
+    if (!map.ConvertToMD3(converted, &result)) {
+        if (!result.Message.empty()) Form.Dialogs().ShowMessage(result.Message);
+        return false;
+    }
+    return true;
 }
 
 } // namespace tarvel

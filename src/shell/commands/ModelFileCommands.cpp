@@ -1,23 +1,204 @@
 #include "shell/commands/ModelFileCommands.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 
+#include "io/FileExists.h"
 #include "io/FileIO.h"
+#include "mapimport/uMap.h"
+#include "models/uMDM.h"
+#include "models/uMDX.h"
 #include "shell/AnimationControls.h"
 #include "shell/MainActions.h"
 #include "shell/MainWindow.h"
 #include "shell/ShellScope.h"
+#include "shell/TextConvert.h"
 #include "shell/commands/ArchiveCommands.h"
+#include "shell/commands/MapImportCommands.h"
+#include "shell/commands/PlayerModelCommands.h"
+#include "shell/pages/GeneralPage.h"
+#include "shell/pages/ViewPage.h"
 
 namespace tarvel {
 
 TModelFileCommands::TModelFileCommands(TForm1& form) : QObject(&form), Form(form) {
     TMainActions& a = *Form.Actions;
+    Form.ConnectCommand(a.actionFileLoadAnyFromFile, [this] { actionFileLoadAnyFromFileExecute(); });
     Form.ConnectCommand(a.actionFileLoad, [this] { actionFileLoadExecute(); });
     Form.ConnectCommand(a.actionFileSaveAs, [this] { actionFileSaveAsExecute(); });
     Form.ConnectCommand(a.actionModelClear, [this] { actionModelClearExecute(); });
     Form.ConnectCommand(a.actionFileExit, [this] { actionFileExitExecute(); });
 }
+
+// ---------------------------------------------------------------------------------------------------------------
+// Load From File
+
+namespace {
+
+// The filters of the combined open dialog, counted from 1.
+enum TAnyFilter : int {
+    afAllSupported = 1,
+    afMD3,
+    afMDM,
+    afMDX,
+    afMDXBones,
+    afMDXFrames,
+    afMDXTags,
+    afMDS,
+    afMap,
+    afMS3D,
+    afSkin,
+    afTag,
+    afShader
+};
+
+const char* const NotYetSupported = "not yet supported..";
+
+} // namespace
+
+int TModelFileCommands::FilterOfExtension(const std::string& fileName) {
+    const std::string ext = LowerCaseAscii(ExtractFileExt(fileName));
+    if (ext == ".md3") return afMD3;
+    if (ext == ".mdm") return afMDM;
+    if (ext == ".mdx") return afMDX;
+    if (ext == ".mds") return afMDS;
+    if (ext == ".map") return afMap;
+    // Any other file is taken for a MilkShape model.
+    return afMS3D;
+}
+
+void TModelFileCommands::actionFileLoadAnyFromFileExecute() {
+    Form.RunModelLoad(nullptr, [this](TBusyCursor& busy, bool&) {
+        TFileDialog& dialog = Form.AnyOpenDialog;
+        dialog.FileName.clear();
+        if (!Form.Dialogs().ExecuteOpen(dialog)) return;
+        const std::string fileName = dialog.FileName;
+        int filter = dialog.FilterIndex;
+        if (filter == afAllSupported) filter = FilterOfExtension(fileName);
+        busy.Start();
+        Form.repaint();
+
+        std::string message;
+        const bool loaded = LoadAnyRow(filter, fileName, message);
+        if (!loaded) {
+            Form.SetStatus(message);
+            return;
+        }
+        // A skin goes with the model it was loaded for: a new model drops it.
+        if (filter != afSkin && !Form.Resources.Skin.Empty()) Form.ClearSkin();
+        if (filter == afMD3 || filter == afMap)
+            Form.FillMD3Panels();
+        else if (filter != afSkin)
+            Form.FillMDMPanels();
+        Form.ModelDir = ExtractFilePath(fileName);
+        Form.tabGeneral->leName->setText(FromUtf8(fileName));
+        Form.SetModelCaption(ExtractFileName(fileName));
+        Form.ResetAnimationControls();
+        Form.ResetView();
+        Form.ResolveResources();
+        Form.SetStatus(message);
+    });
+}
+
+bool TModelFileCommands::LoadAnyRow(int filter, const std::string& fileName, std::string& message) {
+    const bool skeletal = IsSkeletal(Form.ModelKind);
+    // The pages of a player model after one of its files was read.
+    auto playerModel = [this] {
+        Form.ModelTabsMDM();
+        Form.MenusMDM();
+        Form.ModelSource = msDisk;
+        Form.ModelKind = mkMDM;
+    };
+    switch (filter) {
+    case afMD3: {
+        TMD3 loaded;
+        if (!loaded.LoadFromFile(fileName)) return false;
+        Form.OpenDialog.FileName = fileName;
+        Form.TakeOverMD3(loaded);
+        Form.ModelSource = msDisk;
+        Form.ModelKind = mkMD3;
+        message = "MD3 loaded";
+        return true;
+    }
+    case afMDM: {
+        TMDM mesh;
+        if (!mesh.LoadFromFile(fileName, Form.AskLimit())) return false;
+        Form.MDMOpenDialog.FileName = fileName;
+        // The mesh alone is replaced: an animation held stays with it.
+        TMDX animation = std::move(Form.CurrentMDX);
+        TANINC animations = std::move(Form.Objects().AnimationList);
+        Form.TakeOverSkeletal(mesh, animation, animations);
+        Form.AnimationControls->cbAnimName->clear();
+        playerModel();
+        message = "MDM loaded";
+        return true;
+    }
+    case afMDX: {
+        if (!skeletal) return false;
+        TMDX animation;
+        if (!animation.LoadFromFile(fileName)) return false;
+        TANINC animations;
+        TPlayerModelCommands::ReadAnimationList(fileName, animations);
+        Form.MDMOpenDialog.FileName = fileName;
+        Form.tabView->ResetLOD();
+        Form.ClearBonesTree();
+        Form.ForgetMapArchive();
+        Form.CurrentMDX = std::move(animation);
+        Form.Objects().AnimationList = std::move(animations);
+        Form.ShowAnimationNames();
+        playerModel();
+        message = "MDX loaded";
+        return true;
+    }
+    case afMDXBones:
+    case afMDXFrames:
+    case afMDXTags: {
+        if (!skeletal) return false;
+        const bool read = filter == afMDXBones ? Form.CurrentMDX.LoadBonesFromFile(fileName)
+                          : filter == afMDXFrames
+                              ? Form.CurrentMDX.LoadFramesFromFile(fileName)
+                              : Form.CurrentMDM.LoadTagsFromFile(fileName, Form.AskLimit());
+        if (!read) return false;
+        Form.tabView->ResetLOD();
+        Form.AnimationControls->cbAnimName->clear();
+        Form.ForgetMapArchive();
+        playerModel();
+        message = filter == afMDXBones    ? "MDX bones loaded"
+                  : filter == afMDXFrames ? "MDX frames loaded"
+                                          : "MDX tags loaded";
+        return true;
+    }
+    case afMap: {
+        TMD3 converted;
+        TMapConvertResult result;
+        if (!Form.MapImportCommands->ReadMap(fileName, converted, result)) return false;
+        Form.OpenDialog.FileName = fileName;
+        Form.TakeOverMD3(converted);
+        Form.ModelSource = msDisk;
+        Form.ModelKind = mkMD3;
+        message = MapConvertStatusText(result);
+        return true;
+    }
+    case afSkin:
+        Form.ClearMapIndex();
+        Form.repaint();
+        Form.LoadSkin(fileName, false);
+        message = "Skin loaded";
+        return true;
+    case afMDS: // MDS import is not built yet
+    case afMS3D:
+    case afTag:
+    case afShader:
+        message = NotYetSupported;
+        return false;
+    default:
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// MD3 files
 
 void TModelFileCommands::actionFileLoadExecute() {
     Form.RunModelLoad(&Form.OpenDialog, [this](TBusyCursor& busy, bool& replaced) {
@@ -60,9 +241,27 @@ void TModelFileCommands::actionFileSaveAsExecute() {
         }
         break;
     case mkMDM:
-    case mkMDS:
-        // Saving a player model (MDM then MDX) comes with the player-model commands.
+    case mkMDS: {
+        // The mesh, then its animation; the message tells of both files or of none.
+        dialog.FileName.clear();
+        dialog.DefaultExt = ".MDM";
+        dialog.Filter = "ET playermodel (.MDM)|*.MDM";
+        dialog.FilterIndex = 1;
+        dialog.Title = "Save a playermodel";
+        if (!Form.Dialogs().ExecuteSave(dialog) || !Form.CurrentMDM.SaveToFile(dialog.FileName)) break;
+        Form.SetModelCaption(ExtractFileName(dialog.FileName));
+        message = "Model saved to files: " + ExtractFileName(dialog.FileName);
+        dialog.FileName.clear();
+        dialog.DefaultExt = ".MDX";
+        dialog.Filter = "ET playermodel animation (.MDX)|*.MDX";
+        dialog.FilterIndex = 1;
+        dialog.Title = "Save a playermodel animation";
+        if (Form.Dialogs().ExecuteSave(dialog) && Form.CurrentMDX.SaveToFile(dialog.FileName))
+            message += " & " + ExtractFileName(dialog.FileName);
+        else
+            message.clear();
         break;
+    }
     case mkNone:
         break;
     }

@@ -3,6 +3,11 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <vector>
+
+#include "models/uMD3.h"
+#include "models/uMDX.h"
+#include "shell/TextConvert.h"
 #include "shell/pages/PageSupport.h"
 
 namespace tarvel {
@@ -18,6 +23,37 @@ TBonesPage::TBonesPage(QWidget* parent) : QWidget(parent) {
 
 void TBonesPage::Clear() {
     tvBones->clear();
+}
+
+void TBonesPage::ShowSkeleton(const TMDX& animation) {
+    std::vector<QTreeWidgetItem*> nodes;
+    nodes.reserve(animation.Bones.size());
+    for (const TMDXBone& bone : animation.Bones) {
+        const QString name = FromLatin1(ArrayToName(bone.Name));
+        const std::int32_t p = bone.Parent;
+        QTreeWidgetItem* node = nullptr;
+        if (p >= 0 && static_cast<std::size_t>(p) < nodes.size())
+            node = new QTreeWidgetItem(nodes[static_cast<std::size_t>(p)], QStringList{name});
+        else
+            node = new QTreeWidgetItem(tvBones, QStringList{name});
+        nodes.push_back(node);
+    }
+    tvBones->expandAll();
+}
+
+int TBonesPage::NodeCount() const {
+    int n = 0;
+    std::vector<const QTreeWidgetItem*> open;
+    for (int i = 0; i < tvBones->topLevelItemCount(); ++i)
+        open.push_back(tvBones->topLevelItem(i));
+    while (!open.empty()) {
+        const QTreeWidgetItem* item = open.back();
+        open.pop_back();
+        ++n;
+        for (int i = 0; i < item->childCount(); ++i)
+            open.push_back(item->child(i));
+    }
+    return n;
 }
 
 } // namespace tarvel

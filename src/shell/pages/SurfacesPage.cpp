@@ -12,7 +12,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstdint>
+
 #include "models/uMD3.h"
+#include "models/uMDM.h"
 #include "resources/uQ3Shaders.h"
 #include "resources/uResourceSearch.h"
 #include "shell/NumberFormat.h"
@@ -266,10 +270,12 @@ void TSurfacesPage::Clear() {
     for (QCheckBox* c : {cbAlphaFunc, cbEnvironmentMap, cbClamped, cbAnimMap, cbVideoMap, cbHasAlpha})
         c->setChecked(false);
     Model_ = nullptr;
+    MDM_ = nullptr;
 }
 
 void TSurfacesPage::ShowMD3(const TMD3* model) {
     Model_ = model;
+    MDM_ = nullptr;
     if (!model) return;
     const THeader& h = model->Header;
     leNumSurfaces->setText(QString::number(h.NumSurfaces));
@@ -286,6 +292,31 @@ void TSurfacesPage::ShowMD3(const TMD3* model) {
     ShowSurface(cbNamesSurfaces->currentIndex());
 }
 
+void TSurfacesPage::ShowMDM(const TMDM* model) {
+    Model_ = nullptr;
+    MDM_ = model;
+    cbNamesSurfaces->clear();
+    cbNamesShaders->clear();
+    if (!model) return;
+    leNumSurfaces->setText(QString::number(model->Surfaces.size()));
+    QStringList surfaceNames, shaderNames;
+    for (const TMDMSurface& s : model->Surfaces) {
+        surfaceNames << FromLatin1(ArrayToName(s.Name));
+        shaderNames << FromLatin1(ArrayToName(s.Shader));
+    }
+    cbNamesSurfaces->addItems(surfaceNames);
+    cbNamesShaders->addItems(shaderNames);
+    SelectFirst(cbNamesSurfaces);
+    SelectFirst(cbNamesShaders);
+    ShowSurface(cbNamesSurfaces->currentIndex());
+}
+
+std::size_t TSurfacesPage::SurfaceCount() const {
+    if (Model_) return Model_->Header.Surfaces.size();
+    if (MDM_) return MDM_->Surfaces.size();
+    return 0;
+}
+
 void TSurfacesPage::ShowResolution() {
     const TResolveResult& r = Resources_.Result;
     // File paths are the system's text; shader names come from model and script files.
@@ -297,28 +328,46 @@ void TSurfacesPage::ShowResolution() {
     };
     fill(cbShaderFile, r.ShaderFile, true);
     fill(cbShaderNameFound, r.ShaderNameFound, false);
-    if (Model_) ShowSurface(cbNamesSurfaces->currentIndex());
+    if (Model_ || MDM_) ShowSurface(cbNamesSurfaces->currentIndex());
     if (cbShaderTextures->count() > 0) cbShaderTextures->setCurrentIndex(0);
 }
 
 void TSurfacesPage::ShowSurface(int surface) {
     cbNamesShaders->clear();
     cbShaderTextures->clear();
-    if (!Model_) return;
-    const std::vector<TSurface>& surfaces = Model_->Header.Surfaces;
-    if (surfaces.empty() || surface < 0 || static_cast<std::size_t>(surface) >= surfaces.size()) return;
-    const TSurface& s = surfaces[static_cast<std::size_t>(surface)];
+    const std::size_t count = SurfaceCount();
+    if (count == 0 || surface < 0 || static_cast<std::size_t>(surface) >= count) return;
     // The object the last resolution gave this surface: an index left over in the file names no object.
     const int object = SurfaceObject(surface);
     const bool haveDatabase = ShaderObjectCount() > 0;
     const bool validObject = object >= 0 && object < ShaderObjectCount();
-
-    leSurfaceFlags->setText(FlagsText(s.Flags));
-    for (const TMD3Shader& sh : s.Shaders) {
-        cbNamesShaders->addItem(FromLatin1(ArrayToName(sh.Name)));
+    auto addStages = [&] {
         if (haveDatabase && validObject)
             for (const TShaderTexture& stage : Database_.Shaders[static_cast<std::size_t>(object)].Stages)
                 cbShaderTextures->addItem(FromLatin1(stage.Name));
+    };
+
+    std::string name;
+    int shaders = 0, verts = 0, triangles = 0;
+    if (Model_) {
+        const TSurface& s = Model_->Header.Surfaces[static_cast<std::size_t>(surface)];
+        leSurfaceFlags->setText(FlagsText(s.Flags));
+        for (const TMD3Shader& sh : s.Shaders) {
+            cbNamesShaders->addItem(FromLatin1(ArrayToName(sh.Name)));
+            addStages();
+        }
+        name = ArrayToName(s.Name);
+        shaders = s.NumShaders;
+        verts = s.NumVerts;
+        triangles = s.NumTriangles;
+    } else {
+        const TMDMSurface& s = MDM_->Surfaces[static_cast<std::size_t>(surface)];
+        cbNamesShaders->addItem(FromLatin1(ArrayToName(s.Shader)));
+        addStages();
+        name = ArrayToName(s.Name);
+        shaders = 1;
+        verts = static_cast<int>(std::min<std::uint32_t>(s.NumVerts, INT32_MAX));
+        triangles = static_cast<int>(std::min<std::uint32_t>(s.NumTriangles, INT32_MAX));
     }
     SelectFirst(cbNamesShaders);
     SelectFirst(cbShaderTextures);
@@ -329,13 +378,13 @@ void TSurfacesPage::ShowSurface(int surface) {
         // A surface without a valid shader object shows no indicators.
         ShowResourceIndicators(validObject ? ShaderObjectFlags(object) : 0);
     }
-    leNumShaders->setText(QString::number(s.NumShaders));
-    leNumVerts->setText(QString::number(s.NumVerts));
-    leNumTriangles->setText(QString::number(s.NumTriangles));
+    leNumShaders->setText(QString::number(shaders));
+    leNumVerts->setText(QString::number(verts));
+    leNumTriangles->setText(QString::number(triangles));
     SelectLine(cbShaderFile, cbNamesSurfaces->currentIndex());
     lNumTextures->setText(QString::number(cbShaderTextures->count()));
     leNumSurfaces->setText(QString::number(cbNamesSurfaces->count()));
-    const TSkinRec* skin = Resources_.Skin.Find(LowerCase(ArrayToName(s.Name)));
+    const TSkinRec* skin = Resources_.Skin.Find(LowerCase(name));
     leSkin->setText(skin ? FromLatin1(skin->ShaderName) : QString());
 }
 
@@ -443,10 +492,9 @@ void TSurfacesPage::ClearSkinFields() {
 }
 
 std::int32_t TSurfacesPage::SurfaceObject(int surface) const {
-    if (!Model_ || surface < 0 || static_cast<std::size_t>(surface) >= Model_->Header.Surfaces.size())
-        return -1;
+    if (surface < 0 || static_cast<std::size_t>(surface) >= SurfaceCount()) return -1;
     // A surface without shader records has no object, whatever the resolution reported.
-    if (Model_->Header.Surfaces[static_cast<std::size_t>(surface)].Shaders.empty()) return -1;
+    if (Model_ && Model_->Header.Surfaces[static_cast<std::size_t>(surface)].Shaders.empty()) return -1;
     return Resources_.Result.ObjectOf(surface);
 }
 

@@ -18,6 +18,7 @@ class QPushButton;
 namespace tarvel {
 
 class TMD3;
+class TMDM;
 class TShaders;
 struct TResourceContext;
 
@@ -30,6 +31,8 @@ class TSurfacesPage : public QWidget {
     void Clear();
     // The surfaces and shader names of the model, the first surface selected; null shows nothing.
     void ShowMD3(const TMD3* model);
+    // The same for a player model's mesh: each surface with its one shader name.
+    void ShowMDM(const TMDM* model);
     // After a resolution: the shader-file and found-shader lists, then the selected surface anew.
     void ShowResolution();
     void ShowSurface(int surface);
@@ -111,6 +114,9 @@ class TSurfacesPage : public QWidget {
     const TShaders& Database_;
     const TResourceContext& Resources_;
     const TMD3* Model_ = nullptr;
+    const TMDM* MDM_ = nullptr;
+    // Surfaces of the model shown (MD3 or MDM).
+    std::size_t SurfaceCount() const;
 };
 
 } // namespace tarvel

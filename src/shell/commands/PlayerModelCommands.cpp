@@ -1,0 +1,234 @@
+#include "shell/commands/PlayerModelCommands.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialog>
+
+#include "io/FileIO.h"
+#include "models/uDefaultBones.h"
+#include "models/uMD3.h"
+#include "models/uMDM.h"
+#include "models/uMDX.h"
+#include "shell/AnimationControls.h"
+#include "shell/MainActions.h"
+#include "shell/MainWindow.h"
+#include "shell/NumberFormat.h"
+#include "shell/PK3Browser.h"
+#include "shell/ShellScope.h"
+#include "shell/pages/BonesPage.h"
+#include "shell/pages/ViewPage.h"
+
+namespace tarvel {
+
+TPlayerModelCommands::TPlayerModelCommands(TForm1& form) : QObject(&form), Form(form) {
+    TMainActions& a = *Form.Actions;
+    Form.ConnectCommand(a.actionFileLoadfromgameMDMMDX, [this] { actionFileLoadfromgameMDMMDXExecute(); });
+    Form.ConnectCommand(a.actionFileLoadMDMMDX, [this] { actionFileLoadMDMMDXExecute(); });
+    Form.ConnectCommand(a.actionFileLoadMDX, [this] { actionFileLoadMDXExecute(); });
+    Form.ConnectCommand(a.actionFileLoadMDXbones, [this] { actionFileLoadMDXbonesExecute(); });
+    Form.ConnectCommand(a.actionFileLoadMDXframes, [this] { actionFileLoadMDXframesExecute(); });
+    Form.ConnectCommand(a.actionFileLoadMDMtags, [this] { actionFileLoadMDMtagsExecute(); });
+    Form.ConnectCommand(a.actionModelMDMMDXRenameBones, [this] { actionModelMDMMDXRenameBonesExecute(); });
+    Form.ConnectCommand(a.actionModelMDMMDXScaleBones, [this] { actionModelMDMMDXScaleBonesExecute(); });
+}
+
+void TPlayerModelCommands::ReadAnimationList(const std::string& mdxFile, TANINC& list) {
+    list.Frames.clear();
+    list.LoadFromFile(ChangeFileExt(mdxFile, ".aninc"));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Whole player models
+
+void TPlayerModelCommands::actionFileLoadfromgameMDMMDXExecute() {
+    if (Form.GameDir.empty()) return;
+    Form.RunModelLoad(nullptr, [this](TBusyCursor& busy, bool& replaced) { LoadFromGame(busy, replaced); });
+}
+
+void TPlayerModelCommands::LoadFromGame(TBusyCursor& busy, bool& replaced) {
+    TdlgPK3& browser = *Form.dlgPK3;
+    Form.PrepareArchiveBrowser();
+    if (browser.Execute(TdlgPK3::pmGameMDM) != QDialog::Accepted) return;
+    const std::string mdmEntry = browser.SelectedEntryPath();
+    if (mdmEntry.empty()) return;
+    busy.Start();
+    browser.ExtractGameEntry(mdmEntry);
+    TMDM mesh;
+    if (!mesh.LoadFromFile(Form.TempDir + mdmEntry, Form.AskLimit())) return;
+
+    busy.End();
+    if (browser.Execute(TdlgPK3::pmGameMDX) != QDialog::Accepted) return;
+    const std::string mdxEntry = browser.SelectedEntryPath();
+    if (mdxEntry.empty()) return;
+    busy.Start();
+    browser.ExtractGameEntry(mdxEntry);
+    TMDX animation;
+    if (!animation.LoadFromFile(Form.TempDir + mdxEntry)) return;
+    // The list is optional: an archive without it gives no named animations.
+    const std::string anincEntry = ChangeFileExt(mdxEntry, ".aninc");
+    browser.ExtractGameEntry(anincEntry);
+    TANINC animations;
+    ReadAnimationList(Form.TempDir + anincEntry, animations);
+
+    Form.TakeOverSkeletal(mesh, animation, animations);
+    replaced = true;
+    Form.ModelSource = msGameArchive;
+    Form.ModelKind = mkMDM;
+    Form.ModelDir.clear();
+    Form.OpenDialog.FileName.clear();
+    Form.Model.ArchiveFolder = ExtractFilePath(mdmEntry);
+    browser.ArchiveFolder = Form.Model.ArchiveFolder;
+    Form.CompleteSkeletalLoad("GAME:\\\\" + mdmEntry, ExtractFileName(mdmEntry), "MDM/MDX loaded");
+}
+
+void TPlayerModelCommands::actionFileLoadMDMMDXExecute() {
+    Form.RunModelLoad(&Form.MDMOpenDialog, [this](TBusyCursor& busy, bool& replaced) {
+        if (!Form.Dialogs().ExecuteOpen(Form.MDMOpenDialog)) return;
+        const std::string mdmFile = Form.MDMOpenDialog.FileName;
+        TMDM mesh;
+        if (!mesh.LoadFromFile(mdmFile, Form.AskLimit())) return;
+        Form.MDXOpenDialog.FileName.clear();
+        if (!Form.Dialogs().ExecuteOpen(Form.MDXOpenDialog)) return;
+        const std::string mdxFile = Form.MDXOpenDialog.FileName;
+        TMDX animation;
+        if (!animation.LoadFromFile(mdxFile)) return;
+        TANINC animations;
+        ReadAnimationList(mdxFile, animations);
+
+        busy.Start();
+        Form.TakeOverSkeletal(mesh, animation, animations);
+        replaced = true;
+        Form.ModelSource = msDisk;
+        Form.ModelKind = mkMDM;
+        Form.ModelDir = ExtractFilePath(mdmFile);
+        Form.OpenDialog.FileName.clear();
+        Form.CompleteSkeletalLoad(ExtractFileName(mdmFile), ExtractFileName(mdmFile), "MDM/MDX loaded");
+    });
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Parts of the player model held
+
+void TPlayerModelCommands::actionFileLoadMDXExecute() {
+    if (!IsSkeletal(Form.ModelKind)) return;
+    Form.RunModelLoad(&Form.MDXOpenDialog, [this](TBusyCursor& busy, bool& replaced) {
+        if (!Form.Dialogs().ExecuteOpen(Form.MDXOpenDialog)) return;
+        const std::string mdxFile = Form.MDXOpenDialog.FileName;
+        TMDX animation;
+        if (!animation.LoadFromFile(mdxFile)) return;
+        TANINC animations;
+        ReadAnimationList(mdxFile, animations);
+
+        busy.Start();
+        replaced = true;
+        Form.tabView->ResetLOD();
+        Form.ClearBonesTree();
+        Form.ForgetMapArchive();
+        Form.CurrentMDX = std::move(animation);
+        Form.Objects().AnimationList = std::move(animations);
+        Form.ShowAnimationNames();
+        Form.ModelTabsMDM();
+        Form.MenusMDM();
+        Form.repaint();
+        Form.ModelSource = msDisk;
+        Form.ModelKind = mkMDM;
+        Form.OpenDialog.FileName.clear();
+        Form.FillMDMPanels();
+        Form.ResetAnimationControls();
+        Form.ResetView();
+        Form.SetStatus("MDX loaded");
+    });
+}
+
+void TPlayerModelCommands::LoadPart(TPart part) {
+    if (!IsSkeletal(Form.ModelKind)) return;
+    // The file read is not the model: the dialog's file name (which the resource search reads) comes back.
+    TFileDialog& dialog = part == TPart::Tags ? Form.MDMOpenDialog : Form.MDXOpenDialog;
+    Form.RunModelLoad(&dialog, [this, part, &dialog](TBusyCursor& busy, bool&) {
+        if (!Form.Dialogs().ExecuteOpen(dialog)) return;
+        const std::string file = dialog.FileName;
+        bool read = false;
+        const char* status = "";
+        switch (part) {
+        case TPart::Bones:
+            read = Form.CurrentMDX.LoadBonesFromFile(file);
+            status = "MDX bones loaded";
+            break;
+        case TPart::Frames:
+            read = Form.CurrentMDX.LoadFramesFromFile(file);
+            status = "MDX frames loaded";
+            break;
+        case TPart::Tags:
+            read = Form.CurrentMDM.LoadTagsFromFile(file, Form.AskLimit());
+            status = "MDX tags loaded";
+            break;
+        }
+        if (!read) return;
+
+        busy.Start();
+        Form.ClearBonesTree();
+        Form.ForgetMapArchive();
+        if (part == TPart::Frames) {
+            Form.tabView->ResetLOD();
+            Form.AnimationControls->cbAnimName->clear();
+        }
+        Form.ModelTabsMDM();
+        Form.MenusMDM();
+        Form.repaint();
+        Form.ModelSource = msDisk;
+        Form.ModelKind = mkMDM;
+        Form.OpenDialog.FileName.clear();
+        Form.FillMDMPanels();
+        Form.ResetAnimationControls();
+        if (part == TPart::Bones) Form.ResetView();
+        Form.SetStatus(status);
+    });
+}
+
+void TPlayerModelCommands::actionFileLoadMDXbonesExecute() {
+    LoadPart(TPart::Bones);
+}
+
+void TPlayerModelCommands::actionFileLoadMDXframesExecute() {
+    LoadPart(TPart::Frames);
+}
+
+void TPlayerModelCommands::actionFileLoadMDMtagsExecute() {
+    LoadPart(TPart::Tags);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Bones and weights
+
+void TPlayerModelCommands::actionModelMDMMDXRenameBonesExecute() {
+    if (!IsSkeletal(Form.ModelKind)) return;
+    std::vector<TMDXBone>& bones = Form.CurrentMDX.Bones;
+    // Only a skeleton of the game's standard shape, as the Bones page shows it.
+    if (bones.size() != DefaultBoneCount ||
+        Form.tabBones->NodeCount() != static_cast<int>(DefaultBoneCount))
+        return;
+    Form.ClearBonesTree();
+    for (std::size_t i = 0; i < DefaultBoneCount; ++i)
+        NameToArray(DefaultBoneNames[i], bones[i].Name);
+    Form.tabBones->ShowSkeleton(Form.CurrentMDX);
+    Form.MarkModelChanged();
+}
+
+void TPlayerModelCommands::actionModelMDMMDXScaleBonesExecute() {
+    if (!IsSkeletal(Form.ModelKind)) return;
+    std::string text;
+    if (!Form.Dialogs().InputQuery("Enter the scaling factor", "Scaling Factor", text)) return;
+    double factor = 0.0;
+    if (!TryStrToFloat(text, factor) || factor == 1.0) return;
+    // Posed positions are weighted sums: weights that add up to 1 scale the model about its origin.
+    const auto f = static_cast<float>(factor);
+    for (TMDMSurface& s : Form.CurrentMDM.Surfaces)
+        for (TMDMVertex& v : s.Vertices)
+            for (TMDMWeight& w : v.Weights)
+                w.Weight *= f;
+    Form.MarkModelChanged();
+    Form.ResetAnimationControls();
+    Form.ResetView();
+}
+
+} // namespace tarvel

@@ -1,0 +1,44 @@
+// The player-model commands: "Load MDM/MDX From Game...", "Load MDM/MDX From File...", the partial loads
+// (animation, bones, frames, tags), Edit › Bones › "Default Bone-names" and "Scale Weights...".
+//
+// A load never loses the model the user has: the files are read into objects of their own and replace the
+// model held only when every file the command needs was read. A partial load changes the model only when its
+// reader succeeded.
+#pragma once
+
+#include <QObject>
+
+#include <string>
+
+namespace tarvel {
+
+class TANINC;
+class TBusyCursor;
+class TForm1;
+
+class TPlayerModelCommands : public QObject {
+  public:
+    explicit TPlayerModelCommands(TForm1& form);
+
+    void actionFileLoadfromgameMDMMDXExecute();
+    void actionFileLoadMDMMDXExecute();
+    void actionFileLoadMDXExecute();
+    void actionFileLoadMDXbonesExecute();
+    void actionFileLoadMDXframesExecute();
+    void actionFileLoadMDMtagsExecute();
+    void actionModelMDMMDXRenameBonesExecute();
+    void actionModelMDMMDXScaleBonesExecute();
+
+    // The ".aninc" list beside an MDX file (same name, extension ".aninc"): empty when there is none. Throws
+    // EConvertError for an animation line whose columns are not all integers.
+    static void ReadAnimationList(const std::string& mdxFile, TANINC& list);
+
+  private:
+    enum class TPart { Bones, Frames, Tags };
+    void LoadPart(TPart part);
+    void LoadFromGame(TBusyCursor& busy, bool& replaced);
+
+    TForm1& Form;
+};
+
+} // namespace tarvel
