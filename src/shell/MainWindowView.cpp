@@ -49,7 +49,8 @@ void TForm1::SyncScene() {
     ViewScene.CurrentFrame = CurrentFrame;
     ViewScene.Lighting = Actions->actionViewLighting->isChecked();
     ViewScene.ShowTags = Actions->actionViewShowTags->isChecked();
-    ViewScene.ShowSkeleton = Actions->actionViewShowSkeleton->isChecked();
+    // The drawing follows the check box; the menu item only sets it (and is what the settings keep).
+    ViewScene.ShowSkeleton = tabView->cbShowSkeleton->isChecked();
     ViewScene.LODEnabled = tabView->cbLODEnabled->isChecked();
     ViewScene.SkeletalPivot = tabView->cbTagPivots->currentIndex();
     ViewScene.LockView = tabView->cbLockView->isChecked();

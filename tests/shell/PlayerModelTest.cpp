@@ -571,8 +571,9 @@ TEST(PlayerModelView, APosedModelIsDrawnWithItsSkeletonAndTags) {
     EXPECT_GT(mesh, 500) << "the posed mesh, white and lit";
     EXPECT_GT(s.Count(Orange), 5) << "the skeleton's lines";
     EXPECT_GT(s.Count(Red), 5) << "a tag's red axis";
-    // The skeleton lies inside the mesh and is drawn over it: switched off, its pixels show the mesh.
-    Find<QAction>(f, "actionViewShowSkeleton")->trigger();
+    // The skeleton lies inside the mesh and is drawn over it: switched off (the check box alone switches the
+    // drawing), its pixels show the mesh.
+    Find<QCheckBox>(f, "cbShowSkeleton")->click();
     Find<QAction>(f, "actionViewShowTags")->trigger();
     s.DrawViewPage();
     EXPECT_EQ(s.Count(Orange), 0);

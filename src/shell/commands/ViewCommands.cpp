@@ -19,6 +19,7 @@ namespace tarvel {
 TViewCommands::TViewCommands(TForm1& form) : QObject(&form), Form(form) {
     TMainActions& a = *Form.Actions;
     Form.ConnectCommand(a.actionViewShowSkeleton, [this] { actionViewShowSkeletonExecute(); });
+    connect(Form.tabView->cbShowSkeleton, &QCheckBox::toggled, this, [this] { Form.RedrawIfViewShowing(); });
     Form.ConnectCommand(a.actionViewShowSkyBox, [this] { actionViewShowSkyBoxExecute(); });
     Form.ConnectCommand(a.actionToolsColorConvert, [this] { actionToolsColorConvertExecute(); });
     Form.ConnectCommand(a.actionSkyColorTop, [this] { actionSkyColorExecute(true); });
@@ -71,6 +72,8 @@ void TViewCommands::actionViewLightingExecute(bool fromBox) {
 
 void TViewCommands::actionViewShowTagsExecute(bool fromBox) {
     Mirror(fromBox, Form.Actions->actionViewShowTags, Form.tabView->cbShowTags);
+    // A still view shows the change at once (playback draws anyway).
+    Form.RedrawIfViewShowing();
 }
 
 void TViewCommands::actionViewShowSkeletonExecute() {
