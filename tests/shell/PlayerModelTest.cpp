@@ -168,6 +168,11 @@ TEST(PlayerModels, AnMDMWithItsMDXFromFilesFillsThePagesAndNamesItsAnimations) {
     EXPECT_EQ(Find<QLabel>(f, "tLODSurfacename")->text().toStdString(), "body");
     EXPECT_EQ(Find<QSlider>(f, "tbLODMinimum")->value(), 5);
     EXPECT_EQ(Find<QSlider>(f, "tbLODMinimum")->toolTip().toStdString(), "5 of 5 vertices");
+    // The "Minimum" bar keeps that many vertices of the chosen surface, in the view and in the file.
+    Find<QSlider>(f, "tbLODMinimum")->setValue(3);
+    EXPECT_EQ(f.CurrentMDM.LOD[0].LODVertexCount, 3u);
+    EXPECT_EQ(f.CurrentMDM.Surfaces[0].MinLOD, 3);
+    EXPECT_EQ(Find<QSlider>(f, "tbLODMinimum")->toolTip().toStdString(), "3 of 5 vertices");
 
     // The animation controls run over the MDX's three frames; the ".aninc" beside it names two ranges.
     EXPECT_TRUE(f.AnimationControls->isEnabled());
