@@ -1,0 +1,26 @@
+// The vertex a reduced surface draws in place of another: chains of merges followed down below the kept
+// count, and maps that do not come down ending at vertex 0 instead of looping.
+#include <gtest/gtest.h>
+
+#include "lod/uCollapseMap.h"
+#include "models/uMDM.h"
+
+using namespace tarvel;
+
+TEST(CollapseMap, MapVertexFollowsTheChainBelowTheKeptCount) {
+    TMDM mdm;
+    mdm.Surfaces.resize(1);
+    // 5 merges into 3, 3 into 1, 4 into 4 (a map naming the vertex itself), 2 into 0.
+    mdm.Surfaces[0].CollapseMap = {0, 0, 0, 1, 4, 3};
+    struct TCase {
+        int Surface;
+        std::uint32_t Index;
+        std::int64_t Kept;
+        std::uint32_t Expected;
+    };
+    for (const TCase& c : {TCase{0, 5, 6, 5}, TCase{0, 5, 4, 3}, TCase{0, 5, 2, 1}, TCase{0, 5, 1, 0},
+                           TCase{0, 2, 2, 0}, TCase{0, 4, 3, 0}, TCase{0, 5, 0, 0}, TCase{0, 5, -3, 0},
+                           TCase{0, 9, 6, 0}, TCase{1, 5, 4, 0}, TCase{-1, 5, 4, 0}})
+        EXPECT_EQ(MapVertex(mdm, c.Surface, c.Index, c.Kept), c.Expected)
+            << "surface " << c.Surface << " index " << c.Index << " kept " << c.Kept;
+}
