@@ -107,7 +107,8 @@ struct TPlayerBench {
     bool Load(const std::string& mdm, const std::string& mdx) {
         if (!Bench || !Bench->Ready) return false;
         try {
-            if (!Mesh.LoadFromFile(mdm) || !Animation.LoadFromFile(mdx) || Animation.Frames.empty()) return false;
+            if (!Mesh.LoadFromFile(mdm) || !Animation.LoadFromFile(mdx) || Animation.Frames.empty())
+                return false;
         } catch (const std::exception&) {
             return false; // the files are not there
         }

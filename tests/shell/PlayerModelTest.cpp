@@ -213,7 +213,8 @@ TEST(PlayerModels, ACancelledOrRefusedLoadKeepsTheModelHeld) {
         {"MDX dialog cancelled", [&] { w.Dialogs.ChooseFile(SkeletonMDM()), w.Dialogs.CancelFile(); }, ""},
         {"MDX refused", [&] { w.Dialogs.ChooseFile(SkeletonMDM()), w.Dialogs.ChooseFile(garbage); }, ""},
         {"animation list with a bad number",
-         [&] { w.Dialogs.ChooseFile(SkeletonMDM()), w.Dialogs.ChooseFile(badList); }, "'x' is not a valid integer value"},
+         [&] { w.Dialogs.ChooseFile(SkeletonMDM()), w.Dialogs.ChooseFile(badList); },
+         "'x' is not a valid integer value"},
     };
     for (const TCase& c : cases) {
         w.Dialogs.Reset();
@@ -316,7 +317,8 @@ TEST(PlayerModels, PartialLoadsReplaceTheirPartAndKeepFolderCaptionAndSkin) {
     const TSnapshot before = TSnapshot::Of(f);
     const std::string garbage = w.Dir.File("garbage.mdx");
     WriteText(garbage, "MDXW");
-    for (const char* action : {"actionFileLoadMDXbones", "actionFileLoadMDXframes", "actionFileLoadMDMtags"}) {
+    for (const char* action :
+         {"actionFileLoadMDXbones", "actionFileLoadMDXframes", "actionFileLoadMDMtags"}) {
         w.Dialogs.Reset();
         w.Dialogs.ChooseFile(garbage);
         Find<QAction>(f, action)->trigger();
@@ -533,7 +535,8 @@ TEST(PlayerModels, FromTheGameArchiveWithTheGameMarkerAndASkinEmbedded) {
     w.Dialogs.Answer(TMsgResult::Yes);
     Find<QAction>(f, "actionModelSkinpermanent")->trigger();
     EXPECT_EQ(ArrayToName(f.CurrentMDM.Surfaces[0].Shader), "models/players/test/body.tga");
-    EXPECT_EQ(Find<QComboBox>(f, "cbNamesShaders")->currentText().toStdString(), "models/players/test/body.tga");
+    EXPECT_EQ(Find<QComboBox>(f, "cbNamesShaders")->currentText().toStdString(),
+              "models/players/test/body.tga");
     EXPECT_EQ(f.ModelCaption(), "body.mdm*");
     EXPECT_TRUE(w.Dialogs.Unexpected.empty());
 }

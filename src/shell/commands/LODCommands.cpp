@@ -18,7 +18,8 @@ namespace tarvel {
 namespace {
 
 QString KeptText(std::uint32_t kept, std::uint32_t all) {
-    return QString::number(kept) + QStringLiteral(" of ") + QString::number(all) + QStringLiteral(" vertices");
+    return QString::number(kept) + QStringLiteral(" of ") + QString::number(all) +
+           QStringLiteral(" vertices");
 }
 
 } // namespace
@@ -90,7 +91,8 @@ void TLODCommands::tbLODMinimumChange() {
     TMDM& mdm = Form.CurrentMDM;
     const auto kept = static_cast<std::uint32_t>(page.tbLODMinimum->value());
     TMDMSurface& s = mdm.Surfaces[static_cast<std::size_t>(v)];
-    if (static_cast<std::size_t>(v) < mdm.LOD.size()) mdm.LOD[static_cast<std::size_t>(v)].LODVertexCount = kept;
+    if (static_cast<std::size_t>(v) < mdm.LOD.size())
+        mdm.LOD[static_cast<std::size_t>(v)].LODVertexCount = kept;
     page.tbLODMinimum->setToolTip(KeptText(kept, mdm.SurfaceLOD(static_cast<std::size_t>(v)).VertexCount));
     s.MinLOD = static_cast<std::int32_t>(kept);
     Form.RedrawIfViewShowing();

@@ -204,8 +204,7 @@ void TPlayerModelCommands::actionModelMDMMDXRenameBonesExecute() {
     if (!IsSkeletal(Form.ModelKind)) return;
     std::vector<TMDXBone>& bones = Form.CurrentMDX.Bones;
     // Only a skeleton of the game's standard shape, as the Bones page shows it.
-    if (bones.size() != DefaultBoneCount ||
-        Form.tabBones->NodeCount() != static_cast<int>(DefaultBoneCount))
+    if (bones.size() != DefaultBoneCount || Form.tabBones->NodeCount() != static_cast<int>(DefaultBoneCount))
         return;
     Form.ClearBonesTree();
     for (std::size_t i = 0; i < DefaultBoneCount; ++i)
