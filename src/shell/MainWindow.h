@@ -182,16 +182,18 @@ class TForm1 : public QMainWindow {
     void RunModelLoad(TFileDialog* nameDialog, const std::function<void(TBusyCursor&, bool& replaced)>& load);
     // A model read into its own object replaces the current MD3: preparation, MD3 pages and menus.
     void TakeOverMD3(TMD3& loaded);
-    // The completion every MD3 load shares: panels, file path and caption, skin cleared, animation controls,
-    // view reset, resources resolved, status.
-    void CompleteMD3Load(const std::string& filePath, const std::string& caption, const std::string& status);
+    // The completion every model load shares: the pages of the model kind filled, file path and caption, skin
+    // cleared, animation controls, view reset, resources resolved, status.
+    void CompleteLoad(const std::string& filePath, const std::string& caption, const std::string& status);
     // A player model read into objects of its own replaces the model held: preparation, the animation
     // names, the skeletal pages and menus. The caller sets kind, source and folder.
     void TakeOverSkeletal(TMDM& mesh, TMDX& animation, TANINC& animations);
-    // The completion of a player-model load: panels, file path and caption, skin cleared, animation
-    // controls, view reset, resources resolved, status.
-    void CompleteSkeletalLoad(const std::string& filePath, const std::string& caption,
-                              const std::string& status);
+    // A new animation for the mesh held: the LOD group and bones tree reset, the animation and its names
+    // taken over, then as PlayerModelPartLoaded.
+    void TakeOverAnimation(TMDX& animation, TANINC& animations);
+    // After a part of the player model was read from disk: the skeletal pages and menus, source disk, kind
+    // MDM.
+    void PlayerModelPartLoaded();
     // The MDM reader's limit questions, asked with a Yes/No box titled "Confirmation".
     TLimitQuestion AskLimit();
     void PrepareLoad();

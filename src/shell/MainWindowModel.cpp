@@ -75,9 +75,12 @@ void TForm1::TakeOverMD3(TMD3& loaded) {
     repaint();
 }
 
-void TForm1::CompleteMD3Load(const std::string& filePath, const std::string& caption,
-                             const std::string& status) {
-    FillMD3Panels();
+void TForm1::CompleteLoad(const std::string& filePath, const std::string& caption,
+                          const std::string& status) {
+    if (IsSkeletal(ModelKind))
+        FillMDMPanels();
+    else
+        FillMD3Panels();
     tabGeneral->leName->setText(FromUtf8(filePath));
     SetModelCaption(caption);
     // The skin goes with the model it was loaded for; the resolution below follows at once.
@@ -100,16 +103,22 @@ void TForm1::TakeOverSkeletal(TMDM& mesh, TMDX& animation, TANINC& animations) {
     repaint();
 }
 
-void TForm1::CompleteSkeletalLoad(const std::string& filePath, const std::string& caption,
-                                  const std::string& status) {
-    FillMDMPanels();
-    tabGeneral->leName->setText(FromUtf8(filePath));
-    SetModelCaption(caption);
-    if (!Resources.Skin.Empty()) ClearSkin();
-    ResetAnimationControls();
-    ResetView();
-    ResolveResources();
-    SetStatus(status);
+void TForm1::TakeOverAnimation(TMDX& animation, TANINC& animations) {
+    tabView->ResetLOD();
+    ClearBonesTree();
+    ForgetMapArchive();
+    CurrentMDX = std::move(animation);
+    Objects_.AnimationList = std::move(animations);
+    ShowAnimationNames();
+    PlayerModelPartLoaded();
+}
+
+void TForm1::PlayerModelPartLoaded() {
+    ModelTabsMDM();
+    MenusMDM();
+    repaint();
+    ModelSource = msDisk;
+    ModelKind = mkMDM;
 }
 
 TLimitQuestion TForm1::AskLimit() {

@@ -97,7 +97,7 @@ void TArchiveCommands::LoadMD3FromArchive(bool mapArchive, TBusyCursor& busy, bo
     Form.Model.ArchiveFolder = ExtractFilePath(from.EntryPath);
     Form.Model.MapArchive = from.MapArchive;
     if (mapArchive) Form.BuildMapIndex();
-    Form.CompleteMD3Load(from.Marker + from.EntryPath, ExtractFileName(from.EntryPath), "MD3 loaded");
+    Form.CompleteLoad(from.Marker + from.EntryPath, ExtractFileName(from.EntryPath), "MD3 loaded");
 }
 
 void TArchiveCommands::actionFileLoadfrompk3Execute() {

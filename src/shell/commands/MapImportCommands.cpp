@@ -33,7 +33,7 @@ void TMapImportCommands::ImportMap(TBusyCursor& busy) {
     // Textures are looked for beside the last MD3 opened from disk, not beside the map.
     const std::string& md3File = Form.OpenDialog.FileName;
     Form.ModelDir = md3File.empty() ? std::string() : ExtractFilePath(md3File);
-    Form.CompleteMD3Load(fileName, ExtractFileName(fileName), MapConvertStatusText(result));
+    Form.CompleteLoad(fileName, ExtractFileName(fileName), MapConvertStatusText(result));
 }
 
 bool TMapImportCommands::ReadMap(const std::string& fileName, TMD3& converted, TMapConvertResult& result) {

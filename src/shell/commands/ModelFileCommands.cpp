@@ -85,13 +85,12 @@ void TModelFileCommands::actionFileLoadAnyFromFileExecute() {
             Form.SetStatus(message);
             return;
         }
-        // A skin goes with the model it was loaded for: a new model drops it.
-        if (filter != afSkin && !Form.Resources.Skin.Empty()) Form.ClearSkin();
-        if (filter == afMD3 || filter == afMap)
-            Form.FillMD3Panels();
-        else if (filter != afSkin)
-            Form.FillMDMPanels();
         Form.ModelDir = ExtractFilePath(fileName);
+        if (filter != afSkin) {
+            Form.CompleteLoad(fileName, ExtractFileName(fileName), message);
+            return;
+        }
+        // The skin just read stays; the pages keep the model they show.
         Form.tabGeneral->leName->setText(FromUtf8(fileName));
         Form.SetModelCaption(ExtractFileName(fileName));
         Form.ResetAnimationControls();
@@ -103,13 +102,6 @@ void TModelFileCommands::actionFileLoadAnyFromFileExecute() {
 
 bool TModelFileCommands::LoadAnyRow(int filter, const std::string& fileName, std::string& message) {
     const bool skeletal = IsSkeletal(Form.ModelKind);
-    // The pages of a player model after one of its files was read.
-    auto playerModel = [this] {
-        Form.ModelTabsMDM();
-        Form.MenusMDM();
-        Form.ModelSource = msDisk;
-        Form.ModelKind = mkMDM;
-    };
     switch (filter) {
     case afMD3: {
         TMD3 loaded;
@@ -130,7 +122,7 @@ bool TModelFileCommands::LoadAnyRow(int filter, const std::string& fileName, std
         TANINC animations = std::move(Form.Objects().AnimationList);
         Form.TakeOverSkeletal(mesh, animation, animations);
         Form.AnimationControls->cbAnimName->clear();
-        playerModel();
+        Form.PlayerModelPartLoaded();
         message = "MDM loaded";
         return true;
     }
@@ -141,13 +133,7 @@ bool TModelFileCommands::LoadAnyRow(int filter, const std::string& fileName, std
         TANINC animations;
         TPlayerModelCommands::ReadAnimationList(fileName, animations);
         Form.MDMOpenDialog.FileName = fileName;
-        Form.tabView->ResetLOD();
-        Form.ClearBonesTree();
-        Form.ForgetMapArchive();
-        Form.CurrentMDX = std::move(animation);
-        Form.Objects().AnimationList = std::move(animations);
-        Form.ShowAnimationNames();
-        playerModel();
+        Form.TakeOverAnimation(animation, animations);
         message = "MDX loaded";
         return true;
     }
@@ -163,7 +149,7 @@ bool TModelFileCommands::LoadAnyRow(int filter, const std::string& fileName, std
         Form.tabView->ResetLOD();
         Form.AnimationControls->cbAnimName->clear();
         Form.ForgetMapArchive();
-        playerModel();
+        Form.PlayerModelPartLoaded();
         message = filter == afMDXBones    ? "MDX bones loaded"
                   : filter == afMDXFrames ? "MDX frames loaded"
                                           : "MDX tags loaded";
@@ -213,7 +199,7 @@ void TModelFileCommands::actionFileLoadExecute() {
         Form.ModelSource = msDisk;
         Form.ModelKind = mkMD3;
         Form.ModelDir = ExtractFilePath(fileName);
-        Form.CompleteMD3Load(fileName, ExtractFileName(fileName), "MD3 loaded");
+        Form.CompleteLoad(fileName, ExtractFileName(fileName), "MD3 loaded");
     });
 }
 

@@ -78,7 +78,7 @@ void TPlayerModelCommands::LoadFromGame(TBusyCursor& busy, bool& replaced) {
     Form.OpenDialog.FileName.clear();
     Form.Model.ArchiveFolder = ExtractFilePath(mdmEntry);
     browser.ArchiveFolder = Form.Model.ArchiveFolder;
-    Form.CompleteSkeletalLoad("GAME:\\\\" + mdmEntry, ExtractFileName(mdmEntry), "MDM/MDX loaded");
+    Form.CompleteLoad("GAME:\\\\" + mdmEntry, ExtractFileName(mdmEntry), "MDM/MDX loaded");
 }
 
 void TPlayerModelCommands::actionFileLoadMDMMDXExecute() {
@@ -102,7 +102,7 @@ void TPlayerModelCommands::actionFileLoadMDMMDXExecute() {
         Form.ModelKind = mkMDM;
         Form.ModelDir = ExtractFilePath(mdmFile);
         Form.OpenDialog.FileName.clear();
-        Form.CompleteSkeletalLoad(ExtractFileName(mdmFile), ExtractFileName(mdmFile), "MDM/MDX loaded");
+        Form.CompleteLoad(ExtractFileName(mdmFile), ExtractFileName(mdmFile), "MDM/MDX loaded");
     });
 }
 
@@ -121,17 +121,7 @@ void TPlayerModelCommands::actionFileLoadMDXExecute() {
 
         busy.Start();
         replaced = true;
-        Form.tabView->ResetLOD();
-        Form.ClearBonesTree();
-        Form.ForgetMapArchive();
-        Form.CurrentMDX = std::move(animation);
-        Form.Objects().AnimationList = std::move(animations);
-        Form.ShowAnimationNames();
-        Form.ModelTabsMDM();
-        Form.MenusMDM();
-        Form.repaint();
-        Form.ModelSource = msDisk;
-        Form.ModelKind = mkMDM;
+        Form.TakeOverAnimation(animation, animations);
         Form.OpenDialog.FileName.clear();
         Form.FillMDMPanels();
         Form.ResetAnimationControls();
@@ -172,11 +162,7 @@ void TPlayerModelCommands::LoadPart(TPart part) {
             Form.tabView->ResetLOD();
             Form.AnimationControls->cbAnimName->clear();
         }
-        Form.ModelTabsMDM();
-        Form.MenusMDM();
-        Form.repaint();
-        Form.ModelSource = msDisk;
-        Form.ModelKind = mkMDM;
+        Form.PlayerModelPartLoaded();
         Form.OpenDialog.FileName.clear();
         Form.FillMDMPanels();
         Form.ResetAnimationControls();
