@@ -12,8 +12,11 @@
 
 #include "RenderTestSupport.h"
 #include "images/uImages.h"
+#include "render/uCamera.h"
 #include "render/uDrawMD3.h"
+#include "render/uDrawMDM.h"
 #include "resources/uQ3Shaders.h"
+#include "support/SkeletalTestModels.h"
 #include "support/TestSupport.h"
 
 using namespace tarvel;
@@ -519,3 +522,49 @@ TEST(Render, MouseOnTheWindow) {
 }
 
 } // namespace
+
+// A skinned copy of the quad (frame 0 of its animation poses it where the MD3 lies) shows the same texture
+// the same way: MD3 texture coordinates are flipped when read, MDM ones when drawn. Without a pose (an MDM
+// without an animation, or an animation without frames) nothing of the model is drawn.
+TEST(Render, PlayerModelShowsTheTextureAsTheMD3Does) {
+    QuadScene s(0);
+    // Top half red, bottom half blue.
+    const std::uint32_t tex = s.Texture("rows.tga", 8, 8, false, Fill(8, 8, [](int, int y) {
+                                            return y < 4 ? std::vector<std::uint8_t>{255, 0, 0, 255}
+                                                         : std::vector<std::uint8_t>{0, 0, 255, 255};
+                                        }));
+    ASSERT_NE(tex, 0u);
+    s.Shaders.AddTexture("rows", 0);
+    s.Shaders.Shaders[0].Stages[0].GLTexture = tex;
+    s.V.View->SetLighting(false);
+    const TPicture md3 = s.V.Draw();
+    auto reddish = [](TRGB c) { return c.R > c.B + 30; };
+    auto bluish = [](TRGB c) { return c.B > c.R + 30; };
+    const TRGB top = md3.At(100, 57), bottom = md3.At(100, 143);
+    // The two halves of the texture land on the two halves of the quad.
+    ASSERT_TRUE((reddish(top) && bluish(bottom)) || (bluish(top) && reddish(bottom)));
+
+    TMDM mdm;
+    TMDX mdx;
+    ASSERT_TRUE(skeltest::ConvertMD3(s.Model, "quad", mdm, mdx));
+    mdm.Surfaces[0].ShaderIndex = 0;
+    TViewScene& scene = s.V.View->Scene();
+    scene.ModelKind = mkMDM;
+    scene.MD3 = nullptr;
+    scene.MDM = &mdm;
+    scene.MDX = &mdx;
+    const TPicture skinned = s.V.Draw();
+    EXPECT_EQ(reddish(skinned.At(100, 57)), reddish(top));
+    EXPECT_EQ(bluish(skinned.At(100, 143)), bluish(bottom));
+    EXPECT_EQ(reddish(skinned.At(100, 143)), reddish(bottom));
+    EXPECT_EQ(DrawMDM(s.V.GL, scene), 1);
+
+    for (auto unposed : {+[](TMDX& a) { a.Bones.clear(); }, +[](TMDX& a) { a.Frames.clear(); }}) {
+        TMDX animation = mdx;
+        unposed(animation);
+        scene.MDX = &animation;
+        EXPECT_EQ(s.V.Draw().Count(IsBackground), 200 * 200);
+        EXPECT_EQ(DrawMDM(s.V.GL, scene), 0);
+        scene.MDX = &mdx;
+    }
+}
