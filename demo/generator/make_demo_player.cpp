@@ -8,13 +8,18 @@
 // animations/human/base/demo.mdx and demo.aninc. Into the loose folder: demo_body.mdm, demo.mdx, demo.aninc,
 // body.tga and head.tga. The bytes depend on nothing but this program: no time stamps, no randomness.
 //
-// The figure is modelled in the coordinates that posing gives (x forward, y to the figure's left, z up; the
-// pelvis at the origin, the soles 36 units below it, the top of the head 34.5 above), with every bone
-// unrotated: a vertex's offset is then its distance from its bone with y and z negated (posing negates y of
-// the offset and mirrors z at the end). An animation frame turns joints relative to their parents; the
-// rotation of each bone in model space becomes its three compressed angles, and the direction from its parent
-// its two offset angles. Before anything is written, every frame is posed with PoseFrame and compared with
-// the positions computed here.
+// The figure is modelled in the game's coordinates (x forward, y to the figure's left, z up; the pelvis at
+// the origin, the soles 36 units below it, the top of the head 34.5 above), with every bone unrotated: a
+// vertex's offset, its normal and a tag's offset are then stored just as they are modelled (the game turns
+// them by their bone's rotation and adds the bone's position). Every frame puts the pelvis 36 units above the
+// model's origin, so that the soles stand on it, as the game's own standing animations do. An animation frame
+// turns joints relative to their parents; the rotation of each bone in model space becomes its three
+// compressed angles, and the direction from its parent its two offset angles.
+//
+// PoseFrame shows a model turned half a turn about x: the game's (x, y, z) is its (x, -y, -z), so the game's
+// own player models come out with the head at -z and their left side at -y, and so does this one; it leaves
+// the pelvis at the origin. Before anything is written, every frame is posed with PoseFrame and compared with
+// the positions computed here, turned the same way.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -124,15 +129,17 @@ TRot RotZ(double degrees) {
     return r;
 }
 
-// Negation that leaves no negative zero.
-float Negated(double x) {
-    return static_cast<float>(0.0 - x);
+TVector Stored(const TVec& v) {
+    return {static_cast<float>(v.X), static_cast<float>(v.Y), static_cast<float>(v.Z)};
 }
 
-// An offset or tag offset as stored for an unrotated bone: y and z negated.
-TVector StoredOffset(const TVec& d) {
-    return {static_cast<float>(d.X), Negated(d.Y), Negated(d.Z)};
+// A point of the game's coordinates as PoseFrame shows it: turned half a turn about x.
+TVec Shown(const TVec& v) {
+    return {v.X, -v.Y, -v.Z};
 }
+
+// The pelvis's height above the model's origin in every frame: the soles stand on the origin.
+constexpr double PelvisHeight = 36.0;
 
 // ---------------------------------------------------------------------------------------------------------------
 // The skeleton.
@@ -377,10 +384,10 @@ void AddBox(const TBox& box, const std::array<TVec, BoneCount>& joints, TMDMSurf
         for (const auto& c : corners) {
             const TVec p = centre + extent(n) * n + (c[0] * extent(right)) * right + (c[1] * extent(up)) * up;
             TMDMVertex v;
-            v.Normal = {static_cast<float>(n.X), static_cast<float>(n.Y), Negated(n.Z)}; // mirrored in z
+            v.Normal = Stored(n);
             v.TexCoords[0] = static_cast<float>(r.S0 + (c[0] + 1) / 2 * (r.S1 - r.S0));
             v.TexCoords[1] = static_cast<float>(r.T0 + (1 - c[1]) / 2 * (r.T1 - r.T0));
-            v.Weights = {{bone, 1.0f, StoredOffset(p - joints[Index(bone)])}};
+            v.Weights = {{bone, 1.0f, Stored(p - joints[Index(bone)])}};
             v.NumWeights = 1;
             s.Vertices.push_back(v);
             rest.push_back({bone, p});
@@ -438,7 +445,7 @@ TMesh MakeMesh(const std::array<TVec, BoneCount>& joints) {
         TMDMTag t;
         NameToArray(src.Name, t.Name);
         t.BoneIndex = Bone(src.BoneName);
-        t.Offset = StoredOffset(src.Offset);
+        t.Offset = Stored(src.Offset);
         t.Axis = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}; // the bone's own orientation
         t.BoneRefs = Chain(t.BoneIndex);
         t.NumBoneRefs = static_cast<std::uint32_t>(t.BoneRefs.size());
@@ -557,22 +564,19 @@ std::int16_t Compress(double degrees) {
     return static_cast<std::int16_t>(units);
 }
 
-// Posing rotates a bone by Rx(-a2) Ry(a0) Rz(a1) in these coordinates (a0, a1, a2: its three angles), and
-// puts it at the distance from its parent in the direction (cos p cos y, -cos p sin y, sin p) (p, y: its
-// offset angles).
+// The game reads a bone's three angles as pitch, yaw and roll, whose forward, left and up vectors are the
+// rows of the matrix that turns the bone's offsets, and its two offset angles as the pitch p and yaw y of the
+// direction from its parent, (cos p cos y, cos p sin y, -sin p).
 TMDXCompressedBone Encode(const TRot& r, const TVec& fromParent) {
     TMDXCompressedBone c{};
-    const double beta = Degrees(std::asin(std::clamp(r.M[0][2], -1.0, 1.0)));
-    const double gamma = Degrees(std::atan2(-r.M[0][1], r.M[0][0]));
-    const double alpha = Degrees(std::atan2(-r.M[1][2], r.M[2][2]));
-    c.Angles[0] = Compress(beta);
-    c.Angles[1] = Compress(gamma);
-    c.Angles[2] = Compress(-alpha);
+    c.Angles[0] = Compress(Degrees(std::asin(std::clamp(-r.M[0][2], -1.0, 1.0))));
+    c.Angles[1] = Compress(Degrees(std::atan2(r.M[0][1], r.M[0][0])));
+    c.Angles[2] = Compress(Degrees(std::atan2(r.M[1][2], r.M[2][2])));
     c.Angles[3] = 0;
     const double length = Length(fromParent);
     if (length > 0) {
-        c.OfsAngles[0] = Compress(Degrees(std::asin(std::clamp(fromParent.Z / length, -1.0, 1.0))));
-        c.OfsAngles[1] = Compress(Degrees(std::atan2(-fromParent.Y, fromParent.X)));
+        c.OfsAngles[0] = Compress(Degrees(std::asin(std::clamp(-fromParent.Z / length, -1.0, 1.0))));
+        c.OfsAngles[1] = Compress(Degrees(std::atan2(fromParent.Y, fromParent.X)));
     }
     return c;
 }
@@ -608,6 +612,8 @@ TTake MakeAnimations(const std::array<TVec, BoneCount>& joints) {
             anim.Pose(f, local);
             const TWorldPose w = Solve(local, joints);
             TMDXFrame frame;
+            frame.ParentOffset = {0, 0,
+                                  static_cast<float>(PelvisHeight)}; // where the game puts the root bone
             for (std::size_t i = 0; i < BoneCount; ++i) {
                 const std::int32_t parent = DefaultBoneParents[i];
                 const TVec fromParent =
@@ -647,44 +653,53 @@ float Distance(const TVector& a, const TVec& b) {
     return static_cast<float>(Length(TVec{a.X, a.Y, a.Z} - b));
 }
 
-// Poses every frame, compares bones, vertices and tags with the positions computed here (a few hundredths of
-// a unit apart at most: the compressed angles are rounded), and fills each frame's bounds and radius. False,
-// with a message, when something is off.
+// Poses every frame, compares bones, vertices and tags with the positions computed here as PoseFrame shows
+// them (a few hundredths of a unit apart at most: the compressed angles are rounded), and fills each frame's
+// bounds, centre and radius in the game's coordinates, the pelvis raised to its height. False, with a
+// message, when something is off.
 bool CheckAndBound(TMesh& mesh, TTake& take, const std::array<TVec, BoneCount>& joints) {
     constexpr float Tolerance = 0.05f;
     TMDM& mdm = mesh.Model;
     TMDX& mdx = take.Animation;
     float worst = 0.0f;
+    std::vector<TVec> points;
     for (std::uint32_t f = 0; f < mdx.Header.NumFrames; ++f) {
         const TWorldPose& w = take.Poses[f];
         TMDXFrame& frame = mdx.Frames[f];
-        TVec lo{1e9, 1e9, 1e9}, hi{-1e9, -1e9, -1e9};
-        double radius = 0;
+        points.clear();
         for (std::size_t s = 0; s < mdm.Surfaces.size(); ++s) {
             PoseFrame(mdm, mdx, f, static_cast<int>(s));
             if (s == 0) {
                 for (std::size_t b = 0; b < BoneCount; ++b)
-                    worst = std::max(worst, Distance(mdm.BonePositions[b], w.Position[b]));
+                    worst = std::max(worst, Distance(mdm.BonePositions[b], Shown(w.Position[b])));
                 for (std::size_t t = 0; t < mdm.Tags.size(); ++t) {
                     const TTagSource& src = TagSources[t];
                     const int bone = Bone(src.BoneName);
                     const TVec expected = w.Place(bone, joints[Index(bone)] + src.Offset, joints);
-                    worst = std::max(worst, Distance(mdm.TagOrigins[t], expected));
+                    worst = std::max(worst, Distance(mdm.TagOrigins[t], Shown(expected)));
                 }
             }
             const std::vector<TRestVertex>& rest = mesh.Rest[s];
             for (std::size_t v = 0; v < rest.size(); ++v) {
                 const TVector& p = mdm.PosedVertices[v];
-                worst = std::max(worst, Distance(p, w.Place(rest[v].Bone, rest[v].Position, joints)));
+                const TVec expected = w.Place(rest[v].Bone, rest[v].Position, joints);
+                worst = std::max(worst, Distance(p, Shown(expected)));
                 if (!std::isfinite(p.X) || !std::isfinite(p.Y) || !std::isfinite(p.Z)) worst = 1e30f;
-                lo = {std::min(lo.X, double{p.X}), std::min(lo.Y, double{p.Y}), std::min(lo.Z, double{p.Z})};
-                hi = {std::max(hi.X, double{p.X}), std::max(hi.Y, double{p.Y}), std::max(hi.Z, double{p.Z})};
-                radius = std::max(radius, Length({p.X, p.Y, p.Z}));
+                points.push_back(Shown(TVec{p.X, p.Y, p.Z}) + TVec{0, 0, PelvisHeight});
             }
         }
-        frame.BoundsMin = {static_cast<float>(lo.X), static_cast<float>(lo.Y), static_cast<float>(lo.Z)};
-        frame.BoundsMax = {static_cast<float>(hi.X), static_cast<float>(hi.Y), static_cast<float>(hi.Z)};
-        frame.LocalOrigin = {0, 0, 0};
+        TVec lo{1e9, 1e9, 1e9}, hi{-1e9, -1e9, -1e9};
+        for (const TVec& p : points) {
+            lo = {std::min(lo.X, p.X), std::min(lo.Y, p.Y), std::min(lo.Z, p.Z)};
+            hi = {std::max(hi.X, p.X), std::max(hi.Y, p.Y), std::max(hi.Z, p.Z)};
+        }
+        const TVec centre = 0.5 * (lo + hi);
+        double radius = 0;
+        for (const TVec& p : points)
+            radius = std::max(radius, Length(p - centre));
+        frame.BoundsMin = Stored(lo);
+        frame.BoundsMax = Stored(hi);
+        frame.LocalOrigin = Stored(centre);
         frame.Radius = static_cast<float>(radius);
     }
     if (!(worst <= Tolerance)) {
@@ -694,7 +709,9 @@ bool CheckAndBound(TMesh& mesh, TTake& take, const std::array<TVec, BoneCount>& 
     return true;
 }
 
-// Every triangle winds clockwise seen from outside: its cross product points against its face's normal.
+// Every triangle winds clockwise seen from outside, as the game's own models do: its cross product points
+// against its face's normal. (Turning the figure for PoseFrame keeps the sense of winding: it shows the
+// game's models wound the same way.)
 bool CheckWinding(const TMesh& mesh) {
     for (std::size_t s = 0; s < mesh.Model.Surfaces.size(); ++s) {
         const TMDMSurface& surface = mesh.Model.Surfaces[s];
@@ -702,7 +719,7 @@ bool CheckWinding(const TMesh& mesh) {
             const TVec a = mesh.Rest[s][t.Indexes[0]].Position, b = mesh.Rest[s][t.Indexes[1]].Position,
                        c = mesh.Rest[s][t.Indexes[2]].Position;
             const TVector& n = surface.Vertices[t.Indexes[0]].Normal;
-            if (!(Dot(Cross(b - a, c - a), {n.X, n.Y, -double{n.Z}}) < 0)) {
+            if (!(Dot(Cross(b - a, c - a), {double{n.X}, double{n.Y}, double{n.Z}}) < 0)) {
                 std::cerr << "make_demo_player: a triangle of \"" << ArrayToName(surface.Name)
                           << "\" faces inwards\n";
                 return false;
