@@ -14,10 +14,9 @@ namespace tarvel {
 namespace {
 
 // Per bone, what the vertex loop needs in registers: rows 0-2 of the inverse with the bone position added to
-// row 3 (so one transform places an offset), and rows 0-3 of the rotation for the normals.
+// row 3 (so one transform places an offset; rows 0-2 alone turn a normal).
 struct TBoneRows {
     __m128 Inverse[4];
-    __m128 Rotation[4];
 };
 
 inline __m128 Load3(const TVector& v) {
@@ -42,6 +41,12 @@ inline __m128 Transform(__m128 x, __m128 y, __m128 z, const __m128* rows) {
     acc = _mm_add_ps(acc, _mm_mul_ps(y, rows[1]));
     acc = _mm_add_ps(acc, _mm_mul_ps(z, rows[2]));
     return _mm_add_ps(acc, rows[3]);
+}
+
+inline __m128 TransformDirection(__m128 x, __m128 y, __m128 z, const __m128* rows) {
+    __m128 acc = _mm_mul_ps(x, rows[0]);
+    acc = _mm_add_ps(acc, _mm_mul_ps(y, rows[1]));
+    return _mm_add_ps(acc, _mm_mul_ps(z, rows[2]));
 }
 
 template <typename T> void SizeTo(std::vector<T>& v, std::size_t n) {
@@ -192,19 +197,20 @@ void PoseFrame(TMDM& model, const TMDX& animation, std::uint32_t frame, int surf
         TBoneRows& r = rows[i];
         for (int k = 0; k < 4; ++k) {
             r.Inverse[k] = _mm_loadu_ps(&inv.M[4 * k]);
-            r.Rotation[k] = _mm_loadu_ps(&m.M[4 * k]);
         }
         // The inverse of a rotation has (0, 0, 0) in row 3, so adding the position there is adding it after
         // the transform.
         r.Inverse[3] = _mm_add_ps(r.Inverse[3], Load3(position));
     }
 
-    // Vertices: weighted sums of the offsets (y negated) placed by their bones, and of the rotated normals.
+    // Vertices: weighted sums of the offsets (y negated) placed by their bones, and of the normals turned the
+    // same way (y negated, turned by the inverse rotation, not moved): a normal stays at right angles to the
+    // surface it belongs to, so a lit model is lit on the side that faces the light.
     const __m128 negateY = _mm_set_ps(0.0f, 0.0f, -0.0f, 0.0f);
     for (std::size_t j = 0; j < vertexCount; ++j) {
         const TMDMVertex& v = s->Vertices[j];
         const __m128 nx = _mm_set1_ps(v.Normal.X);
-        const __m128 ny = _mm_set1_ps(v.Normal.Y);
+        const __m128 ny = _mm_set1_ps(-v.Normal.Y);
         const __m128 nz = _mm_set1_ps(v.Normal.Z);
         __m128 pos = _mm_setzero_ps();
         __m128 nrm = _mm_setzero_ps();
@@ -218,7 +224,7 @@ void PoseFrame(TMDM& model, const TMDX& animation, std::uint32_t frame, int surf
             const __m128 oy = _mm_shuffle_ps(o, o, _MM_SHUFFLE(1, 1, 1, 1));
             const __m128 oz = _mm_shuffle_ps(o, o, _MM_SHUFFLE(2, 2, 2, 2));
             pos = _mm_add_ps(pos, _mm_mul_ps(weight, Transform(ox, oy, oz, r.Inverse)));
-            nrm = _mm_add_ps(nrm, _mm_mul_ps(weight, Transform(nx, ny, nz, r.Rotation)));
+            nrm = _mm_add_ps(nrm, _mm_mul_ps(weight, TransformDirection(nx, ny, nz, r.Inverse)));
         }
         Store3Mirrored(pos, model.PosedVertices[j]);
         Store3Mirrored(nrm, model.PosedNormals[j]);

@@ -10,10 +10,10 @@
 namespace tarvel {
 
 // Fills the pose arrays of the model for that frame: BonePositions, BoneMatrices and BoneInverses (one per
-// MDX bone), PosedVertices and PosedNormals (one per vertex of the surface; normals are weighted sums, not
-// normalised), TagOrigins and TagAxes (one per MDM tag). The results are mirrored in z. Nothing at all is
-// computed when the frame index is not below the frame count: the arrays keep their previous contents. The
-// arrays keep their storage between calls.
+// MDX bone), PosedVertices and PosedNormals (one per vertex of the surface; normals are turned like the
+// offsets, without the move, and are weighted sums, not normalised), TagOrigins and TagAxes (one per MDM
+// tag). The results are mirrored in z. Nothing at all is computed when the frame index is not below the frame
+// count: the arrays keep their previous contents. The arrays keep their storage between calls.
 //
 // Data that does not fit together never leads outside an array: a surface index outside the model poses the
 // bones and tags and leaves no vertices; a weight whose bone is not in the bone list adds nothing; a tag

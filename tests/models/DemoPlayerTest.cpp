@@ -265,18 +265,8 @@ TEST_F(DemoPlayer, FrameZeroPosesAFigureTheGameShowsUpright) {
 TEST_F(DemoPlayer, TrianglesAreWoundAndLitLikeTheGamesModels) {
     // The game's models, as PoseFrame shows them, wind their triangles clockwise seen from outside: each
     // closed surface has a negative signed volume, and each triangle's cross product points against its
-    // corners' normals. The game turns a normal by the same matrix as an offset; here that is done by hand
-    // the way PoseFrame places offsets (y negated, the bone's inverse rotation, z mirrored). Checked at rest
-    // and in turned frames (walk and wave).
-    const auto carried = [this](const TMDMVertex& v) {
-        TVector n{};
-        for (const TMDMWeight& w : v.Weights) {
-            const TVector r = TransformPoint({v.Normal.X, -v.Normal.Y, v.Normal.Z},
-                                             Model.BoneInverses[static_cast<std::size_t>(w.BoneIndex)]);
-            n = {n.X + w.Weight * r.X, n.Y + w.Weight * r.Y, n.Z + w.Weight * r.Z};
-        }
-        return TVector{n.X, n.Y, -n.Z};
-    };
+    // corners' posed normals (turned by the bones as the offsets are). Checked at rest and in turned frames
+    // (walk and wave).
     for (const std::uint32_t frame : {0u, 14u, 31u}) {
         ASSERT_LT(frame, Animation.Header.NumFrames);
         for (std::size_t s = 0; s < Model.Surfaces.size(); ++s) {
@@ -289,7 +279,7 @@ TEST_F(DemoPlayer, TrianglesAreWoundAndLitLikeTheGamesModels) {
                 const TVector cross = VectorCross(VectorSub(b, a), VectorSub(c, a));
                 volume += static_cast<double>(VectorDot(a, VectorCross(b, c))) / 6.0;
                 for (const std::uint32_t i : t.Indexes) {
-                    const TVector n = carried(surface.Vertices[i]);
+                    const TVector n = Model.PosedNormals[i];
                     ASSERT_NEAR(VectorLength(n), 1.0f, 1e-3f) << ArrayToName(surface.Name);
                     ASSERT_LT(VectorDot(cross, n), -0.99f * VectorLength(cross))
                         << ArrayToName(surface.Name) << " frame " << frame;

@@ -144,12 +144,13 @@ std::vector<TPoseCase> PoseCases() {
                          ExpectNear(m.PosedVertices.at(0), {3 + 1, 0 - 2, -(-5 + 3)});
                          ExpectEqual(m.PosedNormals.at(0), {0, 0, -1});
                      }});
-    cases.push_back({"the offset is turned by the inverse of the bone's rotation",
+    cases.push_back({"the offset and the normal are turned by the inverse of the bone's rotation",
                      Mesh({Vertex({1, 0, 0}, {{0, 1.0f, {1, 2, 3}}})}),
                      Skeleton({Bone(-1, 0)}, {Angles(0, Deg90, 0)}), 0, 0, [](const TMDM& m) {
                          // Rz(90) has rows (0, -1, 0), (1, 0, 0); its inverse maps (1, -2, 3) to (2, 1, 3).
                          ExpectNear(m.PosedVertices.at(0), {2, 1, -3});
-                         ExpectNear(m.PosedNormals.at(0), {0, -1, 0}); // the normal by the rotation itself
+                         // The normal is turned like the offset: (1, 0, 0) to (0, 1, 0).
+                         ExpectNear(m.PosedNormals.at(0), {0, 1, 0});
                      }});
     cases.push_back({"a vertex without weights sits at the origin with a zero normal",
                      Mesh({Vertex({0, 1, 0}, {})}), Skeleton({Bone(-1, 0)}, {Angles(100, 200, 300)}), 0, 0,
@@ -162,7 +163,7 @@ std::vector<TPoseCase> PoseCases() {
                      Skeleton({Bone(-1, 0), Bone(0, 10)}, {Angles(0, 0, 0), Angles(0, Deg90, 0)}), 0, 0,
                      [](const TMDM& m) {
                          ExpectNear(m.PosedVertices.at(0), {0.5f * 2 + 0.5f * 10, 0, 0});
-                         ExpectNear(m.PosedNormals.at(0), {0.5f, -0.5f, 0});
+                         ExpectNear(m.PosedNormals.at(0), {0.5f, 0.5f, 0});
                      }});
     cases.push_back({"tags: offset and axis rows by the inverse, origin moved to the bone, all mirrored",
                      Mesh({}, {Tag(1, {1, 2, 3}, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}})}),
@@ -367,6 +368,19 @@ TEST(Pose, RealPlayerModel) {
             const skeltest::TReferencePose r = skeltest::ReferencePose(m, a, f, s);
             for (std::size_t v = 0; v < r.Vertices.size(); ++v)
                 ExpectEqual(m.PosedVertices[v], r.Vertices[v]);
+            // The normals face away from the surface as its winding does (clockwise seen from outside):
+            // nearly every corner's normal points against its triangle's cross product.
+            std::size_t corners = 0, outward = 0;
+            for (const TMDMTriangle& t : m.Surfaces[s].Triangles) {
+                const TVector& p0 = m.PosedVertices[t.Indexes[0]];
+                const TVector cross = VectorCross(VectorSub(m.PosedVertices[t.Indexes[1]], p0),
+                                                  VectorSub(m.PosedVertices[t.Indexes[2]], p0));
+                for (const std::uint32_t i : t.Indexes) {
+                    ++corners;
+                    if (VectorDot(cross, m.PosedNormals[i]) < 0.0f) ++outward;
+                }
+            }
+            EXPECT_GT(outward, corners * 85 / 100) << "surface " << s << " frame " << f;
         }
     EXPECT_EQ(m.TagOrigins.size(), 17u);
 }

@@ -193,7 +193,9 @@ TReferencePose ReferencePose(const TMDM& mdm, const TMDX& mdx, std::uint32_t fra
             const TVector placed = VectorAdd(
                 TransformPoint(Flip(w.Offset, true, false), r.BoneInverses.at(b)), r.BonePositions.at(b));
             p = VectorAdd(p, VectorScale(placed, w.Weight));
-            n = VectorAdd(n, VectorScale(TransformPoint(v.Normal, r.BoneMatrices.at(b)), w.Weight));
+            // The normal is turned like the offset (the inverse has no translation).
+            n = VectorAdd(
+                n, VectorScale(TransformPoint(Flip(v.Normal, true, false), r.BoneInverses.at(b)), w.Weight));
         }
         r.Vertices.push_back(Flip(p, false, true));
         r.Normals.push_back(Flip(n, false, true));
@@ -263,7 +265,7 @@ bool ConvertMD3(const TMD3& md3, const std::string& name, TMDM& mdm, TMDX& mdx) 
             const TMD3Vertex& mv = src.Vertices[v];
             const TVector pos = {mv.X / 64.0f, mv.Y / 64.0f, mv.Z / 64.0f};
             const std::size_t b = v % 3;
-            s.Vertices.push_back(Vertex(directionFor(DecodeNormal(mv.Normal), inverses[b]),
+            s.Vertices.push_back(Vertex(Flip(directionFor(DecodeNormal(mv.Normal), matrices[b]), true, false),
                                         src.TexCoords[v].S, 1.0f - src.TexCoords[v].T,
                                         {Weight(static_cast<std::int32_t>(b), 1.0f, offsetFor(pos, b))}));
         }
