@@ -132,6 +132,19 @@ void TStageBinder::DrawSurface(TShaders* shaders, std::int32_t shaderIndex, cons
 }
 
 void TStageBinder::DrawSurfaceBatch(std::int32_t units, const TGeometry& geometry) {
+    // The units of one batch stand for passes drawn one over the other: the later units combine with the
+    // first through their texture environments, and only the first pass meets the picture behind the model.
+    // So the batch blends with the frame buffer as its first unit's stage does; the white base pass does not
+    // blend (a filter stage on unit 1 multiplies the lit white, not the background).
+    const std::int32_t first = UnitStage_.empty() ? -1 : UnitStage_.front();
+    const TShaderTexture* firstStage =
+        first >= 0 && Shader_ ? &Shader_->Stages[static_cast<std::size_t>(first)] : nullptr;
+    if (firstStage && firstStage->GLTexture != 0) {
+        glEnable(GL_BLEND);
+        glBlendFunc(static_cast<GLenum>(firstStage->BlendSrc), static_cast<GLenum>(firstStage->BlendDst));
+    } else {
+        glDisable(GL_BLEND);
+    }
     switch (BatchAlpha_) {
     case ShaderAlpha::GT0:
         glEnable(GL_ALPHA_TEST);

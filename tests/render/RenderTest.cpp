@@ -289,6 +289,17 @@ TEST(Render, TexturedStageShowsItsColours) {
     EXPECT_LT(std::max(right.R, right.G), 15);
     EXPECT_EQ(s.Shaders.Shaders[0].Stages[0].StageIndex, 0);
     EXPECT_TRUE(IsBackground(p.At(2, 100)));
+    // The plain texture is a filter over the lit white pass drawn with it in one batch: it multiplies the
+    // white surface, never the picture behind the model, so another sky leaves the quad's colours alone.
+    s.V.View->Scene().SkyTopColor = 0x00FFFF00;
+    s.V.View->Scene().SkyBottomColor = 0x0000FF00;
+    const TPicture q = s.V.Draw();
+    for (const int x : {57, 143}) {
+        const TRGB a = p.At(x, 100), b = q.At(x, 100);
+        EXPECT_LE(std::abs(a.R - b.R) + std::abs(a.G - b.G) + std::abs(a.B - b.B), 3) << x;
+    }
+    s.V.View->Scene().SkyTopColor = DefaultSkyTopColor;
+    s.V.View->Scene().SkyBottomColor = DefaultSkyBottomColor;
 
     // A surface whose index is outside the database is drawn white.
     s.Model.Header.Surfaces[0].Shaders[0].Index = 5;
@@ -351,8 +362,10 @@ TEST(Render, StagesBeyondTheUnitsAreDrawnInBatches) {
     stages[0].GLTexture = white;
     stages[0].BlendSrc = ShaderBlend::One;
     stages[0].BlendDst = ShaderBlend::Zero;
-    stages[1].GLTexture = halves; // replaces the colour on unit 0 of the second batch
-    stages[2].GLTexture = white;  // modulates it on unit 1
+    stages[1].GLTexture = halves; // replaces the colour on unit 0 of the second batch, drawn over the first
+    stages[1].BlendSrc = ShaderBlend::One;
+    stages[1].BlendDst = ShaderBlend::Zero;
+    stages[2].GLTexture = white; // modulates it on unit 1
 
     s.V.View->Scene().TextureUnits = 2;
     s.V.View->SetLighting(false);
