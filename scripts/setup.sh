@@ -9,13 +9,12 @@ PACKAGES=(
   clang-format                           # source formatting (scripts/format.sh)
   qt6-base-dev libqt6opengl6-dev         # window toolkit (Widgets, OpenGL window)
   libgl-dev libglu1-mesa-dev             # legacy OpenGL and GLU
-  libzip-dev                             # PK3 (ZIP) archives
+  libzip-dev                             # PK3 (ZIP) archives; packing the demo archives
   libjpeg-dev                            # JPEG textures
   libsimpleini-dev                       # settings file
   libgtest-dev libgmock-dev googletest   # tests
   libbenchmark-dev                       # benchmarks
   xvfb xauth x11-apps imagemagick        # headless X server for GUI/GL tests, screenshots
-  zip unzip                              # building the demo game archive
   libgl1-mesa-dri                        # Mesa llvmpipe software rendering
 )
 

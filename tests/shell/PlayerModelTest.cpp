@@ -647,3 +647,41 @@ TEST(PlayerModelView, ARealPlayerModelIsPosedAndAnimated) {
     s.DrawViewPage();
     EXPECT_NE(s.Rgb, first);
 }
+
+#ifdef TARVEL_DEMO_GAME_DIR
+// The demo game's player model, from its archive: named animations, textures from the archive, drawn in its
+// colours (an olive jacket, skin), lit or not.
+TEST(PlayerModelView, TheDemoPlayerModelFromTheDemoGame) {
+    TShownWindow s(std::string("[Game]\nGameDir=") + TARVEL_DEMO_GAME_DIR + "\n");
+    TForm1& f = *s.F;
+    s.W.Dialogs.AnswerModal(PickEntry(QStringLiteral("body.mdm")));
+    s.W.Dialogs.AnswerModal(PickEntry(QStringLiteral("demo.mdx")));
+    Find<QAction>(f, "actionFileLoadfromgameMDMMDX")->trigger();
+    ASSERT_EQ(f.StatusText().toStdString(), "MDM/MDX loaded");
+    EXPECT_EQ(Find<QLineEdit>(f, "leName")->text().toStdString(), "GAME:\\\\models/players/demo/body.mdm");
+    EXPECT_EQ(Lines(Find<QComboBox>(f, "cbAnimName")), (std::vector<std::string>{"idle", "walk", "wave"}));
+    EXPECT_EQ(Find<QTreeWidget>(f, "tvBones")->topLevelItem(0)->text(0).toStdString(), "Bip01 Pelvis");
+    for (int surface = 0; surface < 2; ++surface)
+        EXPECT_GE(f.Resources.Result.ObjectOf(surface), 0) << "surface " << surface;
+
+    // "walk": its range and speed; the figure seen from its side, upright.
+    Find<QCheckBox>(f, "cbPlay")->setChecked(false);
+    Choose(Find<QComboBox>(f, "cbAnimName"), 1);
+    EXPECT_EQ(f.AnimationControls->tbStartFrame->value(), 10);
+    EXPECT_EQ(f.AnimationControls->tbEndFrame->value(), 25);
+    EXPECT_EQ(f.AnimationControls->eFPS->text().toStdString(), "16");
+    Find<QCheckBox>(f, "cbShowSkeleton")->click();
+    if (Find<QAction>(f, "actionViewShowTags")->isChecked()) Find<QAction>(f, "actionViewShowTags")->trigger();
+    f.ModelRotation = {90, 0, 0};
+    for (const bool lit : {true, false}) {
+        if (Find<QAction>(f, "actionViewLighting")->isChecked() != lit)
+            Find<QAction>(f, "actionViewLighting")->trigger();
+        s.DrawViewPage();
+        const int olive = s.Count([](int r, int g, int b) { return g > b + 15 && r > b && g > 40; });
+        const int skin = s.Count([](int r, int g, int b) { return r > g + 15 && g > b + 10 && r > 90; });
+        EXPECT_GT(olive, 300) << (lit ? "lit" : "unlit");
+        EXPECT_GT(skin, 30) << (lit ? "lit" : "unlit");
+    }
+    EXPECT_TRUE(s.W.Dialogs.Unexpected.empty());
+}
+#endif
