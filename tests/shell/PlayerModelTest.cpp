@@ -671,7 +671,8 @@ TEST(PlayerModelView, TheDemoPlayerModelFromTheDemoGame) {
     EXPECT_EQ(f.AnimationControls->tbEndFrame->value(), 25);
     EXPECT_EQ(f.AnimationControls->eFPS->text().toStdString(), "16");
     Find<QCheckBox>(f, "cbShowSkeleton")->click();
-    if (Find<QAction>(f, "actionViewShowTags")->isChecked()) Find<QAction>(f, "actionViewShowTags")->trigger();
+    if (Find<QAction>(f, "actionViewShowTags")->isChecked())
+        Find<QAction>(f, "actionViewShowTags")->trigger();
     f.ModelRotation = {90, 0, 0};
     for (const bool lit : {true, false}) {
         if (Find<QAction>(f, "actionViewLighting")->isChecked() != lit)
