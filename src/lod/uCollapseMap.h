@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace tarvel {
 
@@ -13,5 +14,9 @@ class TMDM;
 // otherwise index followed along the collapse map until it is below kept. A chain that does not come down
 // (a map that names a vertex itself, or a later one) ends at vertex 0, as does an index outside the surface.
 std::uint32_t MapVertex(const TMDM& model, int surface, std::uint32_t index, std::int64_t kept);
+
+// MapVertex for every vertex of the surface at once (entry i for vertex i), in time linear in the vertex
+// count however long the chains are; out keeps its storage between calls.
+void BuildVertexMap(const TMDM& model, int surface, std::int64_t kept, std::vector<std::uint32_t>& out);
 
 } // namespace tarvel

@@ -69,6 +69,7 @@ void TStageBinder::DrawSurface(TShaders* shaders, std::int32_t shaderIndex, cons
         glDisable(GL_TEXTURE_2D);
         glDepthFunc(GL_LESS);
         glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        BatchBlend_ = {};
         AddTextureUnit(-1, geometry);
     }
 
@@ -118,9 +119,11 @@ void TStageBinder::DrawSurface(TShaders* shaders, std::int32_t shaderIndex, cons
                 }
                 glEnable(GL_BLEND);
                 glBlendFunc(static_cast<GLenum>(st.BlendSrc), static_cast<GLenum>(st.BlendDst));
+                BatchBlend_ = {true, st.BlendSrc, st.BlendDst};
             } else {
                 glDisable(GL_BLEND);
                 glDisable(GL_TEXTURE_2D);
+                BatchBlend_ = {};
             }
             AddTextureUnit(static_cast<std::int32_t>(i), geometry);
         }
@@ -132,19 +135,15 @@ void TStageBinder::DrawSurface(TShaders* shaders, std::int32_t shaderIndex, cons
 }
 
 void TStageBinder::DrawSurfaceBatch(std::int32_t units, const TGeometry& geometry) {
-    // The units of one batch stand for passes drawn one over the other: the later units combine with the
-    // first through their texture environments, and only the first pass meets the picture behind the model.
-    // So the batch blends with the frame buffer as its first unit's stage does; the white base pass does not
-    // blend (a filter stage on unit 1 multiplies the lit white, not the background).
-    const std::int32_t first = UnitStage_.empty() ? -1 : UnitStage_.front();
-    const TShaderTexture* firstStage =
-        first >= 0 && Shader_ ? &Shader_->Stages[static_cast<std::size_t>(first)] : nullptr;
-    if (firstStage && firstStage->GLTexture != 0) {
-        glEnable(GL_BLEND);
-        glBlendFunc(static_cast<GLenum>(firstStage->BlendSrc), static_cast<GLenum>(firstStage->BlendDst));
-    } else {
+    // A batch that carries the white base pass and ends on a multiplying stage (a filter: what a plain
+    // texture resolves to) has already multiplied the lit white by its texture environments; blending that
+    // with the frame buffer as well would multiply the picture behind the model into the surface. Such a
+    // batch is drawn opaque, as the base pass is. Other blends (additive glows, alpha blends) meet the
+    // frame buffer as bound.
+    if (!UnitStage_.empty() && UnitStage_.front() < 0 && BatchBlend_.On &&
+        ((BatchBlend_.Src == ShaderBlend::DstColor && BatchBlend_.Dst == ShaderBlend::Zero) ||
+         (BatchBlend_.Src == ShaderBlend::Zero && BatchBlend_.Dst == ShaderBlend::SrcColor)))
         glDisable(GL_BLEND);
-    }
     switch (BatchAlpha_) {
     case ShaderAlpha::GT0:
         glEnable(GL_ALPHA_TEST);

@@ -48,6 +48,12 @@ class TStageBinder {
     std::int32_t UnitsUsed_ = 0;
     bool BasePass_ = true;
     std::uint8_t BatchAlpha_ = 0;
+    // The blend the last bound unit left set (it is the one the batch is drawn with).
+    struct TBlend {
+        bool On = false;
+        std::int32_t Src = 0;
+        std::int32_t Dst = 0;
+    } BatchBlend_;
     TShaderObj* Shader_ = nullptr;
     // What each unit of the batch being bound holds: -1 the white base pass, otherwise a stage number.
     std::vector<std::int32_t> UnitStage_;

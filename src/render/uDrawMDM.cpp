@@ -115,6 +115,8 @@ std::int32_t DrawMDM(TOGL& gl, const TViewScene& scene) {
     TStageBinder binder(gl, units, scene.MaskMode);
     // A stage that culls neither side leaves the cull-face mode as the last stage set it.
     binder.ResetCullMode = false;
+    // Posed normals are weighted sums: scaled weights or blended joints would otherwise change the shading.
+    glEnable(GL_NORMALIZE);
     for (std::size_t s = 0; s < mdm.Surfaces.size(); ++s) {
         const TMDMSurface& surf = mdm.Surfaces[s];
         std::int32_t index = surf.ShaderIndex;
@@ -160,6 +162,7 @@ std::int32_t DrawMDM(TOGL& gl, const TViewScene& scene) {
     glDisable(GL_TEXTURE_GEN_S);
     glDisable(GL_TEXTURE_GEN_T);
     glDisable(GL_LIGHTING);
+    glDisable(GL_NORMALIZE);
 
     // Bones and tags of this frame.
     PoseFrame(mdm, mdx, frame, 0);
@@ -177,10 +180,14 @@ void DrawLOD(TMDM& mdm, const TMDX& mdx, std::uint32_t frame, int surface, std::
     PoseFrame(mdm, mdx, frame, surface);
     const TMDMSurface& surf = mdm.Surfaces[static_cast<std::size_t>(surface)];
     const std::vector<TVector>& p = mdm.PosedVertices;
+    // The vertex each one is drawn as, worked out once for the surface.
+    static thread_local std::vector<std::uint32_t> drawnAs;
+    BuildVertexMap(mdm, surface, kept, drawnAs);
+    auto as = [&](std::uint32_t v) { return v < drawnAs.size() ? drawnAs[v] : 0u; };
     for (const TMDMTriangle& tri : surf.Triangles) {
-        const std::uint32_t a = MapVertex(mdm, surface, tri.Indexes[0], kept);
-        const std::uint32_t b = MapVertex(mdm, surface, tri.Indexes[1], kept);
-        const std::uint32_t c = MapVertex(mdm, surface, tri.Indexes[2], kept);
+        const std::uint32_t a = as(tri.Indexes[0]);
+        const std::uint32_t b = as(tri.Indexes[1]);
+        const std::uint32_t c = as(tri.Indexes[2]);
         if (a == b || b == c || a == c) continue;
         if (a >= p.size() || b >= p.size() || c >= p.size()) continue;
         glColor3f(1.0f, 1.0f, 1.0f);

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -174,7 +175,10 @@ void TAnimationControls::cbAnimNameChange() {
         ~TResume() { Flag = false; }
     } resume{SuspendFrameBarEvents_};
     tbStartFrame->setValue(first);
-    tbEndFrame->setValue(count + tbStartFrame->value() - 1);
+    // Numbers from the list file may be anything: the sum is taken wide and clamped by the bar.
+    const std::int64_t end = std::int64_t{count} + tbStartFrame->value() - 1;
+    tbEndFrame->setValue(
+        static_cast<int>(std::clamp<std::int64_t>(end, tbEndFrame->minimum(), tbEndFrame->maximum())));
     udFPS->SetPosition(fps);
     CurrentFrame = tbStartFrame->value();
     tbCurrentFrame->setValue(CurrentFrame);

@@ -23,4 +23,16 @@ TEST(CollapseMap, MapVertexFollowsTheChainBelowTheKeptCount) {
                            TCase{0, 9, 6, 0}, TCase{1, 5, 4, 0}, TCase{-1, 5, 4, 0}})
         EXPECT_EQ(MapVertex(mdm, c.Surface, c.Index, c.Kept), c.Expected)
             << "surface " << c.Surface << " index " << c.Index << " kept " << c.Kept;
+
+    // The whole surface at once gives the same answers.
+    mdm.Surfaces[0].Vertices.resize(6);
+    std::vector<std::uint32_t> all;
+    for (const std::int64_t kept : {-1, 0, 1, 2, 3, 4, 5, 6, 7}) {
+        BuildVertexMap(mdm, 0, kept, all);
+        ASSERT_EQ(all.size(), 6u);
+        for (std::uint32_t v = 0; v < 6; ++v)
+            EXPECT_EQ(all[v], MapVertex(mdm, 0, v, kept)) << "vertex " << v << " kept " << kept;
+    }
+    BuildVertexMap(mdm, 3, 4, all);
+    EXPECT_TRUE(all.empty());
 }

@@ -293,11 +293,17 @@ TEST(Render, TexturedStageShowsItsColours) {
     // white surface, never the picture behind the model, so another sky leaves the quad's colours alone.
     s.V.View->Scene().SkyTopColor = 0x00FFFF00;
     s.V.View->Scene().SkyBottomColor = 0x0000FF00;
-    const TPicture q = s.V.Draw();
+    const TPicture sky = s.V.Draw();
     for (const int x : {57, 143}) {
-        const TRGB a = p.At(x, 100), b = q.At(x, 100);
+        const TRGB a = p.At(x, 100), b = sky.At(x, 100);
         EXPECT_LE(std::abs(a.R - b.R) + std::abs(a.G - b.G) + std::abs(a.B - b.B), 3) << x;
     }
+    // An additive stage still adds to what lies behind: the quad takes the sky's colour.
+    s.Shaders.Shaders[0].Stages[0].BlendSrc = ShaderBlend::One;
+    s.Shaders.Shaders[0].Stages[0].BlendDst = ShaderBlend::One;
+    EXPECT_GT(s.V.Draw().At(57, 100).G, 150);
+    s.Shaders.Shaders[0].Stages[0].BlendSrc = ShaderBlend::DstColor;
+    s.Shaders.Shaders[0].Stages[0].BlendDst = ShaderBlend::Zero;
     s.V.View->Scene().SkyTopColor = DefaultSkyTopColor;
     s.V.View->Scene().SkyBottomColor = DefaultSkyBottomColor;
 
@@ -362,10 +368,8 @@ TEST(Render, StagesBeyondTheUnitsAreDrawnInBatches) {
     stages[0].GLTexture = white;
     stages[0].BlendSrc = ShaderBlend::One;
     stages[0].BlendDst = ShaderBlend::Zero;
-    stages[1].GLTexture = halves; // replaces the colour on unit 0 of the second batch, drawn over the first
-    stages[1].BlendSrc = ShaderBlend::One;
-    stages[1].BlendDst = ShaderBlend::Zero;
-    stages[2].GLTexture = white; // modulates it on unit 1
+    stages[1].GLTexture = halves; // replaces the colour on unit 0 of the second batch
+    stages[2].GLTexture = white;  // modulates it on unit 1
 
     s.V.View->Scene().TextureUnits = 2;
     s.V.View->SetLighting(false);

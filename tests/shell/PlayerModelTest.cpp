@@ -336,6 +336,21 @@ TEST(PlayerModels, PartialLoadsReplaceTheirPartAndKeepFolderCaptionAndSkin) {
     EXPECT_EQ(Lines(Find<QComboBox>(f, "cbAnimName")), (std::vector<std::string>{"stand", "bend"}));
     EXPECT_EQ(f.CurrentMDX.Frames.size(), 3u);
     EXPECT_EQ(f.CurrentMDM.Tags.size(), 1u);
+
+    // An animation list whose numbers run beyond any frame: the range ends on the last frame.
+    const std::string huge = w.Dir.File("huge.mdx");
+    fs::copy_file(SkeletonMDX(), huge);
+    WriteText(w.Dir.File("huge.aninc"),
+              "huge 1 2147483647 0 20 0 0 0\nlow -2147483647 -2147483647 0 20 0 0 0\n");
+    w.Dialogs.ChooseFile(huge);
+    Find<QAction>(f, "actionFileLoadMDX")->trigger();
+    ASSERT_EQ(Lines(Find<QComboBox>(f, "cbAnimName")), (std::vector<std::string>{"huge", "low"}));
+    Choose(Find<QComboBox>(f, "cbAnimName"), 0);
+    EXPECT_EQ(f.AnimationControls->tbStartFrame->value(), 1);
+    EXPECT_EQ(f.AnimationControls->tbEndFrame->value(), 2);
+    Choose(Find<QComboBox>(f, "cbAnimName"), 1);
+    EXPECT_EQ(f.AnimationControls->tbStartFrame->value(), 0);
+    EXPECT_EQ(f.AnimationControls->tbEndFrame->value(), 0);
 }
 
 TEST(PlayerModels, LoadFromFileDispatchesByFilterOrExtension) {
@@ -461,7 +476,7 @@ TEST(PlayerModels, ScaleWeightsScalesThePosedModel) {
     LoadPlayerModel(w, testsupport::Fixture("mdm/v_mp34.mdm"), testsupport::Fixture("mdm/v_mp34.mdx"));
     const auto [lo, hi] = PosedBounds(f.CurrentMDM, f.CurrentMDX, 0);
     QAction* scale = Find<QAction>(f, "actionModelMDMMDXScaleBones");
-    for (const char* text : {"1", "1.0", "abc", ""}) {
+    for (const char* text : {"1", "1.0", "abc", "", "1e300"}) {
         w.Dialogs.Input(text);
         scale->trigger();
     }
@@ -469,7 +484,7 @@ TEST(PlayerModels, ScaleWeightsScalesThePosedModel) {
     scale->trigger();
     EXPECT_EQ(f.ModelCaption(), "v_mp34.mdm");
     const auto inputs = w.Dialogs.CallsOf(TKind::Input);
-    ASSERT_EQ(inputs.size(), 5u);
+    ASSERT_EQ(inputs.size(), 6u);
     EXPECT_EQ(inputs[0].Title, "Enter the scaling factor");
     EXPECT_EQ(inputs[0].Text, "Scaling Factor");
 
@@ -502,7 +517,9 @@ TEST(PlayerModels, FromTheGameArchiveWithTheGameMarkerAndASkinEmbedded) {
     const TSnapshot md3 = TSnapshot::Of(f);
     QAction* load = Find<QAction>(f, "actionFileLoadfromgameMDMMDX");
 
-    // Cancelling either browser keeps the model held.
+    // Cancelling either browser keeps the model held, and the MDM dialog's file name (which the texture
+    // search reads for player models); a model from the archive empties it.
+    f.MDMOpenDialog.FileName = "/elsewhere/body.mdm";
     w.Dialogs.AnswerModal(PickEntry(QStringLiteral("body.mdm"), QDialog::Rejected));
     load->trigger();
     EXPECT_EQ(TSnapshot::Of(f), md3);
@@ -510,6 +527,7 @@ TEST(PlayerModels, FromTheGameArchiveWithTheGameMarkerAndASkinEmbedded) {
     w.Dialogs.AnswerModal(PickEntry(QStringLiteral("body.mdx"), QDialog::Rejected));
     load->trigger();
     EXPECT_EQ(TSnapshot::Of(f), md3);
+    EXPECT_EQ(f.MDMOpenDialog.FileName, "/elsewhere/body.mdm");
 
     w.Dialogs.AnswerModal(PickEntry(QStringLiteral("body.mdm")));
     w.Dialogs.AnswerModal(PickEntry(QStringLiteral("body.mdx")));
@@ -519,6 +537,7 @@ TEST(PlayerModels, FromTheGameArchiveWithTheGameMarkerAndASkinEmbedded) {
     EXPECT_EQ(f.ModelSource, msGameArchive);
     EXPECT_TRUE(f.ModelDir.empty());
     EXPECT_TRUE(f.OpenDialog.FileName.empty());
+    EXPECT_TRUE(f.MDMOpenDialog.FileName.empty());
     EXPECT_EQ(Find<QLineEdit>(f, "leName")->text().toStdString(), "GAME:\\\\models/players/test/body.mdm");
     EXPECT_EQ(f.ModelCaption(), "body.mdm");
     EXPECT_EQ(f.Model.ArchiveFolder, "models/players/test/");

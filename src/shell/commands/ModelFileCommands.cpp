@@ -258,6 +258,8 @@ void TModelFileCommands::actionModelClearExecute() {
     Form.ModelKind = mkNone;
     Form.CurrentMD3.Clear();
     Form.Model.ClearSkeletal();
+    Form.tabView->ResetLOD();
+    Form.AnimationControls->cbAnimName->clear();
     Form.ClearPanels();
     Form.ClearBonesTree();
     Form.MenusMD3();

@@ -4,6 +4,10 @@
 #include <QComboBox>
 #include <QDialog>
 
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
 #include "io/FileIO.h"
 #include "models/uDefaultBones.h"
 #include "models/uMD3.h"
@@ -42,7 +46,10 @@ void TPlayerModelCommands::ReadAnimationList(const std::string& mdxFile, TANINC&
 
 void TPlayerModelCommands::actionFileLoadfromgameMDMMDXExecute() {
     if (Form.GameDir.empty()) return;
-    Form.RunModelLoad(nullptr, [this](TBusyCursor& busy, bool& replaced) { LoadFromGame(busy, replaced); });
+    // A model from the archive has no file on disk: the MDM dialog's file name (the folder the texture search
+    // looks into for player models) is emptied when the model is replaced, kept otherwise.
+    Form.RunModelLoad(&Form.MDMOpenDialog,
+                      [this](TBusyCursor& busy, bool& replaced) { LoadFromGame(busy, replaced); });
 }
 
 void TPlayerModelCommands::LoadFromGame(TBusyCursor& busy, bool& replaced) {
@@ -66,9 +73,11 @@ void TPlayerModelCommands::LoadFromGame(TBusyCursor& busy, bool& replaced) {
     if (!animation.LoadFromFile(Form.TempDir + mdxEntry)) return;
     // The list is optional: an archive without it gives no named animations.
     const std::string anincEntry = ChangeFileExt(mdxEntry, ".aninc");
-    browser.ExtractGameEntry(anincEntry);
+    // A list left in the work folder by an earlier extraction does not belong to this animation.
+    std::error_code ignored;
+    std::filesystem::remove(std::filesystem::path(Form.TempDir + anincEntry), ignored);
     TANINC animations;
-    ReadAnimationList(Form.TempDir + anincEntry, animations);
+    if (browser.ExtractGameEntry(anincEntry)) ReadAnimationList(Form.TempDir + anincEntry, animations);
 
     Form.TakeOverSkeletal(mesh, animation, animations);
     replaced = true;
@@ -204,7 +213,8 @@ void TPlayerModelCommands::actionModelMDMMDXScaleBonesExecute() {
     std::string text;
     if (!Form.Dialogs().InputQuery("Enter the scaling factor", "Scaling Factor", text)) return;
     double factor = 0.0;
-    if (!TryStrToFloat(text, factor) || factor == 1.0) return;
+    // A factor beyond the float range would turn every posed position into infinity.
+    if (!TryStrToFloat(text, factor) || factor == 1.0 || !std::isfinite(static_cast<float>(factor))) return;
     // Posed positions are weighted sums: weights that add up to 1 scale the model about its origin.
     const auto f = static_cast<float>(factor);
     for (TMDMSurface& s : Form.CurrentMDM.Surfaces)
@@ -214,6 +224,8 @@ void TPlayerModelCommands::actionModelMDMMDXScaleBonesExecute() {
     Form.MarkModelChanged();
     Form.ResetAnimationControls();
     Form.ResetView();
+    // A locked view is not reset, but it shows the scaled model.
+    Form.RedrawIfViewShowing();
 }
 
 } // namespace tarvel
