@@ -164,10 +164,12 @@ std::int32_t DrawMDM(TOGL& gl, const TViewScene& scene) {
     glDisable(GL_LIGHTING);
     glDisable(GL_NORMALIZE);
 
-    // Bones and tags of this frame.
-    PoseFrame(mdm, mdx, frame, 0);
+    // Bones and tags of this frame, only when they are shown (no surface needs posing for them).
+    const bool tags = scene.ShowTags && !mdm.Tags.empty();
+    if (!scene.ShowSkeleton && !tags) return binder.Batches();
+    PoseFrame(mdm, mdx, frame, -1);
     if (scene.ShowSkeleton) DrawSkeleton(mdm, mdx);
-    if (scene.ShowTags && !mdm.Tags.empty()) DrawTags(mdm);
+    if (tags) DrawTags(mdm);
     return binder.Batches();
 }
 

@@ -129,9 +129,8 @@ bool TModelFileCommands::LoadAnyRow(int filter, const std::string& fileName, std
     case afMDX: {
         if (!skeletal) return false;
         TMDX animation;
-        if (!animation.LoadFromFile(fileName)) return false;
         TANINC animations;
-        TPlayerModelCommands::ReadAnimationList(fileName, animations);
+        if (!TPlayerModelCommands::ReadAnimation(fileName, animation, animations)) return false;
         Form.MDMOpenDialog.FileName = fileName;
         Form.TakeOverAnimation(animation, animations);
         message = "MDX loaded";
@@ -141,18 +140,17 @@ bool TModelFileCommands::LoadAnyRow(int filter, const std::string& fileName, std
     case afMDXFrames:
     case afMDXTags: {
         if (!skeletal) return false;
-        const bool read = filter == afMDXBones ? Form.CurrentMDX.LoadBonesFromFile(fileName)
-                          : filter == afMDXFrames
-                              ? Form.CurrentMDX.LoadFramesFromFile(fileName)
-                              : Form.CurrentMDM.LoadTagsFromFile(fileName, Form.AskLimit());
-        if (!read) return false;
+        using TPart = TPlayerModelCommands::TPart;
+        const TPart part = filter == afMDXBones    ? TPart::Bones
+                           : filter == afMDXFrames ? TPart::Frames
+                                                   : TPart::Tags;
+        std::string status;
+        if (!Form.PlayerModelCommands->ReadPart(part, fileName, status)) return false;
         Form.tabView->ResetLOD();
         Form.AnimationControls->cbAnimName->clear();
         Form.ForgetMapArchive();
         Form.PlayerModelPartLoaded();
-        message = filter == afMDXBones    ? "MDX bones loaded"
-                  : filter == afMDXFrames ? "MDX frames loaded"
-                                          : "MDX tags loaded";
+        message = status;
         return true;
     }
     case afMap: {

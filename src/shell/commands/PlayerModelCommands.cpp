@@ -41,6 +41,27 @@ void TPlayerModelCommands::ReadAnimationList(const std::string& mdxFile, TANINC&
     list.LoadFromFile(ChangeFileExt(mdxFile, ".aninc"));
 }
 
+bool TPlayerModelCommands::ReadAnimation(const std::string& mdxFile, TMDX& animation, TANINC& list) {
+    if (!animation.LoadFromFile(mdxFile)) return false;
+    ReadAnimationList(mdxFile, list);
+    return true;
+}
+
+bool TPlayerModelCommands::ReadPart(TPart part, const std::string& file, std::string& status) {
+    switch (part) {
+    case TPart::Bones:
+        status = "MDX bones loaded";
+        return Form.CurrentMDX.LoadBonesFromFile(file);
+    case TPart::Frames:
+        status = "MDX frames loaded";
+        return Form.CurrentMDX.LoadFramesFromFile(file);
+    case TPart::Tags:
+        status = "MDX tags loaded";
+        return Form.CurrentMDM.LoadTagsFromFile(file, Form.AskLimit());
+    }
+    return false;
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Whole player models
 
@@ -98,11 +119,9 @@ void TPlayerModelCommands::actionFileLoadMDMMDXExecute() {
         if (!mesh.LoadFromFile(mdmFile, Form.AskLimit())) return;
         Form.MDXOpenDialog.FileName.clear();
         if (!Form.Dialogs().ExecuteOpen(Form.MDXOpenDialog)) return;
-        const std::string mdxFile = Form.MDXOpenDialog.FileName;
         TMDX animation;
-        if (!animation.LoadFromFile(mdxFile)) return;
         TANINC animations;
-        ReadAnimationList(mdxFile, animations);
+        if (!ReadAnimation(Form.MDXOpenDialog.FileName, animation, animations)) return;
 
         busy.Start();
         Form.TakeOverSkeletal(mesh, animation, animations);
@@ -122,11 +141,9 @@ void TPlayerModelCommands::actionFileLoadMDXExecute() {
     if (!IsSkeletal(Form.ModelKind)) return;
     Form.RunModelLoad(&Form.MDXOpenDialog, [this](TBusyCursor& busy, bool& replaced) {
         if (!Form.Dialogs().ExecuteOpen(Form.MDXOpenDialog)) return;
-        const std::string mdxFile = Form.MDXOpenDialog.FileName;
         TMDX animation;
-        if (!animation.LoadFromFile(mdxFile)) return;
         TANINC animations;
-        ReadAnimationList(mdxFile, animations);
+        if (!ReadAnimation(Form.MDXOpenDialog.FileName, animation, animations)) return;
 
         busy.Start();
         replaced = true;
@@ -145,24 +162,8 @@ void TPlayerModelCommands::LoadPart(TPart part) {
     TFileDialog& dialog = part == TPart::Tags ? Form.MDMOpenDialog : Form.MDXOpenDialog;
     Form.RunModelLoad(&dialog, [this, part, &dialog](TBusyCursor& busy, bool&) {
         if (!Form.Dialogs().ExecuteOpen(dialog)) return;
-        const std::string file = dialog.FileName;
-        bool read = false;
-        const char* status = "";
-        switch (part) {
-        case TPart::Bones:
-            read = Form.CurrentMDX.LoadBonesFromFile(file);
-            status = "MDX bones loaded";
-            break;
-        case TPart::Frames:
-            read = Form.CurrentMDX.LoadFramesFromFile(file);
-            status = "MDX frames loaded";
-            break;
-        case TPart::Tags:
-            read = Form.CurrentMDM.LoadTagsFromFile(file, Form.AskLimit());
-            status = "MDX tags loaded";
-            break;
-        }
-        if (!read) return;
+        std::string status;
+        if (!ReadPart(part, dialog.FileName, status)) return;
 
         busy.Start();
         Form.ClearBonesTree();

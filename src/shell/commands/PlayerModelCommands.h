@@ -13,6 +13,7 @@
 namespace tarvel {
 
 class TANINC;
+class TMDX;
 class TBusyCursor;
 class TForm1;
 
@@ -32,9 +33,17 @@ class TPlayerModelCommands : public QObject {
     // The ".aninc" list beside an MDX file (same name, extension ".aninc"): empty when there is none. Throws
     // EConvertError for an animation line whose columns are not all integers.
     static void ReadAnimationList(const std::string& mdxFile, TANINC& list);
+    // An MDX file and the list beside it, into objects of their own; false when the MDX is refused (the list
+    // is then not read).
+    static bool ReadAnimation(const std::string& mdxFile, TMDX& animation, TANINC& list);
+
+    // The parts of the player model held that a file can replace on its own.
+    enum class TPart { Bones, Frames, Tags };
+    // Replaces that part from the file; false (the model unchanged) when the reader refuses it. status: what
+    // the status bar tells after a success.
+    bool ReadPart(TPart part, const std::string& file, std::string& status);
 
   private:
-    enum class TPart { Bones, Frames, Tags };
     void LoadPart(TPart part);
     void LoadFromGame(TBusyCursor& busy, bool& replaced);
 
