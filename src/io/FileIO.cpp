@@ -108,10 +108,8 @@ TSafeFileWriter::TSafeFileWriter(const std::string& fileName) : Target_(fileName
 }
 
 TSafeFileWriter::~TSafeFileWriter() {
-    if (Fd_ >= 0) {
-        ::close(Fd_);
-        ::unlink(Temp_.c_str());
-    }
+    if (Fd_ >= 0) ::close(Fd_);
+    if (!Committed_) ::unlink(Temp_.c_str());
 }
 
 bool TSafeFileWriter::Flush() {
@@ -143,14 +141,64 @@ bool TSafeFileWriter::Write(const void* data, std::uint64_t n) {
     return true;
 }
 
-bool TSafeFileWriter::Commit() {
+bool TSafeFileWriter::Finish() {
+    if (Finished_) return Ok_;
     if (Fd_ < 0) return false;
-    bool ok = Flush() && ::fsync(Fd_) == 0;
-    ok = (::close(Fd_) == 0) && ok;
+    Finished_ = true;
+    Ok_ = Flush() && ::fsync(Fd_) == 0 && Ok_;
+    Ok_ = (::close(Fd_) == 0) && Ok_;
     Fd_ = -1;
-    if (ok) ok = ::rename(Temp_.c_str(), Target_.c_str()) == 0;
-    if (!ok) ::unlink(Temp_.c_str());
-    return ok;
+    return Ok_;
+}
+
+bool TSafeFileWriter::Commit() {
+    if (Committed_ || !Finish()) return false;
+    Committed_ = ::rename(Temp_.c_str(), Target_.c_str()) == 0;
+    return Committed_;
+}
+
+bool CommitTogether(TSafeFileWriter& first, TSafeFileWriter& second) {
+    if (first.Committed_ || second.Committed_ || !first.Finish() || !second.Finish()) return false;
+    // The first target's previous file: linked under a second name, or moved aside where links are not
+    // possible.
+    const std::string backup = first.Temp_ + ".prev";
+    bool previous = false;
+    bool linked = false;
+    if (::link(first.Target_.c_str(), backup.c_str()) == 0) {
+        previous = linked = true;
+    } else if (errno != ENOENT) {
+        if (::rename(first.Target_.c_str(), backup.c_str()) != 0) return false;
+        previous = true;
+    }
+    const auto restore = [&] {
+        if (previous)
+            ::rename(backup.c_str(), first.Target_.c_str());
+        else
+            ::unlink(first.Target_.c_str());
+    };
+    if (::rename(first.Temp_.c_str(), first.Target_.c_str()) != 0) {
+        if (linked)
+            ::unlink(backup.c_str());
+        else if (previous)
+            ::rename(backup.c_str(), first.Target_.c_str());
+        return false;
+    }
+    first.Committed_ = true;
+    if (::rename(second.Temp_.c_str(), second.Target_.c_str()) != 0) {
+        restore();
+        return false;
+    }
+    second.Committed_ = true;
+    if (previous) ::unlink(backup.c_str());
+    return true;
+}
+
+bool SaveBytesTogether(const std::string& firstFile, const std::vector<std::uint8_t>& first,
+                       const std::string& secondFile, const std::vector<std::uint8_t>& second) {
+    TSafeFileWriter a(firstFile);
+    TSafeFileWriter b(secondFile);
+    if (!a.Write(first.data(), first.size()) || !b.Write(second.data(), second.size())) return false;
+    return CommitTogether(a, b);
 }
 
 } // namespace tarvel

@@ -48,15 +48,28 @@ class TSafeFileWriter {
     std::uint64_t Position() const { return Written_; }
     // Flushes, syncs and renames; false (and the target untouched) on any error.
     bool Commit();
+    // Flushes, syncs and closes the temporary file without renaming it; false on any error.
+    bool Finish();
 
   private:
+    friend bool CommitTogether(TSafeFileWriter& first, TSafeFileWriter& second);
     std::string Target_;
     std::string Temp_;
     int Fd_ = -1;
     bool Ok_ = true;
+    bool Finished_ = false;
+    bool Committed_ = false;
     std::uint64_t Written_ = 0;
     std::vector<std::uint8_t> Buffer_;
     bool Flush();
 };
+
+// Commits two files as one: both targets are replaced, or neither. The first target's previous file is kept
+// aside until the second is in place, and put back when the second cannot be.
+bool CommitTogether(TSafeFileWriter& first, TSafeFileWriter& second);
+
+// Writes two files as one (see CommitTogether). Throws EFileError when a file cannot be created.
+bool SaveBytesTogether(const std::string& firstFile, const std::vector<std::uint8_t>& first,
+                       const std::string& secondFile, const std::vector<std::uint8_t>& second);
 
 } // namespace tarvel

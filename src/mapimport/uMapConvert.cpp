@@ -22,17 +22,12 @@ std::string Lower(const std::string& s) {
     return r;
 }
 
-// One coordinate in 1/64 units, rounded to the nearest integer (ties to even). Values beyond the 16-bit range
-// are clamped (NaN gives 0) and counted. stored receives the coordinate that the stored value stands for when
-// clamped.
+// One coordinate as an MD3 vertex stores it; stored receives the coordinate that the stored value stands for
+// when it was clamped.
 std::int16_t PackCoordinate(float v, std::int32_t& clamped, float& stored) {
-    const float scaled = std::nearbyint(v * VertexScale);
-    if (scaled >= -32768.0f && scaled <= 32767.0f) return static_cast<std::int16_t>(scaled);
-    ++clamped;
-    const std::int16_t r = std::isnan(scaled) ? std::int16_t{0}
-                           : scaled < 0.0f    ? std::int16_t{-32768}
-                                              : std::int16_t{32767};
-    stored = static_cast<float>(r) / VertexScale;
+    const std::int32_t before = clamped;
+    const std::int16_t r = PackVertexCoordinate(v, clamped);
+    if (clamped != before) stored = static_cast<float>(r) / VertexScale;
     return r;
 }
 

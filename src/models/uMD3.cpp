@@ -44,6 +44,14 @@ void NameToArray(const std::string& text, char* dest, std::size_t size) {
     std::memset(dest + n, 0, size - n);
 }
 
+std::int16_t PackVertexCoordinate(float v, std::int32_t& clamped) {
+    const float scaled = std::nearbyint(v * 64.0f);
+    if (scaled >= -32768.0f && scaled <= 32767.0f) return static_cast<std::int16_t>(scaled);
+    ++clamped;
+    if (std::isnan(scaled)) return 0;
+    return scaled < 0.0f ? std::int16_t{-32768} : std::int16_t{32767};
+}
+
 TVector DecodeNormal(std::uint16_t n) {
     const long double lat = static_cast<long double>((n >> 8) & 0xFF) * TwoPi / 255.0L;
     const long double lng = static_cast<long double>(n & 0xFF) * TwoPi / 255.0L;

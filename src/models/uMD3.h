@@ -116,6 +116,9 @@ template <std::size_t N> void NameToArray(const std::string& text, char (&dest)[
 }
 
 TVector DecodeNormal(std::uint16_t n);
+// One coordinate in 1/64 units as an MD3 vertex stores it: v x 64 rounded to the nearest integer (ties to
+// even). Values beyond the 16-bit range are clamped (NaN gives 0) and counted in clamped.
+std::int16_t PackVertexCoordinate(float v, std::int32_t& clamped);
 std::uint16_t EncodeNormal(const TVector& v);
 
 class TMD3 {

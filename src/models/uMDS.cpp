@@ -1,0 +1,320 @@
+#include "models/uMDS.h"
+
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+#include "io/BinaryReader.h"
+#include "io/FileIO.h"
+#include "math/uCalc.h"
+#include "models/uMD3.h"
+
+namespace tarvel {
+
+namespace {
+
+constexpr std::uint64_t SurfaceBlockSize = sizeof(TMDMSurfaceFields);
+constexpr std::uint64_t VertexSize = sizeof(TMDSVertexFields);
+constexpr std::uint64_t WeightSize = sizeof(TMDMWeight);
+constexpr std::uint64_t TriangleSize = sizeof(TMDMTriangle);
+constexpr std::uint64_t TagSize = sizeof(TMDSTag);
+constexpr std::uint64_t BoneSize = sizeof(TMDSBone);
+constexpr std::uint64_t FrameBlockSize = sizeof(TMDXFrameFields);
+constexpr std::uint64_t CompressedBoneSize = sizeof(TMDXCompressedBone);
+
+bool InBones(std::int64_t index, std::uint32_t bones) {
+    return index >= 0 && index < static_cast<std::int64_t>(bones);
+}
+
+bool ReadSurface(TBudgetReader& in, std::uint64_t start, std::uint32_t bones, TMDSSurface& s) {
+    TMDMSurfaceFields& f = s;
+    if (!in.SeekTo(start) || !in.Read(f)) return false;
+    if (!in.Plausible(s.NumVerts, VertexSize) || !in.Plausible(s.NumTriangles, TriangleSize) ||
+        !in.Plausible(s.NumBoneRefs, 4))
+        return false;
+    if (s.NumVerts > 0) {
+        if (!in.SeekTo(start + s.OfsVerts) || !in.Take(s.NumVerts, VertexSize)) return false;
+        s.Vertices.resize(s.NumVerts);
+        for (TMDSVertex& v : s.Vertices) {
+            TMDSVertexFields& vf = v;
+            if (!in.R.Read(vf)) return false;
+            if (v.NumWeights > 0 && !in.ReadArray(v.Weights, v.NumWeights)) return false;
+            for (const TMDMWeight& w : v.Weights)
+                if (!InBones(w.BoneIndex, bones)) return false;
+        }
+    }
+    if (s.NumTriangles > 0) {
+        if (!in.SeekTo(start + s.OfsTriangles) || !in.ReadArray(s.Triangles, s.NumTriangles)) return false;
+        for (const TMDMTriangle& t : s.Triangles)
+            for (std::uint32_t i : t.Indexes)
+                if (i >= s.NumVerts) return false;
+    }
+    if (s.NumVerts > 0) {
+        if (!in.SeekTo(start + s.OfsCollapseMap) || !in.ReadArray(s.CollapseMap, s.NumVerts)) return false;
+        for (std::uint32_t c : s.CollapseMap)
+            if (c >= s.NumVerts) return false;
+    }
+    if (s.NumBoneRefs > 0) {
+        if (!in.SeekTo(start + s.OfsBoneRefs) || !in.ReadArray(s.BoneRefs, s.NumBoneRefs)) return false;
+        for (std::uint32_t b : s.BoneRefs)
+            if (b >= bones) return false;
+    }
+    return true;
+}
+
+// Frames lie one after another: one check covers them all before anything is sized.
+bool ReadFrames(TBudgetReader& in, std::uint32_t count, std::uint32_t bones, std::vector<TMDSFrame>& frames) {
+    const std::uint64_t frameSize = FrameBlockSize + CompressedBoneSize * bones;
+    if (!in.Take(count, frameSize)) return false;
+    frames.resize(count);
+    for (TMDSFrame& fr : frames) {
+        TMDXFrameFields& ff = fr;
+        if (!in.R.Read(ff) || !in.R.ReadArray(fr.Bones, bones)) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void TMDS::Clear() {
+    Surfaces.clear();
+    Surfaces.shrink_to_fit();
+    Tags.clear();
+    Tags.shrink_to_fit();
+    Bones.clear();
+    Bones.shrink_to_fit();
+    Frames.clear();
+    Frames.shrink_to_fit();
+    Header.NumSurfaces = 0;
+    Header.NumTags = 0;
+    Header.NumBones = 0;
+    Header.NumFrames = 0;
+}
+
+bool TMDS::LoadFromFile(const std::string& fileName) {
+    Clear();
+    std::vector<std::uint8_t> data;
+    const bool read = ReadWholeFile(fileName, data, "MDSW"); // throws when the file cannot be opened
+    return read && LoadFromMemory(data);
+}
+
+bool TMDS::LoadFromMemory(std::span<const std::uint8_t> data) {
+    Clear();
+    bool ok = false;
+    try {
+        TBudgetReader in(data);
+        ok = [&] {
+            TMDSHeader h;
+            if (!in.Read(h) || std::memcmp(h.Ident, "MDSW", 4) != 0) return false;
+            Header = h;
+            Header.NumSurfaces = Header.NumTags = Header.NumBones = Header.NumFrames = 0;
+            if (!in.Plausible(h.NumSurfaces, SurfaceBlockSize) || !in.Plausible(h.NumTags, TagSize) ||
+                !in.Plausible(h.NumBones, BoneSize))
+                return false;
+
+            // The bones first: every other section names them.
+            if (!in.SeekTo(h.OfsBones) || !in.ReadArray(Bones, h.NumBones)) return false;
+            for (const TMDSBone& b : Bones)
+                if (b.Parent != -1 && !InBones(b.Parent, h.NumBones)) return false;
+
+            Surfaces.resize(h.NumSurfaces);
+            std::uint64_t start = h.OfsSurfaces;
+            for (TMDSSurface& s : Surfaces) {
+                if (!ReadSurface(in, start, h.NumBones, s)) return false;
+                start += s.OfsEnd;
+            }
+            if (!in.SeekTo(h.OfsTags) || !in.ReadArray(Tags, h.NumTags)) return false;
+            for (const TMDSTag& t : Tags)
+                if (!InBones(t.BoneIndex, h.NumBones)) return false;
+            if (!in.SeekTo(h.OfsFrames) || !ReadFrames(in, h.NumFrames, h.NumBones, Frames)) return false;
+            Header = h;
+            return true;
+        }();
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    } catch (const std::length_error&) {
+        ok = false;
+    }
+    if (!ok) Clear();
+    return ok;
+}
+
+std::uint32_t MDSTagReferenceFrame(std::uint32_t frameCount) {
+    return frameCount > 0 && frameCount - 1 > 3812 ? 3812 : 0;
+}
+
+namespace {
+
+// The numbering of the converted skeleton: tag bones are left out, the others numbered in order.
+class TBoneNumbering {
+  public:
+    explicit TBoneNumbering(const TMDS& model) : Model_(model), NewIndex_(model.Bones.size(), -1) {
+        for (std::size_t i = 0; i < model.Bones.size(); ++i)
+            if (!model.IsTagBone(i)) {
+                NewIndex_[i] = static_cast<std::int32_t>(OldIndex_.size());
+                OldIndex_.push_back(i);
+            }
+    }
+
+    const std::vector<std::size_t>& Kept() const { return OldIndex_; }
+
+    // The new index of a bone; a tag bone stands for its nearest ancestor that is kept; -1 when there is
+    // none or the index is not a bone. The walk is bounded: parents that form a loop end it.
+    std::int32_t Map(std::int64_t bone) const {
+        for (std::size_t steps = 0; steps <= NewIndex_.size(); ++steps) {
+            if (bone < 0 || static_cast<std::uint64_t>(bone) >= NewIndex_.size()) return -1;
+            const auto b = static_cast<std::size_t>(bone);
+            if (NewIndex_[b] >= 0) return NewIndex_[b];
+            bone = Model_.Bones[b].Parent;
+        }
+        return -1;
+    }
+
+    // The kept parent of a bone (the bone itself left out).
+    std::int32_t Parent(std::size_t bone) const { return Map(Model_.Bones[bone].Parent); }
+
+  private:
+    const TMDS& Model_;
+    std::vector<std::int32_t> NewIndex_;
+    std::vector<std::size_t> OldIndex_;
+};
+
+void ConvertAnimation(const TMDS& model, const TBoneNumbering& numbering, TMDX& animation) {
+    const std::vector<std::size_t>& kept = numbering.Kept();
+    TMDXHeader& h = animation.Header;
+    h = TMDXHeader{};
+    std::memcpy(h.Name, model.Header.Name, sizeof h.Name);
+    h.NumFrames = model.Header.NumFrames;
+    h.NumBones = static_cast<std::uint32_t>(kept.size());
+    h.TorsoParent = model.Header.TorsoParent;
+
+    animation.Frames.resize(model.Frames.size());
+    for (std::size_t f = 0; f < model.Frames.size(); ++f) {
+        const TMDSFrame& in = model.Frames[f];
+        TMDXFrame& out = animation.Frames[f];
+        static_cast<TMDXFrameFields&>(out) = in;
+        out.Bones.resize(kept.size());
+        for (std::size_t b = 0; b < kept.size(); ++b) {
+            const TMDXCompressedBone& c = in.Bones[kept[b]];
+            out.Bones[b] = {{c.Angles[0], c.Angles[1], c.Angles[2], 0}, {c.OfsAngles[0], c.OfsAngles[1]}};
+        }
+    }
+
+    animation.Bones.resize(kept.size());
+    for (std::size_t b = 0; b < kept.size(); ++b) {
+        const TMDSBone& in = model.Bones[kept[b]];
+        TMDXBone& out = animation.Bones[b];
+        std::memcpy(out.Name, in.Name, sizeof out.Name);
+        out.TorsoWeight = in.TorsoWeight;
+        out.ParentDist = in.ParentDist;
+        out.Flags = in.Flags;
+        out.Parent = numbering.Parent(kept[b]);
+    }
+}
+
+void ConvertSurface(const TMDSSurface& in, const TBoneNumbering& numbering, TMDMSurface& out) {
+    out.Ident = 9;
+    std::memcpy(out.Name, in.Name, sizeof out.Name);
+    std::memcpy(out.Shader, in.Shader, sizeof out.Shader);
+    out.MinLOD = in.MinLOD;
+    out.NumVerts = in.NumVerts;
+    out.NumTriangles = in.NumTriangles;
+    out.NumBoneRefs = in.NumBoneRefs;
+    out.Vertices.resize(in.Vertices.size());
+    for (std::size_t v = 0; v < in.Vertices.size(); ++v) {
+        const TMDSVertex& a = in.Vertices[v];
+        TMDMVertex& b = out.Vertices[v];
+        b.Normal = a.Normal;
+        b.TexCoords[0] = a.TexCoords[0];
+        b.TexCoords[1] = a.TexCoords[1];
+        b.NumWeights = a.NumWeights;
+        b.Weights = a.Weights;
+        for (TMDMWeight& w : b.Weights)
+            w.BoneIndex = numbering.Map(w.BoneIndex);
+    }
+    out.Triangles = in.Triangles;
+    out.CollapseMap = in.CollapseMap;
+    out.BoneRefs.resize(in.BoneRefs.size());
+    for (std::size_t i = 0; i < in.BoneRefs.size(); ++i)
+        out.BoneRefs[i] = static_cast<std::uint32_t>(numbering.Map(in.BoneRefs[i]));
+}
+
+// Rows 0-2 of Rx(angle 2) * Ry(-angle 0) * Rz(angle 1), from the compressed angles of a bone.
+TAxis TagAxis(const TMDXCompressedBone& c) {
+    const TMatrix m = MatrixMultiply(MatrixMultiply(RotationMatrixX(MDXAngleToDegrees(c.Angles[2])),
+                                                    RotationMatrixY(-MDXAngleToDegrees(c.Angles[0]))),
+                                     RotationMatrixZ(MDXAngleToDegrees(c.Angles[1])));
+    TAxis a;
+    for (int r = 0; r < 3; ++r)
+        a.Rows[r] = {m(r, 0), m(r, 1), m(r, 2)};
+    return a;
+}
+
+// The tag bones each converted tag stands on: those the list names, then the others in bone order.
+std::vector<std::size_t> TagBones(const TMDS& model, std::size_t count) {
+    std::vector<std::size_t> bones;
+    std::vector<bool> named(model.Bones.size(), false);
+    for (std::size_t s = 0; s < count && s < model.Tags.size(); ++s) {
+        const auto b = static_cast<std::size_t>(model.Tags[s].BoneIndex); // checked by the reader
+        bones.push_back(b);
+        named[b] = true;
+    }
+    for (std::size_t b = 0; b < model.Bones.size() && bones.size() < count; ++b)
+        if (model.IsTagBone(b) && !named[b]) bones.push_back(b);
+    return bones;
+}
+
+void ConvertTags(const TMDS& model, const TBoneNumbering& numbering, std::uint32_t count, TMDM& mesh) {
+    const std::uint32_t frame = MDSTagReferenceFrame(model.Header.NumFrames);
+    const std::vector<std::size_t> bones = TagBones(model, count);
+    mesh.Tags.resize(bones.size());
+    for (std::size_t s = 0; s < bones.size(); ++s) {
+        TMDMTag& tag = mesh.Tags[s];
+        if (s < model.Tags.size())
+            std::memcpy(tag.Name, model.Tags[s].Name, sizeof tag.Name);
+        else
+            NameToArray("tag" + std::to_string(s), tag.Name);
+        const std::size_t t = bones[s];
+        const std::int32_t p = numbering.Parent(t);
+        tag.BoneIndex = p;
+        // The parent and its ancestors, root first; the kept skeleton has no loops, but a bound keeps a
+        // contradictory file from running on.
+        std::vector<std::uint32_t> chain;
+        std::int32_t b = p;
+        while (b >= 0 && chain.size() < numbering.Kept().size()) {
+            chain.push_back(static_cast<std::uint32_t>(b));
+            b = numbering.Parent(numbering.Kept()[static_cast<std::size_t>(b)]);
+        }
+        tag.BoneRefs.assign(chain.rbegin(), chain.rend());
+        tag.NumBoneRefs = static_cast<std::uint32_t>(tag.BoneRefs.size());
+        tag.Offset = {0.0f, 0.0f, 0.0f};
+        tag.Axis = frame < model.Frames.size() ? TagAxis(model.Frames[frame].Bones[t]) : TagAxis({});
+    }
+    mesh.Header.NumTags = static_cast<std::uint32_t>(mesh.Tags.size());
+}
+
+} // namespace
+
+void ConvertToMDMMDX(const TMDS& model, TMDM& mesh, TMDX& animation) {
+    mesh.Clear();
+    animation.Clear();
+    const TBoneNumbering numbering(model);
+    ConvertAnimation(model, numbering, animation);
+
+    TMDMHeader& h = mesh.Header;
+    h = TMDMHeader{};
+    std::memcpy(h.Name, model.Header.Name, sizeof h.Name);
+    // The two level-of-detail numbers sit the other way round in an MDM.
+    h.LODScale = model.Header.LODBias;
+    h.LODBias = model.Header.LODScale;
+    mesh.Surfaces.resize(model.Surfaces.size());
+    for (std::size_t i = 0; i < model.Surfaces.size(); ++i) {
+        ConvertSurface(model.Surfaces[i], numbering, mesh.Surfaces[i]);
+        if (i < mesh.LOD.size()) mesh.LOD[i] = {mesh.Surfaces[i].NumVerts, mesh.Surfaces[i].NumVerts};
+    }
+    h.NumSurfaces = static_cast<std::uint32_t>(mesh.Surfaces.size());
+    const auto tagBones = static_cast<std::uint32_t>(model.Bones.size() - numbering.Kept().size());
+    ConvertTags(model, numbering, tagBones, mesh);
+}
+
+} // namespace tarvel

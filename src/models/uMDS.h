@@ -1,0 +1,107 @@
+// The MDS model: the older single-file skeletal format (mesh, skeleton, frames and tags in one file), its
+// reader, and the conversion into an MDM mesh and an MDX animation, after which the model is handled like any
+// MDM/MDX pair. Bones flagged as tag bones leave the skeleton and become MDM tags.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "models/uMDM.h"
+#include "models/uMDX.h"
+
+namespace tarvel {
+
+// The 120 bytes at the start of an MDS file.
+struct TMDSHeader {
+    char Ident[4] = {'M', 'D', 'S', 'W'};
+    std::int32_t Version = 4; // not examined
+    char Name[64] = {};
+    float LODScale = 0.0f;
+    float LODBias = 0.0f;
+    std::uint32_t NumFrames = 0;
+    std::uint32_t NumBones = 0;
+    std::uint32_t OfsFrames = 0;
+    std::uint32_t OfsBones = 0;
+    std::int32_t TorsoParent = 0;
+    std::uint32_t NumSurfaces = 0;
+    std::uint32_t OfsSurfaces = 0;
+    std::uint32_t NumTags = 0;
+    std::uint32_t OfsTags = 0;
+    std::uint32_t OfsEnd = 0;
+};
+
+// The 32 bytes of a vertex as stored in the file; its weights (MDM layout) follow.
+struct TMDSVertexFields {
+    TVector Normal;
+    float TexCoords[2] = {};
+    std::uint32_t NumWeights = 0;
+    std::int32_t FixedParent = 0; // read, not carried into the MDM
+    float FixedDist = 0.0f;       // read, not carried into the MDM
+};
+
+struct TMDSVertex : TMDSVertexFields {
+    std::vector<TMDMWeight> Weights;
+};
+
+// The surface block is the MDM one (offsets relative to the surface start).
+struct TMDSSurface : TMDMSurfaceFields {
+    std::vector<TMDSVertex> Vertices;
+    std::vector<TMDMTriangle> Triangles;
+    std::vector<std::uint32_t> CollapseMap;
+    std::vector<std::uint32_t> BoneRefs;
+};
+
+struct TMDSTag {
+    char Name[64] = {};
+    float TorsoWeight = 0.0f;
+    std::int32_t BoneIndex = 0; // the tag bone
+};
+
+// Frames and bones have the MDX layouts.
+using TMDSFrame = TMDXFrame;
+using TMDSBone = TMDXBone;
+
+static_assert(sizeof(TMDSHeader) == 120);
+static_assert(sizeof(TMDSVertexFields) == 32);
+static_assert(sizeof(TMDSTag) == 72);
+static_assert(std::is_trivially_copyable_v<TMDSHeader> && std::is_trivially_copyable_v<TMDSVertexFields> &&
+              std::is_trivially_copyable_v<TMDSTag>);
+
+class TMDS {
+  public:
+    TMDSHeader Header;
+    std::vector<TMDSSurface> Surfaces; // length = Header.NumSurfaces
+    std::vector<TMDSTag> Tags;         // length = Header.NumTags
+    std::vector<TMDSBone> Bones;       // length = Header.NumBones; flags not 0: a tag bone
+    std::vector<TMDSFrame> Frames;     // length = Header.NumFrames; each with one compressed bone per bone
+
+    // Empties the model, then reads it. False on a wrong ident, a short file, or a file that contradicts
+    // itself: a triangle or collapse-map entry not below the surface's vertex count, a bone index (of a
+    // weight, a surface's bone reference, a tag, a bone's parent) outside the bone list. The model then holds
+    // nothing. Throws EFileError when the file cannot be opened.
+    bool LoadFromFile(const std::string& fileName);
+    bool LoadFromMemory(std::span<const std::uint8_t> data);
+    void Clear();
+
+    bool IsTagBone(std::size_t bone) const { return bone < Bones.size() && Bones[bone].Flags != 0; }
+};
+
+// The frame whose tag bones give the converted tags their axes: 3812 when the model has more frames than
+// 3813, otherwise 0.
+std::uint32_t MDSTagReferenceFrame(std::uint32_t frameCount);
+
+// Fills mesh and animation (both emptied first) from the model: tag bones left out of the skeleton and the
+// other bones renumbered without gaps, parents, weights and bone references following; one MDM tag per tag
+// bone, on the tag bone's parent, with the tag bone's rotation in the reference frame as its axis.
+//
+// What the game's files never hold is given a meaning here: a parent, weight or bone reference that names a
+// tag bone names that tag bone's nearest ancestor that is not a tag bone (-1 when there is none); tag bones
+// that no tag of the list names become the tags after the list's, in bone order, named "tag" + their tag
+// number; a model without frames gives its tags unrotated axes.
+void ConvertToMDMMDX(const TMDS& model, TMDM& mesh, TMDX& animation);
+
+} // namespace tarvel
