@@ -1,5 +1,5 @@
-// tarvel-cli: MDS summary, "convert-mds" (MDS to an MDM mesh and an MDX animation) and "export" (a frame range
-// of a player model to an MD3).
+// tarvel-cli: MDS summary, "convert-mds" (MDS to an MDM mesh and an MDX animation) and "export" (a frame
+// range of a player model to an MD3).
 #include <charconv>
 #include <cstring>
 #include <iostream>
@@ -59,14 +59,15 @@ void PrintText(const TMDS& m) {
                   << Num(static_cast<double>(bone.TorsoWeight)) << ", flags " << bone.Flags << '\n';
     }
     for (std::size_t t = 0; t < m.Tags.size(); ++t)
-        std::cout << "  tag " << t << " \"" << ArrayToName(m.Tags[t].Name) << "\": bone " << m.Tags[t].BoneIndex
-                  << ", torso weight " << Num(static_cast<double>(m.Tags[t].TorsoWeight)) << '\n';
+        std::cout << "  tag " << t << " \"" << ArrayToName(m.Tags[t].Name) << "\": bone "
+                  << m.Tags[t].BoneIndex << ", torso weight "
+                  << Num(static_cast<double>(m.Tags[t].TorsoWeight)) << '\n';
     for (std::size_t i = 0; i < m.Surfaces.size(); ++i) {
         const TMDSSurface& s = m.Surfaces[i];
-        std::cout << "  surface " << i << " \"" << ArrayToName(s.Name) << "\": " << s.NumVerts << " vertices, "
-                  << WeightCount(s) << " weights, " << s.NumTriangles << " triangles, " << s.NumBoneRefs
-                  << " bone references, minimum LOD " << s.MinLOD << ", shader \"" << ArrayToName(s.Shader)
-                  << "\"\n";
+        std::cout << "  surface " << i << " \"" << ArrayToName(s.Name) << "\": " << s.NumVerts
+                  << " vertices, " << WeightCount(s) << " weights, " << s.NumTriangles << " triangles, "
+                  << s.NumBoneRefs << " bone references, minimum LOD " << s.MinLOD << ", shader \""
+                  << ArrayToName(s.Shader) << "\"\n";
     }
 }
 
@@ -155,12 +156,13 @@ int RunConvertMDS(const std::vector<std::string>& args) {
     const std::vector<std::uint8_t> mdm = mesh.SaveToMemory();
     const std::vector<std::uint8_t> mdx = animation.SaveToMemory();
     if (mdm.empty() || mdx.empty() || !SaveBytesTogether(args[1], mdm, args[2], mdx)) {
-        std::cerr << "tarvel-cli: could not write " << args[1] << " and " << args[2] << " (neither written)\n";
+        std::cerr << "tarvel-cli: could not write " << args[1] << " and " << args[2]
+                  << " (neither written)\n";
         return 1;
     }
     std::cout << "MDS converted: " << args[1] << " (" << mesh.Header.NumSurfaces << " surfaces, "
-              << mesh.Header.NumTags << " tags), " << args[2] << " (" << animation.Header.NumBones << " bones, "
-              << animation.Header.NumFrames << " frames)\n";
+              << mesh.Header.NumTags << " tags), " << args[2] << " (" << animation.Header.NumBones
+              << " bones, " << animation.Header.NumFrames << " frames)\n";
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "models/uPose.h"
@@ -26,15 +27,25 @@ void FillFrameName(char (&name)[16]) {
 
 } // namespace
 
+std::uint64_t ExportedSize(const TMDM& mesh, std::uint64_t frames) {
+    std::uint64_t size = 108 + frames * (sizeof(TMD3Frame) + sizeof(TMD3Tag) * mesh.Tags.size());
+    for (const TMDMSurface& s : mesh.Surfaces)
+        size += sizeof(TSurfaceFields) + sizeof(TMD3Shader) + sizeof(TMD3Triangle) * s.Triangles.size() +
+                (sizeof(TMD3TexCoord) + sizeof(TMD3Vertex) * frames) * s.Vertices.size();
+    return size;
+}
+
 bool ExportFramesToMD3(TMDM& mesh, const TMDX& animation, std::uint32_t start, std::uint32_t end, TMD3& md3,
                        TFrameExportResult& result) {
     md3.Clear();
     result = {};
     const std::size_t frameCount = std::min<std::size_t>(animation.Frames.size(), animation.Header.NumFrames);
     if (end < start || end >= frameCount) return false;
-    if (mesh.Surfaces.size() != mesh.Header.NumSurfaces || mesh.Tags.size() != mesh.Header.NumTags) return false;
+    if (mesh.Surfaces.size() != mesh.Header.NumSurfaces || mesh.Tags.size() != mesh.Header.NumTags)
+        return false;
     const std::uint32_t n = end - start + 1;
     const std::size_t tags = mesh.Tags.size();
+    if (ExportedSize(mesh, n) > INT32_MAX) return false;
 
     THeader& h = md3.Header;
     std::memcpy(h.Ident, "IDP3", 4);
@@ -109,14 +120,14 @@ bool ExportFramesToMD3(TMDM& mesh, const TMDX& animation, std::uint32_t start, s
 }
 
 std::string FrameExportQuestion(std::uint32_t start, std::uint32_t end) {
-    return "Are You sure You want to export the selected frames-range to MD3?.. Frames:" + std::to_string(start) +
-           " to " + std::to_string(end);
+    return "Are You sure You want to export the selected frames-range to MD3?.. Frames:" +
+           std::to_string(start) + " to " + std::to_string(end);
 }
 
 std::string FrameExportStatusText(std::uint32_t start, std::uint32_t end, const std::string& fileName,
                                   const TFrameExportResult& result) {
-    std::string s = "Frames:" + std::to_string(start) + " to " + std::to_string(end) +
-                    " exported to file: " + fileName;
+    std::string s =
+        "Frames:" + std::to_string(start) + " to " + std::to_string(end) + " exported to file: " + fileName;
     if (result.ClampedCoordinates > 0)
         s += " (model clamped: " + std::to_string(result.ClampedCoordinates) +
              " vertex coordinates outside the MD3 range)";

@@ -69,13 +69,13 @@ const TEntry Entries[] = {
     TARVEL_ACTION(menuFile, actionFileLoadMDXframes, "Load MDX Frames From File...", MDMMenus, false),
     TARVEL_ACTION(menuFile, actionFileLoadMDMtags, "Load MDM Tags From File...", MDMMenus, false),
     TARVEL_SEPARATOR(menuFile),
-    TARVEL_ACTION(menuFile, actionFileLoadMDS, "Load MDS From File...", Always, true, Pending),
-    TARVEL_ACTION(menuFile, actionFileLoadMS3D, "Load MS3D From File...", Always, true, Pending),
+    TARVEL_ACTION(menuFile, actionFileLoadMDS, "Load MDS From File...", Always, true),
+    TARVEL_ACTION(menuFile, actionFileLoadMS3D, "Load MS3D From File...", Never, false),
     TARVEL_ACTION(menuFile, actionFileImportMapAsMD3, "Load .MAP From File..."),
     TARVEL_ACTION(menuFile, itemImportASE, "Import .ASE As MD3...", Always, true, Pending),
     TARVEL_SEPARATOR(menuFile),
     TARVEL_ACTION(menuFile, actionFileSaveAs, "&Save As..."),
-    TARVEL_ACTION(menuFile, actionModelMDMMDXframesToMD3, "Export Frames-range To MD3", MDMMenus, false, Pending),
+    TARVEL_ACTION(menuFile, actionModelMDMMDXframesToMD3, "Export Frames-range To MD3", MDMMenus, false),
     TARVEL_SEPARATOR(menuFile),
     TARVEL_ACTION(menuFile, actionFileExit, "E&xit"),
 
@@ -235,6 +235,9 @@ void TMainActions::Update() {
             break;
         case TEnableRule::Skin:
             allowed = SkinUsable_;
+            break;
+        case TEnableRule::Never:
+            allowed = false;
             break;
         }
         (this->*(e.Action))->setEnabled(e.Built && allowed);

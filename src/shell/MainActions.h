@@ -23,6 +23,7 @@ enum class TEnableRule : std::uint8_t {
     MDMMenus,   // enabled by MenusMDM, disabled by MenusMD3
     GameFolder, // enabled while a game folder is known (decided from the window's first showing on)
     Skin,       // enabled while a skin is loaded and a model is held
+    Never,      // created disabled; no menu set enables it
 };
 
 // The menu sets of the model kinds.

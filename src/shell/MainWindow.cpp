@@ -23,6 +23,7 @@
 #include "shell/PK3Browser.h"
 #include "shell/TextConvert.h"
 #include "shell/commands/ArchiveCommands.h"
+#include "shell/commands/ExportCommands.h"
 #include "shell/commands/LODCommands.h"
 #include "shell/commands/MD3EditCommands.h"
 #include "shell/commands/MapImportCommands.h"
@@ -189,6 +190,7 @@ void TForm1::CreateCommandGroups() {
     ViewCommands = new TViewCommands(*this);
     PlayerModelCommands = new TPlayerModelCommands(*this);
     LODCommands = new TLODCommands(*this);
+    ExportCommands = new TExportCommands(*this);
 }
 
 void TForm1::ConnectCommand(QAction* action, const std::function<void()>& command) {

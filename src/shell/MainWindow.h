@@ -28,7 +28,9 @@
 #include "math/u3DTypes.h"
 #include "models/uMD3.h"
 #include "models/uMDM.h"
+#include "models/uMDS.h"
 #include "models/uMDX.h"
+#include "models/uMS3D.h"
 #include "render/uCamera.h"
 #include "render/uOpenGL.h"
 #include "resources/uQ3Shaders.h"
@@ -53,6 +55,7 @@ class TGeneralPage;
 class TGLView;
 class THelpPage;
 class TLODCommands;
+class TExportCommands;
 class TMainActions;
 class TMapImportCommands;
 class TMD3EditCommands;
@@ -73,6 +76,9 @@ struct TRunLongObjects {
     TMDX CurrentMDX;
     // The ".aninc" animation list of the player model held.
     TANINC AnimationList;
+    // The last MDS read (the model held is its conversion) and the last MilkShape model read.
+    TMDS CurrentMDS;
+    TMS3D CurrentMS3D;
     TOGL GLContext;
     TShaders Shaders;
     TResourceContext Resources;
@@ -162,6 +168,7 @@ class TForm1 : public QMainWindow {
     TViewCommands* ViewCommands = nullptr;
     TPlayerModelCommands* PlayerModelCommands = nullptr;
     TLODCommands* LODCommands = nullptr;
+    TExportCommands* ExportCommands = nullptr;
 
     TDialogs& Dialogs() { return Dialogs_; }
     TRunLongObjects& Objects() { return Objects_; }

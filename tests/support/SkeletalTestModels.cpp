@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "math/uCalc.h"
+#include "support/MDSTestModels.h"
 #include "support/TestSupport.h"
 
 using namespace tarvel;
@@ -319,6 +320,7 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> FixtureFiles() {
     TMDX skeleton = MakeSkeleton();
     files.emplace_back("skeleton.mdm", mesh.SaveToMemory());
     files.emplace_back("skeleton.mdx", skeleton.SaveToMemory());
+    files.emplace_back("skeleton.mds", mdstest::MDSBytes(mdstest::MakeMDS()));
     files.emplace_back("skeleton.aninc",
                        text(header + "\t\tstand\t\t0\t1\t0\t20\t0\t0\t0\r\n"
                                      "\t\tbend\t\t1\t2\t2\t10\t0\t0\t0 // both bent frames\r\n"));

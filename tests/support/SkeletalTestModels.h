@@ -48,7 +48,8 @@ struct TReferencePose {
 };
 TReferencePose ReferencePose(const TMDM& mdm, const TMDX& mdx, std::uint32_t frame, std::size_t surface);
 
-// The files of tests/fixtures/mdm (name, bytes), made from the generator above and md3/v_mp34.md3.
+// The files of tests/fixtures/mdm (name, bytes), made from the generator above (the MDS from
+// mdstest::MakeMDS) and md3/v_mp34.md3.
 std::vector<std::pair<std::string, std::vector<std::uint8_t>>> FixtureFiles();
 
 } // namespace skeltest

@@ -170,7 +170,16 @@ bool TModelFileCommands::LoadAnyRow(int filter, const std::string& fileName, std
         Form.LoadSkin(fileName, false);
         message = "Skin loaded";
         return true;
-    case afMDS: // MDS import is not built yet
+    case afMDS: {
+        TMDS model;
+        TMDM mesh;
+        TMDX animation;
+        if (!TPlayerModelCommands::ReadMDS(fileName, model, mesh, animation)) return false;
+        Form.MDSOpenDialog.FileName = fileName;
+        Form.PlayerModelCommands->TakeOverMDS(fileName, model, mesh, animation);
+        message = "MDS loaded and converted to MDM/MDX";
+        return true;
+    }
     case afMS3D:
     case afTag:
     case afShader:

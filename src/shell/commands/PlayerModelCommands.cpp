@@ -12,6 +12,7 @@
 #include "models/uDefaultBones.h"
 #include "models/uMD3.h"
 #include "models/uMDM.h"
+#include "models/uMDS.h"
 #include "models/uMDX.h"
 #include "shell/AnimationControls.h"
 #include "shell/MainActions.h"
@@ -32,6 +33,8 @@ TPlayerModelCommands::TPlayerModelCommands(TForm1& form) : QObject(&form), Form(
     Form.ConnectCommand(a.actionFileLoadMDXbones, [this] { actionFileLoadMDXbonesExecute(); });
     Form.ConnectCommand(a.actionFileLoadMDXframes, [this] { actionFileLoadMDXframesExecute(); });
     Form.ConnectCommand(a.actionFileLoadMDMtags, [this] { actionFileLoadMDMtagsExecute(); });
+    Form.ConnectCommand(a.actionFileLoadMDS, [this] { actionFileLoadMDSExecute(); });
+    Form.ConnectCommand(a.actionFileLoadMS3D, [this] { actionFileLoadMS3DExecute(); });
     Form.ConnectCommand(a.actionModelMDMMDXRenameBones, [this] { actionModelMDMMDXRenameBonesExecute(); });
     Form.ConnectCommand(a.actionModelMDMMDXScaleBones, [this] { actionModelMDMMDXScaleBonesExecute(); });
 }
@@ -132,6 +135,52 @@ void TPlayerModelCommands::actionFileLoadMDMMDXExecute() {
         Form.OpenDialog.FileName.clear();
         Form.CompleteLoad(ExtractFileName(mdmFile), ExtractFileName(mdmFile), "MDM/MDX loaded");
     });
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// MDS and MilkShape models
+
+bool TPlayerModelCommands::ReadMDS(const std::string& file, TMDS& model, TMDM& mesh, TMDX& animation) {
+    if (!model.LoadFromFile(file)) return false;
+    ConvertToMDMMDX(model, mesh, animation);
+    return true;
+}
+
+void TPlayerModelCommands::TakeOverMDS(const std::string& file, TMDS& model, TMDM& mesh, TMDX& animation) {
+    // An MDS carries no animation list.
+    TANINC animations;
+    Form.TakeOverSkeletal(mesh, animation, animations);
+    Form.Objects().CurrentMDS = std::move(model);
+    Form.ModelSource = msDisk;
+    Form.ModelKind = mkMDS;
+    Form.ModelDir = ExtractFilePath(file);
+    Form.OpenDialog.FileName.clear();
+}
+
+void TPlayerModelCommands::actionFileLoadMDSExecute() {
+    Form.RunModelLoad(&Form.MDSOpenDialog, [this](TBusyCursor& busy, bool& replaced) {
+        if (!Form.Dialogs().ExecuteOpen(Form.MDSOpenDialog)) return;
+        const std::string file = Form.MDSOpenDialog.FileName;
+        TMDS model;
+        TMDM mesh;
+        TMDX animation;
+        if (!ReadMDS(file, model, mesh, animation)) return;
+
+        busy.Start();
+        TakeOverMDS(file, model, mesh, animation);
+        replaced = true;
+        Form.CompleteLoad(ExtractFileName(file), ExtractFileName(file),
+                          "MDS loaded and converted to MDM/MDX");
+    });
+}
+
+void TPlayerModelCommands::actionFileLoadMS3DExecute() {
+    // The MilkShape data is read and kept; nothing is built from it yet, so nothing else changes.
+    Form.dlgPK3->MapArchivePath.clear();
+    TFileDialog& dialog = Form.MS3DOpenDialog;
+    dialog.FileName.clear();
+    if (!Form.Dialogs().ExecuteOpen(dialog)) return;
+    Form.Objects().CurrentMS3D.LoadFromFile(dialog.FileName);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

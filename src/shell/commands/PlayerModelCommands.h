@@ -1,5 +1,6 @@
 // The player-model commands: "Load MDM/MDX From Game...", "Load MDM/MDX From File...", the partial loads
-// (animation, bones, frames, tags), Edit › Bones › "Default Bone-names" and "Scale Weights...".
+// (animation, bones, frames, tags), "Load MDS From File..." (an MDS converted to MDM and MDX), "Load MS3D
+// From File...", Edit › Bones › "Default Bone-names" and "Scale Weights...".
 //
 // A load never loses the model the user has: the files are read into objects of their own and replace the
 // model held only when every file the command needs was read. A partial load changes the model only when its
@@ -13,6 +14,8 @@
 namespace tarvel {
 
 class TANINC;
+class TMDM;
+class TMDS;
 class TMDX;
 class TBusyCursor;
 class TForm1;
@@ -27,6 +30,8 @@ class TPlayerModelCommands : public QObject {
     void actionFileLoadMDXbonesExecute();
     void actionFileLoadMDXframesExecute();
     void actionFileLoadMDMtagsExecute();
+    void actionFileLoadMDSExecute();
+    void actionFileLoadMS3DExecute();
     void actionModelMDMMDXRenameBonesExecute();
     void actionModelMDMMDXScaleBonesExecute();
 
@@ -36,6 +41,13 @@ class TPlayerModelCommands : public QObject {
     // An MDX file and the list beside it, into objects of their own; false when the MDX is refused (the list
     // is then not read).
     static bool ReadAnimation(const std::string& mdxFile, TMDX& animation, TANINC& list);
+
+    // An MDS file into model, converted into mesh and animation; false when the reader refuses it (mesh and
+    // animation are then not touched).
+    static bool ReadMDS(const std::string& file, TMDS& model, TMDM& mesh, TMDX& animation);
+    // After an MDS was read and converted: the model kept as the last MDS read, and the player model held
+    // replaced by the conversion (pages, menus, kind MDS, source disk, folder).
+    void TakeOverMDS(const std::string& file, TMDS& model, TMDM& mesh, TMDX& animation);
 
     // The parts of the player model held that a file can replace on its own.
     enum class TPart { Bones, Frames, Tags };

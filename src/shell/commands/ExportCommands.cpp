@@ -1,0 +1,62 @@
+#include "shell/commands/ExportCommands.h"
+
+#include <QCheckBox>
+
+#include "export/uFrameExport.h"
+#include "io/FileIO.h"
+#include "shell/AnimationControls.h"
+#include "shell/Controls.h"
+#include "shell/MainActions.h"
+#include "shell/MainWindow.h"
+#include "shell/ShellScope.h"
+
+namespace tarvel {
+
+TExportCommands::TExportCommands(TForm1& form) : QObject(&form), Form(form) {
+    Form.ConnectCommand(Form.Actions->actionModelMDMMDXframesToMD3,
+                        [this] { actionModelMDMMDXframesToMD3Execute(); });
+}
+
+void TExportCommands::actionModelMDMMDXframesToMD3Execute() {
+    if (!IsSkeletal(Form.ModelKind)) return;
+    QCheckBox* play = Form.AnimationControls->cbPlay;
+    const bool wasPlaying = play->isChecked();
+    play->setChecked(false);
+    TFinally restore([&] { play->setChecked(wasPlaying); });
+    Form.SetStatus("");
+
+    const int start = Form.AnimationControls->tbStartFrame->value();
+    const int end = Form.AnimationControls->tbEndFrame->value();
+    if (start < 0 || end < start) return;
+    const auto s = static_cast<std::uint32_t>(start);
+    const auto e = static_cast<std::uint32_t>(end);
+    if (Form.Dialogs().MessageBox(FrameExportQuestion(s, e), "Confirmation", TMsgButtons::YesNoCancel,
+                                  TMsgIcon::Question) != TMsgResult::Yes)
+        return;
+
+    TFrameExportResult result;
+    {
+        TBusyCursor busy;
+        busy.Start();
+        if (!ExportFramesToMD3(Form.CurrentMDM, Form.CurrentMDX, s, e, Form.CurrentMD3, result)) {
+            // Only a range beyond the MD3 format's size gets here: the bars never leave the frames.
+            Form.SetStatus("Frames:" + std::to_string(s) + " to " + std::to_string(e) +
+                           " do not fit into an MD3 file");
+            return;
+        }
+    }
+    // The view poses the model held again for the frame it shows.
+    Form.RedrawIfViewShowing();
+
+    TFileDialog& dialog = Form.SaveDialog;
+    dialog.DefaultExt = ".MD3";
+    dialog.Filter = "Quake 3 model (.MD3)|*.MD3";
+    dialog.FilterIndex = 1;
+    dialog.Title = "Save a model";
+    if (!Form.Dialogs().ExecuteSave(dialog) || !Form.CurrentMD3.SaveToFile(dialog.FileName)) return;
+    const std::string caption = ExtractFileName(dialog.FileName);
+    Form.SetModelCaption(caption);
+    Form.SetStatus(FrameExportStatusText(s, e, caption, result));
+}
+
+} // namespace tarvel

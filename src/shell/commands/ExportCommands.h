@@ -1,0 +1,21 @@
+// The export commands: File › "Export Frames-range To MD3" (the player model held, posed frame by frame over the
+// range of the start and end bars, written as a vertex-animated MD3).
+#pragma once
+
+#include <QObject>
+
+namespace tarvel {
+
+class TForm1;
+
+class TExportCommands : public QObject {
+  public:
+    explicit TExportCommands(TForm1& form);
+
+    void actionModelMDMMDXframesToMD3Execute();
+
+  private:
+    TForm1& Form;
+};
+
+} // namespace tarvel
