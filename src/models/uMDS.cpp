@@ -92,9 +92,17 @@ void TMDS::Clear() {
 }
 
 bool TMDS::LoadFromFile(const std::string& fileName) {
-    Clear();
+    // The file is read before the held data is released: reading into memory just handed back to the system
+    // costs far more than the read itself.
     std::vector<std::uint8_t> data;
-    const bool read = ReadWholeFile(fileName, data, "MDSW"); // throws when the file cannot be opened
+    bool read = false;
+    try {
+        read = ReadWholeFile(fileName, data, "MDSW");
+    } catch (...) {
+        Clear(); // the file cannot be opened
+        throw;
+    }
+    if (!read) Clear();
     return read && LoadFromMemory(data);
 }
 

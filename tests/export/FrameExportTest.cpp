@@ -23,7 +23,8 @@ float FileT(const std::vector<std::uint8_t>& file, const TMD3& read, int surface
     std::int64_t at = read.Header.OfsSurfaces;
     for (int i = 0; i < surface; ++i)
         at += read.Header.Surfaces[static_cast<std::size_t>(i)].OfsEnd;
-    at += read.Header.Surfaces[static_cast<std::size_t>(surface)].OfsST + static_cast<std::int64_t>(8 * vertex + 4);
+    at += read.Header.Surfaces[static_cast<std::size_t>(surface)].OfsST +
+          static_cast<std::int64_t>(8 * vertex + 4);
     float t;
     std::memcpy(&t, file.data() + at, 4);
     return t;
@@ -32,7 +33,8 @@ float FileT(const std::vector<std::uint8_t>& file, const TMD3& read, int surface
 TVector Normalised(const TVector& v) {
     const double x = v.X, y = v.Y, z = v.Z;
     const double l = std::sqrt(x * x + y * y + z * z);
-    return l > 0 ? TVector{static_cast<float>(x / l), static_cast<float>(y / l), static_cast<float>(z / l)} : v;
+    return l > 0 ? TVector{static_cast<float>(x / l), static_cast<float>(y / l), static_cast<float>(z / l)}
+                 : v;
 }
 
 // Exports frames start ... end, writes and reads the MD3 back, and compares it with the pose of each frame.
@@ -53,7 +55,8 @@ void ExpectExport(TMDM& mesh, const TMDX& animation, std::uint32_t start, std::u
     EXPECT_EQ(h.NumTags, static_cast<std::int32_t>(mesh.Tags.size()));
     EXPECT_EQ(h.NumSkins, 0);
     ASSERT_EQ(h.NumSurfaces, static_cast<std::int32_t>(mesh.Surfaces.size()));
-    const char frameName[16] = {'K', 'o', 'r', 'b', ' ', 'E', 'x', 'p', 'o', 'r', 't', '\0', ' ', ' ', ' ', ' '};
+    const char frameName[16] = {'K', 'o', 'r', 'b',  ' ', 'E', 'x', 'p',
+                                'o', 'r', 't', '\0', ' ', ' ', ' ', ' '};
     for (std::uint32_t k = 0; k < n; ++k) {
         const TMD3Frame& f = h.Frames[k];
         EXPECT_EQ(std::memcmp(f.Name, frameName, 16), 0) << k;
@@ -107,9 +110,17 @@ TEST(FrameExport, CoordinatesAreStoredTimes64TiesToEvenAndClamped) {
         int Clamped;
     };
     const TCase cases[] = {
-        {1.5f, 96, 0},           {-0.0078125f, 0, 0},  {0.0078125f, 0, 0},        {0.0234375f, 2, 0},
-        {-0.0234375f, -2, 0},    {511.984375f, 32767, 0}, {-512.0f, -32768, 0},   {512.0f, 32767, 1},
-        {-600.0f, -32768, 1},    {1e30f, 32767, 1},    {std::numeric_limits<float>::quiet_NaN(), 0, 1},
+        {1.5f, 96, 0},
+        {-0.0078125f, 0, 0},
+        {0.0078125f, 0, 0},
+        {0.0234375f, 2, 0},
+        {-0.0234375f, -2, 0},
+        {511.984375f, 32767, 0},
+        {-512.0f, -32768, 0},
+        {512.0f, 32767, 1},
+        {-600.0f, -32768, 1},
+        {1e30f, 32767, 1},
+        {std::numeric_limits<float>::quiet_NaN(), 0, 1},
     };
     for (const TCase& c : cases) {
         std::int32_t clamped = 0;

@@ -1,6 +1,6 @@
-// The MDS reader and the conversion to an MDM mesh and an MDX animation: tag bones leave the skeleton wherever
-// they sit, the other bones are renumbered without gaps with parents, weights and bone references following;
-// tags stand on the tag bone's parent with the tag bone's rotation in the reference frame.
+// The MDS reader and the conversion to an MDM mesh and an MDX animation: tag bones leave the skeleton
+// wherever they sit, the other bones are renumbered without gaps with parents, weights and bone references
+// following; tags stand on the tag bone's parent with the tag bone's rotation in the reference frame.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -141,7 +141,8 @@ TEST(MDS, RefusesCutShortAndContradictoryFiles) {
         std::function<void(TMDS&)> Change;
     };
     const TCase cases[] = {
-        {"weight on a bone beyond the list", [](TMDS& x) { x.Surfaces[0].Vertices[0].Weights[0].BoneIndex = 6; }},
+        {"weight on a bone beyond the list",
+         [](TMDS& x) { x.Surfaces[0].Vertices[0].Weights[0].BoneIndex = 6; }},
         {"negative weight bone", [](TMDS& x) { x.Surfaces[0].Vertices[0].Weights[0].BoneIndex = -1; }},
         {"bone reference beyond the list", [](TMDS& x) { x.Surfaces[0].BoneRefs[0] = 6; }},
         {"tag on a bone beyond the list", [](TMDS& x) { x.Tags[0].BoneIndex = 6; }},
@@ -218,7 +219,8 @@ TEST(MDSConversion, TagBonesLeaveTheSkeletonAndTheRestFollowsTheNewNumbers) {
         ASSERT_EQ(s.Vertices.size(), expected.Surfaces[i].Vertices.size());
         for (std::size_t v = 0; v < s.Vertices.size(); ++v)
             for (std::size_t w = 0; w < s.Vertices[v].Weights.size(); ++w)
-                EXPECT_EQ(s.Vertices[v].Weights[w].BoneIndex, expected.Surfaces[i].Vertices[v].Weights[w].BoneIndex);
+                EXPECT_EQ(s.Vertices[v].Weights[w].BoneIndex,
+                          expected.Surfaces[i].Vertices[v].Weights[w].BoneIndex);
     }
     // Tags on the tag bones' parents, with the chain from the root.
     ASSERT_EQ(mesh.Header.NumTags, 2u);
@@ -289,7 +291,14 @@ TEST(MDSConversion, TagBonesAnywhereInTheList) {
          {2},
          {{0, 1, 2}},
          {0, 1, 2, 2}},
-        {"without tag bones", {Bone("pelvis", -1), Bone("spine", 0)}, {}, {"pelvis", "spine"}, {-1, 0}, {}, {}, {},
+        {"without tag bones",
+         {Bone("pelvis", -1), Bone("spine", 0)},
+         {},
+         {"pelvis", "spine"},
+         {-1, 0},
+         {},
+         {},
+         {},
          {0, 1}},
         {"a bone hung on a tag bone takes the tag bone's parent",
          {Bone("pelvis", -1), Bone("tag_x", 0, 2), Bone("gun", 1)},
@@ -318,8 +327,15 @@ TEST(MDSConversion, TagBonesAnywhereInTheList) {
          {0},
          {{0}},
          {0, 0}},
-        {"a root tag bone", {Bone("tag_r", -1, 1), Bone("pelvis", -1)}, {Tag("tag_r", 0)}, {"pelvis"}, {-1},
-         {"tag_r"}, {-1}, {{}}, {-1, 0}},
+        {"a root tag bone",
+         {Bone("tag_r", -1, 1), Bone("pelvis", -1)},
+         {Tag("tag_r", 0)},
+         {"pelvis"},
+         {-1},
+         {"tag_r"},
+         {-1},
+         {{}},
+         {-1, 0}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
@@ -403,7 +419,8 @@ TEST(MDSConversion, TagAxesComeFromTheReferenceFrame) {
         // The same angles in every other frame would hide which frame was read.
         for (std::size_t f = 0; f < c.Frames; ++f)
             for (int k = 0; k < 3; ++k)
-                model.Frames[f].Bones[1].Angles[k] = static_cast<std::int16_t>(f == c.PosedFrame ? c.Angles[k] : 5000);
+                model.Frames[f].Bones[1].Angles[k] =
+                    static_cast<std::int16_t>(f == c.PosedFrame ? c.Angles[k] : 5000);
         TMDM mesh;
         TMDX animation;
         ConvertToMDMMDX(model, mesh, animation);

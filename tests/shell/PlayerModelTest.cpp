@@ -361,7 +361,8 @@ TEST(PlayerModels, LoadFromFileDispatchesByFilterOrExtension) {
     QAction* any = Find<QAction>(f, "actionFileLoadAnyFromFile");
     ASSERT_TRUE(any->isEnabled());
 
-    // Under "All Supported Models" an animation needs a mesh first; other formats are not read.
+    // Under "All Supported Models" an animation needs a mesh first; a MilkShape model is not read, a refused
+    // MDS changes nothing.
     const std::string ms3d = w.Dir.File("model.ms3d");
     WriteText(ms3d, "MS3D000000");
     const std::string mds = w.Dir.File("model.mds");
@@ -371,9 +372,9 @@ TEST(PlayerModels, LoadFromFileDispatchesByFilterOrExtension) {
         int Filter;
         std::string Status;
     };
-    for (const TCase& c : {TCase{SkeletonMDX(), 1, ""}, TCase{ms3d, 1, "not yet supported.."},
-                           TCase{mds, 1, "not yet supported.."}, TCase{SkeletonMDX(), 5, ""},
-                           TCase{w.Dir.File("x.tag"), 12, "not yet supported.."}}) {
+    for (const TCase& c :
+         {TCase{SkeletonMDX(), 1, ""}, TCase{ms3d, 1, "not yet supported.."}, TCase{mds, 1, ""},
+          TCase{SkeletonMDX(), 5, ""}, TCase{w.Dir.File("x.tag"), 12, "not yet supported.."}}) {
         w.Dialogs.Reset();
         w.Dialogs.ChooseFile(c.File, c.Filter);
         any->trigger();

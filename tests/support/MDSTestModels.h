@@ -14,10 +14,10 @@ namespace mdstest {
 std::vector<std::uint8_t> MDSBytes(const tarvel::TMDS& model);
 
 // The bones of skeltest::MakeSkeleton (root, spine, head, arm) with two tag bones among them, in this order:
-// 0 "root", 1 "spine", 2 "tag_head" (tag bone, parent 3), 3 "head" (parent 1), 4 "arm" (parent 1), 5 "tag_arm"
-// (tag bone, parent 4); its frames (frame f: angle k of kept bone b as in MakeSkeleton, the tag bones
-// 100 * f + 10 * k + 1). The mesh of skeltest::MakeMesh, each weight and bone reference naming the same bone in
-// this numbering. Tags "tag_head" (bone 2) and "tag_arm" (bone 5).
+// 0 "root", 1 "spine", 2 "tag_head" (tag bone, parent 3), 3 "head" (parent 1), 4 "arm" (parent 1), 5
+// "tag_arm" (tag bone, parent 4); its frames (frame f: angle k of kept bone b as in MakeSkeleton, the tag
+// bones 100 * f + 10 * k + 1). The mesh of skeltest::MakeMesh, each weight and bone reference naming the same
+// bone in this numbering. Tags "tag_head" (bone 2) and "tag_arm" (bone 5).
 tarvel::TMDS MakeMDS(std::uint32_t frames = 3);
 
 // MDS bone index of each kept bone of MakeMDS, in new order.

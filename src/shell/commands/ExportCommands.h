@@ -1,5 +1,5 @@
-// The export commands: File › "Export Frames-range To MD3" (the player model held, posed frame by frame over the
-// range of the start and end bars, written as a vertex-animated MD3).
+// The export commands: File › "Export Frames-range To MD3" (the player model held, posed frame by frame over
+// the range of the start and end bars, written as a vertex-animated MD3).
 #pragma once
 
 #include <QObject>
