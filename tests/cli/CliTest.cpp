@@ -43,6 +43,48 @@ TEST(Cli, JsonContent) {
         EXPECT_NE(out.find(needle), std::string::npos) << needle;
 }
 
+TEST(Cli, MS3DInfo) {
+    const auto expectAll = [](const std::string& text, std::initializer_list<const char*> needles) {
+        for (const char* n : needles)
+            EXPECT_NE(text.find(n), std::string::npos) << n << "\nin:\n" << text;
+    };
+    std::string out;
+    const std::string spheres = Fixture("ms3d/twospheres.ms3d");
+    ASSERT_EQ(RunCommand(Cli() + " info '" + spheres + "'", &out), 0);
+    expectAll(out, {"MS3D model", "vertices:        124", "triangles:       240", "groups:          2",
+                    "group 1 \"Sphere03\": 120 triangles, material -1", "materials:       0",
+                    "joints:          0", "total frames:    30", "animation speed: 24"});
+    ASSERT_EQ(RunCommand(Cli() + " info --json '" + spheres + "'", &out), 0);
+    expectAll(out, {"\"format\":\"ms3d\"", "\"numVertices\":124", "\"numTriangles\":240",
+                    "\"groups\":[{\"name\":\"Sphere01\",\"numTriangles\":120,\"material\":-1}",
+                    "\"materials\":[]", "\"numJoints\":0", "\"totalFrames\":30", "\"animationSpeed\":24"});
+
+    // The jeep ends after its joints and is refused; with the later sections added (no comments, 10 bytes of
+    // vertex extras per vertex) its material is shown.
+    const std::string jeep = Fixture("ms3d/jeep1.ms3d");
+    EXPECT_EQ(RunCommand(Cli() + " info '" + jeep + "' 2>&1", &out), 1);
+    EXPECT_NE(out.find(jeep), std::string::npos);
+    std::vector<std::uint8_t> bytes = ReadBytes(jeep);
+    const auto putInt = [&bytes](std::int32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i)));
+    };
+    for (std::int32_t v : {1, 0, 0, 0, 0, 2})
+        putInt(v);
+    bytes.insert(bytes.end(), 1190 * 10, 0);
+    for (std::int32_t v : {1, 1, 0, 0, 0})
+        putInt(v);
+    TempDir dir;
+    const std::string completed = dir.File("jeep1.ms3d");
+    WriteBytes(completed, bytes);
+    ASSERT_EQ(RunCommand(Cli() + " info '" + completed + "'", &out), 0);
+    expectAll(out,
+              {"vertices:        1190", "groups:          7", "group 6 \"main\": 1192 triangles, material 0",
+               "material 0 \"Material01\": texture \".\\jeep1.jpg\"", "total frames:    1"});
+    ASSERT_EQ(RunCommand(Cli() + " info --json '" + completed + "'", &out), 0);
+    expectAll(out, {"\"materials\":[{\"name\":\"Material01\",\"texture\":\".\\\\jeep1.jpg\"}]"});
+}
+
 TEST(Cli, ErrorsAndUsage) {
     TempDir dir;
     const std::string bad = dir.File("bad.md3");
