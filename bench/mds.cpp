@@ -1,7 +1,8 @@
 // Reading and converting skeletal files, each next to a plain read of the same file (the bytes from the page
-// cache into memory): an MDS read and converted to MDM + MDX, and an MDX animation read. Bytes processed are the
-// file's bytes. The real files need TARVEL_EXTRA_FIXTURES (a real RTCW body.mds: 4,275 frames, 70 bones); the
-// animation read is measured on the MDX converted from it and on a synthetic one of 4,887 frames and 53 bones.
+// cache into memory): an MDS read and converted to MDM + MDX, and an MDX animation read. Bytes processed are
+// the file's bytes. The real files need TARVEL_EXTRA_FIXTURES (a real RTCW body.mds: 4,275 frames, 70 bones);
+// the animation read is measured on the MDX converted from it and on a synthetic one of 4,887 frames and 53
+// bones.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -24,7 +25,8 @@ std::string RealMDS() {
 }
 
 std::string TempFile(const std::string& name) {
-    return (std::filesystem::temp_directory_path() / ("tarvel-bench-" + std::to_string(::getpid()) + "-" + name))
+    return (std::filesystem::temp_directory_path() /
+            ("tarvel-bench-" + std::to_string(::getpid()) + "-" + name))
         .string();
 }
 

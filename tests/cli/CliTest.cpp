@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "io/FileIO.h"
 #include "models/uMD3.h"
+#include "models/uMDM.h"
+#include "models/uMDX.h"
 #include "support/TestSupport.h"
 
 using namespace tarvel;
@@ -83,6 +88,76 @@ TEST(Cli, MS3DInfo) {
                "material 0 \"Material01\": texture \".\\jeep1.jpg\"", "total frames:    1"});
     ASSERT_EQ(RunCommand(Cli() + " info --json '" + completed + "'", &out), 0);
     expectAll(out, {"\"materials\":[{\"name\":\"Material01\",\"texture\":\".\\\\jeep1.jpg\"}]"});
+}
+
+TEST(Cli, ConvertAnMDSThenExportFramesOfTheResult) {
+    TempDir dir;
+    const std::string mdm = dir.File("body.mdm"), mdx = dir.File("body.mdx"), md3 = dir.File("range.md3");
+    std::string out;
+    ASSERT_EQ(RunCommand(Cli() + " info '" + Fixture("mdm/skeleton.mds") + "'", &out), 0);
+    EXPECT_NE(out.find("bones:        6 (2 tag bones)"), std::string::npos) << out;
+    EXPECT_NE(out.find("bone 2 \"tag_head\": parent 3"), std::string::npos) << out;
+    ASSERT_EQ(RunCommand(Cli() + " info --json '" + Fixture("mdm/skeleton.mds") + "'", &out), 0);
+    EXPECT_NE(out.find("\"format\":\"mds\""), std::string::npos);
+    EXPECT_NE(out.find("\"numTagBones\":2"), std::string::npos);
+
+    ASSERT_EQ(
+        RunCommand(Cli() + " convert-mds '" + Fixture("mdm/skeleton.mds") + "' '" + mdm + "' '" + mdx + "'"),
+        0);
+    ASSERT_EQ(RunCommand(Cli() + " info '" + mdm + "'", &out), 0);
+    EXPECT_NE(out.find("tags:        2"), std::string::npos) << out;
+    ASSERT_EQ(RunCommand(Cli() + " info '" + mdx + "'", &out), 0);
+    EXPECT_NE(out.find("bones:        4"), std::string::npos) << out;
+
+    ASSERT_EQ(RunCommand(Cli() + " export '" + mdm + "' '" + mdx + "' 1 2 '" + md3 + "'", &out), 0);
+    EXPECT_EQ(out, "Frames:1 to 2 exported to file: " + md3 + "\n");
+    ASSERT_EQ(RunCommand(Cli() + " info '" + md3 + "'", &out), 0);
+    EXPECT_NE(out.find("frames:      2"), std::string::npos) << out;
+    EXPECT_NE(out.find("\"Korb Export\""), std::string::npos) << out;
+
+    // Refused: a range beyond the frames, ranges and arguments that are not numbers, the same output twice.
+    EXPECT_EQ(RunCommand(Cli() + " export '" + mdm + "' '" + mdx + "' 2 3 '" + md3 + "' 2>/dev/null"), 1);
+    EXPECT_EQ(RunCommand(Cli() + " export '" + mdm + "' '" + mdx + "' 2 1 '" + md3 + "' 2>/dev/null"), 1);
+    EXPECT_EQ(RunCommand(Cli() + " export '" + mdm + "' '" + mdx + "' a 1 '" + md3 + "' 2>/dev/null"), 2);
+    EXPECT_EQ(RunCommand(Cli() + " export '" + mdx + "' '" + mdx + "' 0 0 '" + md3 + "' 2>/dev/null"), 1);
+    EXPECT_EQ(RunCommand(Cli() + " convert-mds '" + Fixture("mdm/skeleton.mds") + "' '" + mdm + "' '" + mdm +
+                         "' 2>/dev/null"),
+              2);
+    EXPECT_EQ(RunCommand(Cli() + " convert-mds '" + mdm + "' '" + dir.File("a.mdm") + "' '" +
+                         dir.File("a.mdx") + "' 2>/dev/null"),
+              1);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("a.mdm")));
+}
+
+TEST(Cli, TwoFilesAreWrittenTogetherOrNotAtAll) {
+    TempDir dir;
+    const std::string mdm = dir.File("body.mdm");
+    WriteBytes(mdm, {'o', 'l', 'd'});
+    // The animation cannot take its name (a folder is there): the mesh keeps its previous content.
+    std::filesystem::create_directory(dir.File("body.mdx"));
+    std::string out;
+    EXPECT_EQ(RunCommand(Cli() + " convert-mds '" + Fixture("mdm/skeleton.mds") + "' '" + mdm + "' '" +
+                             dir.File("body.mdx") + "' 2>&1",
+                         &out),
+              1);
+    EXPECT_NE(out.find("neither written"), std::string::npos) << out;
+    EXPECT_EQ(ReadBytes(mdm), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    // Without a previous file, the first is removed again; no temporary file stays behind.
+    const std::string fresh = dir.File("fresh.mdm");
+    EXPECT_FALSE(SaveBytesTogether(fresh, {1, 2, 3}, dir.File("body.mdx"), {4, 5}));
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+    std::size_t entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path())) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 2u); // body.mdm and the folder body.mdx
+
+    // Both written.
+    std::filesystem::remove(dir.File("body.mdx"));
+    EXPECT_TRUE(SaveBytesTogether(mdm, {1, 2, 3}, dir.File("body.mdx"), {4, 5}));
+    EXPECT_EQ(ReadBytes(mdm), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(ReadBytes(dir.File("body.mdx")), (std::vector<std::uint8_t>{4, 5}));
 }
 
 TEST(Cli, ErrorsAndUsage) {

@@ -1,5 +1,5 @@
-// "Load MDS From File..." (an MDS converted and shown as a player model), "Load MS3D From File..." (read, never
-// shown), and "Export Frames-range To MD3". A cancelled or refused load keeps the model the user has.
+// "Load MDS From File..." (an MDS converted and shown as a player model), "Load MS3D From File..." (read,
+// never shown), and "Export Frames-range To MD3". A cancelled or refused load keeps the model the user has.
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,10 +29,10 @@ std::string SkeletonMDS() {
     return testsupport::Fixture("mdm/skeleton.mds");
 }
 
-// What a user sees of the model held.
+// What a user sees of the model held (the status text aside: every load command clears it first).
 struct TSeen {
     TModelKind Kind = mkNone;
-    std::string Dir, Caption, FilePath, Status;
+    std::string Dir, Caption, FilePath;
     std::vector<std::string> Pages, Surfaces;
     std::size_t MD3Surfaces = 0, MeshSurfaces = 0, Bones = 0;
 
@@ -42,7 +42,6 @@ struct TSeen {
         s.Dir = f.ModelDir;
         s.Caption = f.ModelCaption();
         s.FilePath = Find<QLineEdit>(f, "leName")->text().toStdString();
-        s.Status = f.StatusText().toStdString();
         s.Pages = VisiblePages(f);
         s.Surfaces = Lines(Find<QComboBox>(f, "cbNamesSurfaces"));
         s.MD3Surfaces = f.CurrentMD3.Header.Surfaces.size();
@@ -104,7 +103,8 @@ TEST(MDSModels, LoadMDSFromFileShowsTheConvertedModel) {
     EXPECT_EQ(f.Objects().CurrentMDS.Bones.size(), 6u);
     EXPECT_EQ(Find<QTreeWidget>(f, "tvBones")->topLevelItemCount(), 1);
     EXPECT_TRUE(Lines(Find<QComboBox>(f, "cbAnimName")).empty());
-    EXPECT_EQ(Lines(Find<QComboBox>(f, "cbTagPivots")).size(), 2u);
+    EXPECT_EQ(Lines(Find<QComboBox>(f, "cbTagPivots")),
+              (std::vector<std::string>{"tag_head", "tag_arm", "origin"}));
     EXPECT_EQ(f.AnimationControls->tbEndFrame->maximum(), 2);
     // Player-model commands work on it; a partial load makes it an MDM.
     EXPECT_TRUE(Find<QAction>(f, "actionModelMDMMDXframesToMD3")->isEnabled());
@@ -189,7 +189,8 @@ TEST(FrameExportCommand, AsksThenWritesTheRangeAndKeepsThePlayerModel) {
         const auto asked = w.Dialogs.CallsOf(TKind::Message);
         ASSERT_EQ(asked.size(), 1u);
         EXPECT_EQ(asked[0].Title, "Confirmation");
-        EXPECT_EQ(asked[0].Text, "Are You sure You want to export the selected frames-range to MD3?.. Frames:1 to 2");
+        EXPECT_EQ(asked[0].Text,
+                  "Are You sure You want to export the selected frames-range to MD3?.. Frames:1 to 2");
         EXPECT_EQ(asked[0].Buttons, TMsgButtons::YesNoCancel);
         EXPECT_TRUE(w.Dialogs.CallsOf(TKind::Save).empty());
         EXPECT_TRUE(f.CurrentMD3.Header.Surfaces.empty());

@@ -271,13 +271,15 @@ TEST(ModelCommands, CommandsOfLaterPartsStayDisabled) {
     TWindow w;
     TForm1& f = w.Create();
     w.LoadMD3(testsupport::Fixture("md3/bfg.md3"));
-    for (QAction* a : {Find<QAction>(f, "actionFileLoadMDS"), Find<QAction>(f, "actionFileLoadMS3D"),
-                       Find<QAction>(f, "itemImportASE")})
+    // The MilkShape load is never offered in the menu; "Load MDS From File..." always is.
+    for (QAction* a : {Find<QAction>(f, "actionFileLoadMS3D"), Find<QAction>(f, "itemImportASE")})
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    EXPECT_TRUE(Find<QAction>(f, "actionFileLoadMDS")->isEnabled());
     f.MenusMDM();
+    EXPECT_FALSE(Find<QAction>(f, "actionFileLoadMS3D")->isEnabled());
     for (QAction* a : SkeletalItems(f)) {
         const std::string name = a->objectName().toStdString();
-        const bool later = name == "actionModelMDMMDXframesToMD3" || name == "actionModelMDMMDXCalculateLOD";
+        const bool later = name == "actionModelMDMMDXCalculateLOD";
         EXPECT_EQ(a->isEnabled(), !later) << name;
     }
 }

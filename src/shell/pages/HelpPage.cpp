@@ -47,7 +47,8 @@ const char* const HelpText =
     "\n"
     "Known limitations\n"
     "The polygon reduction (LOD) can open gaps where surfaces share vertices.\n"
-    "Tags can be placed wrongly after an MDS model was loaded.\n"
+    "Tags can be placed wrongly after an MDS model was loaded: load the tags of one of the game's MDM files afterwards "
+    "(File, \"Load MDM Tags From File...\").\n"
     "Map conversion uses 256 x 256 for every texture size.\n";
 // clang-format on
 
