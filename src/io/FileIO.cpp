@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace tarvel {
@@ -62,6 +63,68 @@ bool ReadWholeFile(const std::string& fileName, std::vector<std::uint8_t>& out, 
     out.resize(got);
     ::close(fd);
     return ok;
+}
+
+TFileReader::TFileReader(const std::string& fileName) {
+    Fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (Fd_ < 0) throw EFileError(ErrorText("Cannot open file", fileName, errno));
+    struct stat st {};
+    if (::fstat(Fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = errno ? errno : EISDIR;
+        ::close(Fd_);
+        Fd_ = -1;
+        throw EFileError(ErrorText("Cannot open file", fileName, err));
+    }
+    Size_ = static_cast<std::uint64_t>(st.st_size);
+}
+
+TFileReader::~TFileReader() {
+    if (Fd_ >= 0) ::close(Fd_);
+}
+
+bool TFileReader::ReadAt(std::uint64_t offset, void* dst, std::uint64_t n) {
+    auto* p = static_cast<std::uint8_t*>(dst);
+    while (n > 0) {
+        if (offset > static_cast<std::uint64_t>(INT64_MAX)) return false;
+        const ssize_t got = ::pread(Fd_, p, static_cast<std::size_t>(std::min<std::uint64_t>(n, 1u << 30)),
+                                    static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        p += got;
+        offset += static_cast<std::uint64_t>(got);
+        n -= static_cast<std::uint64_t>(got);
+    }
+    return true;
+}
+
+bool TFileReader::ReadAt(std::uint64_t offset, const std::vector<TPiece>& pieces) {
+    constexpr std::size_t Batch = 1024; // the system's limit of pieces per call
+    std::vector<iovec> iov;
+    std::size_t next = 0;
+    while (next < pieces.size() || !iov.empty()) {
+        while (iov.size() < Batch && next < pieces.size()) {
+            if (pieces[next].Size > 0) iov.push_back({pieces[next].Data, pieces[next].Size});
+            ++next;
+        }
+        if (iov.empty()) break;
+        if (offset > static_cast<std::uint64_t>(INT64_MAX)) return false;
+        const ssize_t got =
+            ::preadv(Fd_, iov.data(), static_cast<int>(iov.size()), static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        offset += static_cast<std::uint64_t>(got);
+        // Drop what was filled; a piece filled in part goes on from where the call stopped.
+        auto done = static_cast<std::size_t>(got);
+        std::size_t i = 0;
+        while (i < iov.size() && done >= iov[i].iov_len)
+            done -= iov[i++].iov_len;
+        if (i < iov.size() && done > 0) {
+            iov[i].iov_base = static_cast<std::uint8_t*>(iov[i].iov_base) + done;
+            iov[i].iov_len -= done;
+        }
+        iov.erase(iov.begin(), iov.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    return true;
 }
 
 std::string ExtractFileName(const std::string& path) {

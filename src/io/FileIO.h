@@ -22,6 +22,33 @@ class EFileError : public std::runtime_error {
 // refuses it by its own header check without the program reading a large file of another kind.
 bool ReadWholeFile(const std::string& fileName, std::vector<std::uint8_t>& out, std::string_view ident = {});
 
+// A file opened for reading at given offsets, for readers that place large sections straight into their own
+// storage instead of reading the whole file first.
+class TFileReader {
+  public:
+    // Throws EFileError when the file cannot be opened or is not a regular file.
+    explicit TFileReader(const std::string& fileName);
+    ~TFileReader();
+    TFileReader(const TFileReader&) = delete;
+    TFileReader& operator=(const TFileReader&) = delete;
+
+    // The size when opened.
+    std::uint64_t Size() const { return Size_; }
+    // Exactly n bytes from offset; false on a short read (the file ended or shrank) or an error.
+    bool ReadAt(std::uint64_t offset, void* dst, std::uint64_t n);
+
+    // Pieces of memory filled one after another from one offset, in one system call per many pieces.
+    struct TPiece {
+        void* Data;
+        std::size_t Size;
+    };
+    bool ReadAt(std::uint64_t offset, const std::vector<TPiece>& pieces);
+
+  private:
+    int Fd_ = -1;
+    std::uint64_t Size_ = 0;
+};
+
 // How much of a file of another kind ReadWholeFile reads when an ident was given.
 inline constexpr std::size_t FilePrefixSize = 4096;
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <optional>
 
 #include "io/BinaryReader.h"
 #include "io/FileIO.h"
@@ -44,12 +45,16 @@ bool ReadFrames(TBinaryReader& r, std::uint32_t count, std::uint32_t bones, std:
     return true;
 }
 
-// The bone list; every parent must be -1 or a bone of the list.
-bool ReadBones(TBinaryReader& r, std::uint32_t count, std::vector<TMDXBone>& bones) {
-    if (!r.ReadArray(bones, count)) return false;
+// Every parent must be -1 or a bone of the list.
+bool ParentsInList(const std::vector<TMDXBone>& bones) {
+    const auto count = bones.size();
     return std::all_of(bones.begin(), bones.end(), [count](const TMDXBone& b) {
-        return b.Parent >= -1 && (b.Parent < 0 || static_cast<std::uint32_t>(b.Parent) < count);
+        return b.Parent >= -1 && (b.Parent < 0 || static_cast<std::size_t>(b.Parent) < count);
     });
+}
+
+bool ReadBones(TBinaryReader& r, std::uint32_t count, std::vector<TMDXBone>& bones) {
+    return r.ReadArray(bones, count) && ParentsInList(bones);
 }
 
 template <typename F> bool Guarded(F&& body) {
@@ -78,18 +83,44 @@ void TMDX::Clear() {
 }
 
 bool TMDX::LoadFromFile(const std::string& fileName) {
-    // The file is read before the held data is released: reading into memory just handed back to the system
-    // costs far more than the read itself.
-    std::vector<std::uint8_t> data;
-    bool read = false;
+    std::optional<TFileReader> file;
     try {
-        read = ReadWholeFile(fileName, data, "MDXW");
+        file.emplace(fileName);
     } catch (...) {
         Clear(); // the file cannot be opened
         throw;
     }
-    if (!read) Clear();
-    return read && LoadFromMemory(data);
+    // The frames are read straight into their places: one copy from the system, where reading the whole file
+    // first would copy every byte twice. The checks are those of LoadFromMemory.
+    const bool ok = Guarded([&] {
+        TMDXHeader h;
+        if (!file->ReadAt(0, &h, HeaderSize) || std::memcmp(h.Ident, "MDXW", 4) != 0) return false;
+        const std::uint64_t size = file->Size();
+        const std::uint64_t frameSize = FrameSize(h.NumBones);
+        if (h.NumFrames > 0 && (h.OfsFrames > size || h.NumFrames > (size - h.OfsFrames) / frameSize))
+            return false;
+        if (h.OfsBones > size || h.NumBones > (size - h.OfsBones) / BoneSize) return false;
+
+        std::vector<TMDXFrame> frames(h.NumFrames);
+        std::vector<TFileReader::TPiece> pieces;
+        pieces.reserve(2 * frames.size());
+        for (TMDXFrame& f : frames) {
+            f.Bones.resize(h.NumBones);
+            pieces.push_back({static_cast<TMDXFrameFields*>(&f), FrameBlockSize});
+            pieces.push_back({f.Bones.data(), CompressedBoneSize * h.NumBones});
+        }
+        if (!frames.empty() && !file->ReadAt(h.OfsFrames, pieces)) return false;
+        std::vector<TMDXBone> bones(h.NumBones);
+        if (!bones.empty() && !file->ReadAt(h.OfsBones, bones.data(), BoneSize * bones.size())) return false;
+        if (!ParentsInList(bones)) return false;
+        Clear();
+        Header = h;
+        Frames = std::move(frames);
+        Bones = std::move(bones);
+        return true;
+    });
+    if (!ok) Clear();
+    return ok;
 }
 
 bool TMDX::LoadFromMemory(std::span<const std::uint8_t> data) {

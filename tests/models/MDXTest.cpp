@@ -261,4 +261,40 @@ TEST(MDX, DamagedFilesAreReadOrRefusedSafely) {
     EXPECT_GT(loaded, 0);
 }
 
+// LoadFromFile reads the frames straight from the file; it must accept and refuse exactly what LoadFromMemory
+// does, with the same result: cut files, contradictory counts and offsets, damaged words.
+TEST(MDX, TheFileReaderAgreesWithTheMemoryReader) {
+    TempDir dir;
+    const std::string path = dir.File("a.mdx");
+    const auto check = [&](const std::vector<std::uint8_t>& bytes, const std::string& what) {
+        WriteBytes(path, bytes);
+        TMDX fromMemory, fromFile = skeltest::MakeSkeleton(1);
+        const bool memoryOk = fromMemory.LoadFromMemory(bytes);
+        ASSERT_EQ(fromFile.LoadFromFile(path), memoryOk) << what;
+        if (memoryOk)
+            ExpectSameAnimation(fromMemory, fromFile);
+        else
+            ExpectEmpty(fromFile);
+    };
+    const auto good = skeltest::MakeSkeleton(2).SaveToMemory();
+    for (std::size_t n = 0; n <= good.size(); ++n)
+        check({good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n)}, "cut at " + std::to_string(n));
+    std::uint32_t seed = 5;
+    const std::uint32_t values[] = {0, 1, 2, 96, 0xFFFF, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
+    for (int k = 0; k < 300; ++k) {
+        auto bytes = good;
+        seed = seed * 1664525u + 1013904223u;
+        // Mostly the header's counts and offsets, sometimes anywhere.
+        const std::size_t words = k % 3 ? 24 : bytes.size() / 4;
+        const std::size_t at = ((seed >> 8) % words) * 4;
+        std::memcpy(bytes.data() + at, &values[(seed >> 4) % std::size(values)], 4);
+        check(bytes, "damaged " + std::to_string(k));
+    }
+
+    TMDX m = skeltest::MakeSkeleton(1);
+    EXPECT_THROW(m.LoadFromFile(dir.File("missing.mdx")), EFileError);
+    ExpectEmpty(m);
+    EXPECT_THROW(m.LoadFromFile(dir.Path()), EFileError);
+}
+
 } // namespace
