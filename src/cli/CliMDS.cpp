@@ -6,6 +6,7 @@
 
 #include "cli/CliCommands.h"
 #include "cli/CliFormats.h"
+#include "cli/CliSkeleton.h"
 #include "cli/Json.h"
 #include "export/uFrameExport.h"
 #include "io/FileIO.h"
@@ -52,12 +53,7 @@ void PrintText(const TMDS& m) {
               << "  torso parent: " << h.TorsoParent << '\n'
               << "  surfaces:     " << h.NumSurfaces << '\n'
               << "  tags:         " << h.NumTags << '\n';
-    for (std::size_t b = 0; b < m.Bones.size(); ++b) {
-        const TMDSBone& bone = m.Bones[b];
-        std::cout << "  bone " << b << " \"" << ArrayToName(bone.Name) << "\": parent " << bone.Parent
-                  << ", distance " << Num(static_cast<double>(bone.ParentDist)) << ", torso weight "
-                  << Num(static_cast<double>(bone.TorsoWeight)) << ", flags " << bone.Flags << '\n';
-    }
+    PrintBones(m.Bones);
     for (std::size_t t = 0; t < m.Tags.size(); ++t)
         std::cout << "  tag " << t << " \"" << ArrayToName(m.Tags[t].Name) << "\": bone "
                   << m.Tags[t].BoneIndex << ", torso weight "
@@ -86,17 +82,7 @@ void PrintJson(const TMDS& m) {
     j.Value("torsoParent", h.TorsoParent);
     j.Value("numSurfaces", std::int64_t{h.NumSurfaces});
     j.Value("numTags", std::int64_t{h.NumTags});
-    j.BeginArray("bones");
-    for (const TMDSBone& b : m.Bones) {
-        j.BeginObject();
-        j.Value("name", ArrayToName(b.Name));
-        j.Value("parent", b.Parent);
-        j.Value("distance", b.ParentDist);
-        j.Value("torsoWeight", b.TorsoWeight);
-        j.Value("flags", b.Flags);
-        j.EndObject();
-    }
-    j.EndArray();
+    WriteBones(j, m.Bones);
     j.BeginArray("tags");
     for (const TMDSTag& t : m.Tags) {
         j.BeginObject();
@@ -119,16 +105,7 @@ void PrintJson(const TMDS& m) {
         j.EndObject();
     }
     j.EndArray();
-    j.BeginArray("frames");
-    for (const TMDSFrame& f : m.Frames) {
-        j.BeginObject();
-        j.Value("boundsMin", f.BoundsMin);
-        j.Value("boundsMax", f.BoundsMax);
-        j.Value("localOrigin", f.LocalOrigin);
-        j.Value("radius", f.Radius);
-        j.EndObject();
-    }
-    j.EndArray();
+    WriteFrames(j, m.Frames);
     j.EndObject();
     j.Finish();
 }

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "cli/CliFormats.h"
+#include "cli/CliSkeleton.h"
 #include "cli/Json.h"
 #include "models/uMD3.h"
 #include "models/uMDX.h"
@@ -29,12 +30,7 @@ void PrintText(const TMDX& m) {
               << "  frames:       " << h.NumFrames << '\n'
               << "  bones:        " << h.NumBones << '\n'
               << "  torso parent: " << h.TorsoParent << '\n';
-    for (std::size_t b = 0; b < m.Bones.size(); ++b) {
-        const TMDXBone& bone = m.Bones[b];
-        std::cout << "  bone " << b << " \"" << ArrayToName(bone.Name) << "\": parent " << bone.Parent
-                  << ", distance " << Num(static_cast<double>(bone.ParentDist)) << ", torso weight "
-                  << Num(static_cast<double>(bone.TorsoWeight)) << ", flags " << bone.Flags << '\n';
-    }
+    PrintBones(m.Bones);
     for (std::size_t f = 0; f < m.Frames.size(); ++f) {
         const TMDXFrame& fr = m.Frames[f];
         std::cout << "  frame " << f << ": min " << Vec(fr.BoundsMin.X, fr.BoundsMin.Y, fr.BoundsMin.Z)
@@ -54,27 +50,8 @@ void PrintJson(const TMDX& m) {
     j.Value("numFrames", std::int64_t{h.NumFrames});
     j.Value("numBones", std::int64_t{h.NumBones});
     j.Value("torsoParent", h.TorsoParent);
-    j.BeginArray("bones");
-    for (const TMDXBone& b : m.Bones) {
-        j.BeginObject();
-        j.Value("name", ArrayToName(b.Name));
-        j.Value("parent", b.Parent);
-        j.Value("distance", b.ParentDist);
-        j.Value("torsoWeight", b.TorsoWeight);
-        j.Value("flags", b.Flags);
-        j.EndObject();
-    }
-    j.EndArray();
-    j.BeginArray("frames");
-    for (const TMDXFrame& f : m.Frames) {
-        j.BeginObject();
-        j.Value("boundsMin", f.BoundsMin);
-        j.Value("boundsMax", f.BoundsMax);
-        j.Value("localOrigin", f.LocalOrigin);
-        j.Value("radius", f.Radius);
-        j.EndObject();
-    }
-    j.EndArray();
+    WriteBones(j, m.Bones);
+    WriteFrames(j, m.Frames);
     j.EndObject();
     j.Finish();
 }
