@@ -99,7 +99,8 @@ bool TMDX::LoadFromFile(const std::string& fileName) {
         const std::uint64_t frameSize = FrameSize(h.NumBones);
         if (h.NumFrames > 0 && (h.OfsFrames > size || h.NumFrames > (size - h.OfsFrames) / frameSize))
             return false;
-        if (h.OfsBones > size || h.NumBones > (size - h.OfsBones) / BoneSize) return false;
+        if (h.NumBones > 0 && (h.OfsBones > size || h.NumBones > (size - h.OfsBones) / BoneSize))
+            return false;
 
         std::vector<TMDXFrame> frames(h.NumFrames);
         std::vector<TFileReader::TPiece> pieces;

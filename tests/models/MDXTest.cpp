@@ -291,6 +291,14 @@ TEST(MDX, TheFileReaderAgreesWithTheMemoryReader) {
         check(bytes, "damaged " + std::to_string(k));
     }
 
+    // Empty sections may point anywhere, even beyond the file.
+    TMDX empty;
+    auto bytes = empty.SaveToMemory();
+    Put(bytes, offsetof(TMDXHeader, OfsFrames), 0x7FFFFFF0u);
+    Put(bytes, offsetof(TMDXHeader, OfsBones), 0x40000000u);
+    check(bytes, "empty sections beyond the file");
+    ASSERT_TRUE(empty.LoadFromMemory(bytes));
+
     TMDX m = skeltest::MakeSkeleton(1);
     EXPECT_THROW(m.LoadFromFile(dir.File("missing.mdx")), EFileError);
     ExpectEmpty(m);
