@@ -170,6 +170,15 @@ TEST(FrameExportCommand, AsksThenWritesTheRangeAndKeepsThePlayerModel) {
     QAction* exportRange = Find<QAction>(f, "actionModelMDMMDXframesToMD3");
     w.LoadMD3(testsupport::Fixture("md3/bfg.md3"));
     EXPECT_FALSE(exportRange->isEnabled());
+    // A mesh without an animation has no frame to export: nothing is asked.
+    w.Dialogs.ChooseFile(testsupport::Fixture("mdm/v_mp34.mdm"), 3);
+    Find<QAction>(f, "actionFileLoadAnyFromFile")->trigger();
+    ASSERT_EQ(f.StatusText().toStdString(), "MDM loaded");
+    ASSERT_TRUE(exportRange->isEnabled());
+    exportRange->trigger();
+    EXPECT_TRUE(w.Dialogs.CallsOf(TKind::Message).empty());
+    EXPECT_EQ(f.StatusText().toStdString(), "");
+    w.Dialogs.Reset();
     w.Dialogs.ChooseFile(testsupport::Fixture("mdm/v_mp34.mdm"));
     w.Dialogs.ChooseFile(testsupport::Fixture("mdm/v_mp34.mdx"));
     Find<QAction>(f, "actionFileLoadMDMMDX")->trigger();

@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 
+#include <cstdint>
+
 #include "export/uFrameExport.h"
 #include "io/FileIO.h"
 #include "shell/AnimationControls.h"
@@ -27,23 +29,24 @@ void TExportCommands::actionModelMDMMDXframesToMD3Execute() {
 
     const int start = Form.AnimationControls->tbStartFrame->value();
     const int end = Form.AnimationControls->tbEndFrame->value();
-    if (start < 0 || end < start) return;
+    // A mesh without an animation has no frame to export.
+    if (start < 0 || end < start || end >= Form.Model.FrameCount()) return;
     const auto s = static_cast<std::uint32_t>(start);
     const auto e = static_cast<std::uint32_t>(end);
     if (Form.Dialogs().MessageBox(FrameExportQuestion(s, e), "Confirmation", TMsgButtons::YesNoCancel,
                                   TMsgIcon::Question) != TMsgResult::Yes)
         return;
 
+    if (ExportedSize(Form.CurrentMDM, e - s + 1) > INT32_MAX) {
+        Form.SetStatus("Frames:" + std::to_string(s) + " to " + std::to_string(e) +
+                       " do not fit into an MD3 file");
+        return;
+    }
     TFrameExportResult result;
     {
         TBusyCursor busy;
         busy.Start();
-        if (!ExportFramesToMD3(Form.CurrentMDM, Form.CurrentMDX, s, e, Form.CurrentMD3, result)) {
-            // Only a range beyond the MD3 format's size gets here: the bars never leave the frames.
-            Form.SetStatus("Frames:" + std::to_string(s) + " to " + std::to_string(e) +
-                           " do not fit into an MD3 file");
-            return;
-        }
+        if (!ExportFramesToMD3(Form.CurrentMDM, Form.CurrentMDX, s, e, Form.CurrentMD3, result)) return;
     }
     // The view poses the model held again for the frame it shows.
     Form.RedrawIfViewShowing();
