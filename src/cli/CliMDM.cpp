@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "cli/CliFormats.h"
+#include "cli/CliSkeleton.h"
 #include "cli/Json.h"
 #include "models/uMD3.h"
 #include "models/uMDM.h"
@@ -13,17 +14,6 @@ namespace {
 
 bool DetectMDM(const std::string&, const std::vector<std::uint8_t>& head) {
     return head.size() >= 4 && std::memcmp(head.data(), "MDMW", 4) == 0;
-}
-
-// The game's limits are reported, and the whole file is read.
-bool Load(TMDM& mdm, const std::string& path) {
-    const auto warn = [](const std::string& question) {
-        std::cerr << "tarvel-cli: warning: " << question.substr(0, question.find('\r')) << '\n';
-        return true;
-    };
-    if (mdm.LoadFromFile(path, warn)) return true;
-    std::cerr << "tarvel-cli: not a readable MDM model: " << path << '\n';
-    return false;
 }
 
 std::uint64_t WeightCount(const TMDMSurface& s) {
@@ -115,7 +105,7 @@ void PrintJson(const TMDM& m) {
 
 int InfoMDM(const std::string& path, bool json) {
     TMDM mdm;
-    if (!Load(mdm, path)) return 1;
+    if (!LoadMesh(mdm, path)) return 1;
     if (json)
         PrintJson(mdm);
     else
@@ -125,7 +115,7 @@ int InfoMDM(const std::string& path, bool json) {
 
 int ResaveMDM(const std::string& in, const std::string& out) {
     TMDM mdm;
-    if (!Load(mdm, in)) return 1;
+    if (!LoadMesh(mdm, in)) return 1;
     if (!mdm.SaveToFile(out)) {
         std::cerr << "tarvel-cli: could not write " << out << '\n';
         return 1;

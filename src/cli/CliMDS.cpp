@@ -1,6 +1,5 @@
 // tarvel-cli: MDS summary, "convert-mds" (MDS to an MDM mesh and an MDX animation) and "export" (a frame
 // range of a player model to an MD3).
-#include <charconv>
 #include <cstring>
 #include <iostream>
 
@@ -143,32 +142,16 @@ int RunConvertMDS(const std::vector<std::string>& args) {
     return 0;
 }
 
-bool ParseFrame(const std::string& text, std::uint32_t& value) {
-    const char* end = text.data() + text.size();
-    return !text.empty() && std::from_chars(text.data(), end, value).ptr == end;
-}
-
 int RunExport(const std::vector<std::string>& args) {
     std::uint32_t start = 0;
     std::uint32_t end = 0;
-    if (args.size() != 5 || !ParseFrame(args[2], start) || !ParseFrame(args[3], end)) {
+    if (args.size() != 5 || !ParseFrameNumber(args[2], start) || !ParseFrameNumber(args[3], end)) {
         std::cerr << "Usage: tarvel-cli export MESH.mdm ANIM.mdx START END OUT.md3\n";
         return 2;
     }
     TMDM mesh;
     TMDX animation;
-    const auto warn = [](const std::string& question) {
-        std::cerr << "tarvel-cli: warning: " << question.substr(0, question.find('\r')) << '\n';
-        return true;
-    };
-    if (!mesh.LoadFromFile(args[0], warn)) {
-        std::cerr << "tarvel-cli: not a readable MDM model: " << args[0] << '\n';
-        return 1;
-    }
-    if (!animation.LoadFromFile(args[1])) {
-        std::cerr << "tarvel-cli: not a readable MDX animation: " << args[1] << '\n';
-        return 1;
-    }
+    if (!LoadMesh(mesh, args[0]) || !LoadAnimation(animation, args[1])) return 1;
     TMD3 md3;
     TFrameExportResult result;
     if (!ExportFramesToMD3(mesh, animation, start, end, md3, result)) {

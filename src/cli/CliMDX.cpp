@@ -16,12 +16,6 @@ bool DetectMDX(const std::string&, const std::vector<std::uint8_t>& head) {
     return head.size() >= 4 && std::memcmp(head.data(), "MDXW", 4) == 0;
 }
 
-bool Load(TMDX& mdx, const std::string& path) {
-    if (mdx.LoadFromFile(path)) return true;
-    std::cerr << "tarvel-cli: not a readable MDX animation: " << path << '\n';
-    return false;
-}
-
 void PrintText(const TMDX& m) {
     const TMDXHeader& h = m.Header;
     std::cout << "MDX animation\n"
@@ -58,7 +52,7 @@ void PrintJson(const TMDX& m) {
 
 int InfoMDX(const std::string& path, bool json) {
     TMDX mdx;
-    if (!Load(mdx, path)) return 1;
+    if (!LoadAnimation(mdx, path)) return 1;
     if (json)
         PrintJson(mdx);
     else
@@ -68,7 +62,7 @@ int InfoMDX(const std::string& path, bool json) {
 
 int ResaveMDX(const std::string& in, const std::string& out) {
     TMDX mdx;
-    if (!Load(mdx, in)) return 1;
+    if (!LoadAnimation(mdx, in)) return 1;
     if (!mdx.SaveToFile(out)) {
         std::cerr << "tarvel-cli: could not write " << out << '\n';
         return 1;

@@ -1,12 +1,12 @@
 // tarvel-cli: pose [--json] MDM MDX FRAME -- bone positions, posed surface bounds and posed tags of one
 // frame.
 #include <algorithm>
-#include <charconv>
 #include <iostream>
 #include <limits>
 
 #include "cli/CliCommands.h"
 #include "cli/CliFormats.h"
+#include "cli/CliSkeleton.h"
 #include "cli/Json.h"
 #include "models/uMD3.h"
 #include "models/uPose.h"
@@ -64,27 +64,13 @@ int RunPose(const std::vector<std::string>& args) {
             rest.push_back(a);
     }
     std::uint32_t frame = 0;
-    if (rest.size() != 3 ||
-        std::from_chars(rest[2].data(), rest[2].data() + rest[2].size(), frame).ptr !=
-            rest[2].data() + rest[2].size() ||
-        rest[2].empty()) {
+    if (rest.size() != 3 || !ParseFrameNumber(rest[2], frame)) {
         std::cerr << "Usage: tarvel-cli pose [--json] MDM MDX FRAME\n";
         return 2;
     }
     TMDM mdm;
     TMDX mdx;
-    const auto warn = [](const std::string& question) {
-        std::cerr << "tarvel-cli: warning: " << question.substr(0, question.find('\r')) << '\n';
-        return true;
-    };
-    if (!mdm.LoadFromFile(rest[0], warn)) {
-        std::cerr << "tarvel-cli: not a readable MDM model: " << rest[0] << '\n';
-        return 1;
-    }
-    if (!mdx.LoadFromFile(rest[1])) {
-        std::cerr << "tarvel-cli: not a readable MDX animation: " << rest[1] << '\n';
-        return 1;
-    }
+    if (!LoadMesh(mdm, rest[0]) || !LoadAnimation(mdx, rest[1])) return 1;
     if (frame >= mdx.Frames.size()) {
         std::cerr << "tarvel-cli: frame " << frame << " is not below the frame count " << mdx.Frames.size()
                   << '\n';

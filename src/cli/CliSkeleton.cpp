@@ -1,11 +1,33 @@
 #include "cli/CliSkeleton.h"
 
+#include <charconv>
 #include <iostream>
 
 #include "cli/CliFormats.h"
 #include "models/uMD3.h"
 
 namespace tarvel {
+
+bool LoadMesh(TMDM& mesh, const std::string& path) {
+    const auto warn = [](const std::string& question) {
+        std::cerr << "tarvel-cli: warning: " << question.substr(0, question.find('\r')) << '\n';
+        return true;
+    };
+    if (mesh.LoadFromFile(path, warn)) return true;
+    std::cerr << "tarvel-cli: not a readable MDM model: " << path << '\n';
+    return false;
+}
+
+bool LoadAnimation(TMDX& animation, const std::string& path) {
+    if (animation.LoadFromFile(path)) return true;
+    std::cerr << "tarvel-cli: not a readable MDX animation: " << path << '\n';
+    return false;
+}
+
+bool ParseFrameNumber(const std::string& text, std::uint32_t& frame) {
+    const char* end = text.data() + text.size();
+    return !text.empty() && std::from_chars(text.data(), end, frame).ptr == end;
+}
 
 void PrintBones(const std::vector<TMDXBone>& bones) {
     for (std::size_t b = 0; b < bones.size(); ++b) {

@@ -45,7 +45,10 @@ bool ExportFramesToMD3(TMDM& mesh, const TMDX& animation, std::uint32_t start, s
         return false;
     const std::uint32_t n = end - start + 1;
     const std::size_t tags = mesh.Tags.size();
-    if (ExportedSize(mesh, n) > INT32_MAX) return false;
+    if (ExportedSize(mesh, n) > INT32_MAX) {
+        result.TooLarge = true;
+        return false;
+    }
 
     THeader& h = md3.Header;
     std::memcpy(h.Ident, "IDP3", 4);
@@ -126,8 +129,9 @@ std::string FrameExportQuestion(std::uint32_t start, std::uint32_t end) {
 
 std::string FrameExportStatusText(std::uint32_t start, std::uint32_t end, const std::string& fileName,
                                   const TFrameExportResult& result) {
-    std::string s =
-        "Frames:" + std::to_string(start) + " to " + std::to_string(end) + " exported to file: " + fileName;
+    std::string s = "Frames:" + std::to_string(start) + " to " + std::to_string(end);
+    if (result.TooLarge) return s + " do not fit into an MD3 file";
+    s += " exported to file: " + fileName;
     if (result.ClampedCoordinates > 0)
         s += " (model clamped: " + std::to_string(result.ClampedCoordinates) +
              " vertex coordinates outside the MD3 range)";

@@ -14,6 +14,8 @@ namespace tarvel {
 struct TFrameExportResult {
     // Posed coordinates beyond the MD3 range (about +-512 units): stored as the nearest value it holds.
     std::int32_t ClampedCoordinates = 0;
+    // The range was refused because its MD3 would be larger than the format can hold.
+    bool TooLarge = false;
 };
 
 // The name every exported frame carries (a zero byte after it, the rest of the field spaces).
@@ -32,6 +34,7 @@ std::uint64_t ExportedSize(const TMDM& mesh, std::uint64_t frames);
 // "Are You sure You want to export the selected frames-range to MD3?.. Frames:S to E"
 std::string FrameExportQuestion(std::uint32_t start, std::uint32_t end);
 // "Frames:S to E exported to file: NAME", with a note of the clamped coordinates when there were any.
+// For a range refused as too large: "Frames:S to E do not fit into an MD3 file".
 std::string FrameExportStatusText(std::uint32_t start, std::uint32_t end, const std::string& fileName,
                                   const TFrameExportResult& result);
 

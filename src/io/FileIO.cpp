@@ -23,48 +23,6 @@ std::size_t LastSeparator(const std::string& path) {
 
 } // namespace
 
-bool ReadWholeFile(const std::string& fileName, std::vector<std::uint8_t>& out, std::string_view ident) {
-    out.clear();
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw EFileError(ErrorText("Cannot open file", fileName, errno));
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int err = errno ? errno : EISDIR;
-        ::close(fd);
-        throw EFileError(ErrorText("Cannot open file", fileName, err));
-    }
-    bool ok = true;
-    std::size_t size = static_cast<std::size_t>(st.st_size);
-    if (!ident.empty()) {
-        char head[16] = {};
-        const std::size_t want = std::min(ident.size(), sizeof head);
-        const ssize_t n = ::pread(fd, head, want, 0);
-        if (n != static_cast<ssize_t>(want) || std::string_view(head, want) != ident.substr(0, want))
-            size = std::min(size, FilePrefixSize);
-    }
-    try {
-        out.resize(size);
-    } catch (const std::bad_alloc&) {
-        ::close(fd);
-        out.clear();
-        return false;
-    }
-    std::size_t got = 0;
-    while (got < out.size()) {
-        const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        if (n == 0) break; // file shrank while reading
-        got += static_cast<std::size_t>(n);
-    }
-    out.resize(got);
-    ::close(fd);
-    return ok;
-}
-
 TFileReader::TFileReader(const std::string& fileName) {
     Fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
     if (Fd_ < 0) throw EFileError(ErrorText("Cannot open file", fileName, errno));
@@ -82,19 +40,24 @@ TFileReader::~TFileReader() {
     if (Fd_ >= 0) ::close(Fd_);
 }
 
-bool TFileReader::ReadAt(std::uint64_t offset, void* dst, std::uint64_t n) {
+std::int64_t TFileReader::ReadUpTo(std::uint64_t offset, void* dst, std::uint64_t n) {
     auto* p = static_cast<std::uint8_t*>(dst);
-    while (n > 0) {
-        if (offset > static_cast<std::uint64_t>(INT64_MAX)) return false;
-        const ssize_t got = ::pread(Fd_, p, static_cast<std::size_t>(std::min<std::uint64_t>(n, 1u << 30)),
-                                    static_cast<off_t>(offset));
+    std::uint64_t done = 0;
+    while (done < n) {
+        if (offset + done > static_cast<std::uint64_t>(INT64_MAX)) return -1;
+        const ssize_t got =
+            ::pread(Fd_, p + done, static_cast<std::size_t>(std::min<std::uint64_t>(n - done, 1u << 30)),
+                    static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        p += got;
-        offset += static_cast<std::uint64_t>(got);
-        n -= static_cast<std::uint64_t>(got);
+        if (got < 0) return -1;
+        if (got == 0) break; // the end of the file
+        done += static_cast<std::uint64_t>(got);
     }
-    return true;
+    return static_cast<std::int64_t>(done);
+}
+
+bool TFileReader::ReadAt(std::uint64_t offset, void* dst, std::uint64_t n) {
+    return ReadUpTo(offset, dst, n) == static_cast<std::int64_t>(n);
 }
 
 bool TFileReader::ReadAt(std::uint64_t offset, const std::vector<TPiece>& pieces) {
@@ -125,6 +88,29 @@ bool TFileReader::ReadAt(std::uint64_t offset, const std::vector<TPiece>& pieces
         iov.erase(iov.begin(), iov.begin() + static_cast<std::ptrdiff_t>(i));
     }
     return true;
+}
+
+bool ReadWholeFile(const std::string& fileName, std::vector<std::uint8_t>& out, std::string_view ident) {
+    out.clear();
+    TFileReader file(fileName); // throws when the file cannot be opened
+    auto size = static_cast<std::size_t>(file.Size());
+    if (!ident.empty()) {
+        char head[16] = {};
+        const std::size_t want = std::min(ident.size(), sizeof head);
+        if (file.ReadUpTo(0, head, want) != static_cast<std::int64_t>(want) ||
+            std::string_view(head, want) != ident.substr(0, want))
+            size = std::min(size, FilePrefixSize);
+    }
+    try {
+        out.resize(size);
+    } catch (const std::bad_alloc&) {
+        out.clear();
+        return false;
+    }
+    // A file that shrank while it was read gives what it still holds.
+    const std::int64_t got = file.ReadUpTo(0, out.data(), out.size());
+    out.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+    return got >= 0;
 }
 
 std::string ExtractFileName(const std::string& path) {

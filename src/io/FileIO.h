@@ -36,6 +36,8 @@ class TFileReader {
     std::uint64_t Size() const { return Size_; }
     // Exactly n bytes from offset; false on a short read (the file ended or shrank) or an error.
     bool ReadAt(std::uint64_t offset, void* dst, std::uint64_t n);
+    // Up to n bytes from offset, fewer where the file ends: the count read, or -1 on an error.
+    std::int64_t ReadUpTo(std::uint64_t offset, void* dst, std::uint64_t n);
 
     // Pieces of memory filled one after another from one offset, in one system call per many pieces.
     struct TPiece {

@@ -8,6 +8,7 @@
 #include "io/BinaryReader.h"
 #include "io/FileIO.h"
 #include "io/ModelSave.h"
+#include "models/SkinnedSurfaceReading.h"
 #include "models/uMD3.h"
 
 namespace tarvel {
@@ -54,30 +55,7 @@ bool ReadSurface(TBudgetReader& in, std::uint64_t start, TMDMSurface& s, const T
         !WithinLimit(ask, "MAX_TRIANGLES limit exceeded: ", s.NumTriangles, TMDM::MaxTriangles))
         return false;
 
-    if (s.NumVerts > 0) {
-        if (!in.SeekTo(start + s.OfsVerts) || !in.Take(s.NumVerts, VertexSize)) return false;
-        s.Vertices.resize(s.NumVerts);
-        for (TMDMVertex& v : s.Vertices) {
-            TMDMVertexFields& vf = v;
-            if (!in.R.Read(vf)) return false;
-            if (v.NumWeights > 0 && !in.ReadArray(v.Weights, v.NumWeights)) return false;
-        }
-    }
-    if (s.NumTriangles > 0) {
-        if (!in.SeekTo(start + s.OfsTriangles) || !in.ReadArray(s.Triangles, s.NumTriangles)) return false;
-        for (const TMDMTriangle& t : s.Triangles)
-            for (std::uint32_t i : t.Indexes)
-                if (i >= s.NumVerts) return false;
-    }
-    if (s.NumVerts > 0) {
-        if (!in.SeekTo(start + s.OfsCollapseMap) || !in.ReadArray(s.CollapseMap, s.NumVerts)) return false;
-        // Each entry names the vertex that this one merges into.
-        for (std::uint32_t c : s.CollapseMap)
-            if (c >= s.NumVerts) return false;
-    }
-    if (s.NumBoneRefs > 0 && (!in.SeekTo(start + s.OfsBoneRefs) || !in.ReadArray(s.BoneRefs, s.NumBoneRefs)))
-        return false;
-    return true;
+    return ReadSkinnedSurfaceSections<TMDMVertexFields>(in, start, s);
 }
 
 } // namespace

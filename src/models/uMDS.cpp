@@ -7,6 +7,7 @@
 #include "io/BinaryReader.h"
 #include "io/FileIO.h"
 #include "math/uCalc.h"
+#include "models/SkinnedSurfaceReading.h"
 #include "models/uMD3.h"
 
 namespace tarvel {
@@ -15,7 +16,6 @@ namespace {
 
 constexpr std::uint64_t SurfaceBlockSize = sizeof(TMDMSurfaceFields);
 constexpr std::uint64_t VertexSize = sizeof(TMDSVertexFields);
-constexpr std::uint64_t WeightSize = sizeof(TMDMWeight);
 constexpr std::uint64_t TriangleSize = sizeof(TMDMTriangle);
 constexpr std::uint64_t TagSize = sizeof(TMDSTag);
 constexpr std::uint64_t BoneSize = sizeof(TMDSBone);
@@ -32,33 +32,13 @@ bool ReadSurface(TBudgetReader& in, std::uint64_t start, std::uint32_t bones, TM
     if (!in.Plausible(s.NumVerts, VertexSize) || !in.Plausible(s.NumTriangles, TriangleSize) ||
         !in.Plausible(s.NumBoneRefs, 4))
         return false;
-    if (s.NumVerts > 0) {
-        if (!in.SeekTo(start + s.OfsVerts) || !in.Take(s.NumVerts, VertexSize)) return false;
-        s.Vertices.resize(s.NumVerts);
-        for (TMDSVertex& v : s.Vertices) {
-            TMDSVertexFields& vf = v;
-            if (!in.R.Read(vf)) return false;
-            if (v.NumWeights > 0 && !in.ReadArray(v.Weights, v.NumWeights)) return false;
-            for (const TMDMWeight& w : v.Weights)
-                if (!InBones(w.BoneIndex, bones)) return false;
-        }
-    }
-    if (s.NumTriangles > 0) {
-        if (!in.SeekTo(start + s.OfsTriangles) || !in.ReadArray(s.Triangles, s.NumTriangles)) return false;
-        for (const TMDMTriangle& t : s.Triangles)
-            for (std::uint32_t i : t.Indexes)
-                if (i >= s.NumVerts) return false;
-    }
-    if (s.NumVerts > 0) {
-        if (!in.SeekTo(start + s.OfsCollapseMap) || !in.ReadArray(s.CollapseMap, s.NumVerts)) return false;
-        for (std::uint32_t c : s.CollapseMap)
-            if (c >= s.NumVerts) return false;
-    }
-    if (s.NumBoneRefs > 0) {
-        if (!in.SeekTo(start + s.OfsBoneRefs) || !in.ReadArray(s.BoneRefs, s.NumBoneRefs)) return false;
-        for (std::uint32_t b : s.BoneRefs)
-            if (b >= bones) return false;
-    }
+    if (!ReadSkinnedSurfaceSections<TMDSVertexFields>(in, start, s)) return false;
+    // Every bone named must be in the list.
+    for (const TMDSVertex& v : s.Vertices)
+        for (const TMDMWeight& w : v.Weights)
+            if (!InBones(w.BoneIndex, bones)) return false;
+    for (std::uint32_t b : s.BoneRefs)
+        if (b >= bones) return false;
     return true;
 }
 
@@ -148,7 +128,7 @@ bool TMDS::LoadFromMemory(std::span<const std::uint8_t> data) {
 }
 
 std::uint32_t MDSTagReferenceFrame(std::uint32_t frameCount) {
-    return frameCount > 0 && frameCount - 1 > 3812 ? 3812 : 0;
+    return frameCount > 3813 ? 3812 : 0;
 }
 
 namespace {

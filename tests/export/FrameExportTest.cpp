@@ -213,6 +213,8 @@ TEST(FrameExport, ARangeTooLargeForTheFormatIsRefusedBeforeAnythingIsBuilt) {
     TFrameExportResult result;
     EXPECT_FALSE(ExportFramesToMD3(mesh, animation, 0, 49999, md3, result));
     EXPECT_TRUE(md3.Header.Surfaces.empty());
+    EXPECT_TRUE(result.TooLarge);
+    EXPECT_EQ(FrameExportStatusText(0, 49999, "", result), "Frames:0 to 49999 do not fit into an MD3 file");
     // A range that fits is exported.
     EXPECT_TRUE(ExportFramesToMD3(mesh, animation, 0, 1, md3, result));
 }

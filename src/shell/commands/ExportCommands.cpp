@@ -2,8 +2,6 @@
 
 #include <QCheckBox>
 
-#include <cstdint>
-
 #include "export/uFrameExport.h"
 #include "io/FileIO.h"
 #include "shell/AnimationControls.h"
@@ -37,16 +35,14 @@ void TExportCommands::actionModelMDMMDXframesToMD3Execute() {
                                   TMsgIcon::Question) != TMsgResult::Yes)
         return;
 
-    if (ExportedSize(Form.CurrentMDM, e - s + 1) > INT32_MAX) {
-        Form.SetStatus("Frames:" + std::to_string(s) + " to " + std::to_string(e) +
-                       " do not fit into an MD3 file");
-        return;
-    }
     TFrameExportResult result;
     {
         TBusyCursor busy;
         busy.Start();
-        if (!ExportFramesToMD3(Form.CurrentMDM, Form.CurrentMDX, s, e, Form.CurrentMD3, result)) return;
+        if (!ExportFramesToMD3(Form.CurrentMDM, Form.CurrentMDX, s, e, Form.CurrentMD3, result)) {
+            if (result.TooLarge) Form.SetStatus(FrameExportStatusText(s, e, {}, result));
+            return;
+        }
     }
     // The view poses the model held again for the frame it shows.
     Form.RedrawIfViewShowing();

@@ -177,7 +177,7 @@ bool TModelFileCommands::LoadAnyRow(int filter, const std::string& fileName, std
         if (!TPlayerModelCommands::ReadMDS(fileName, model, mesh, animation)) return false;
         Form.MDSOpenDialog.FileName = fileName;
         Form.PlayerModelCommands->TakeOverMDS(fileName, model, mesh, animation);
-        message = "MDS loaded and converted to MDM/MDX";
+        message = TPlayerModelCommands::MDSLoadedText;
         return true;
     }
     case afMS3D:

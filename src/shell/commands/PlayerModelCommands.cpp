@@ -169,8 +169,7 @@ void TPlayerModelCommands::actionFileLoadMDSExecute() {
         busy.Start();
         TakeOverMDS(file, model, mesh, animation);
         replaced = true;
-        Form.CompleteLoad(ExtractFileName(file), ExtractFileName(file),
-                          "MDS loaded and converted to MDM/MDX");
+        Form.CompleteLoad(ExtractFileName(file), ExtractFileName(file), MDSLoadedText);
     });
 }
 

@@ -42,6 +42,8 @@ class TPlayerModelCommands : public QObject {
     // is then not read).
     static bool ReadAnimation(const std::string& mdxFile, TMDX& animation, TANINC& list);
 
+    // The status after an MDS was loaded and converted.
+    static constexpr const char* MDSLoadedText = "MDS loaded and converted to MDM/MDX";
     // An MDS file into model, converted into mesh and animation; false when the reader refuses it (mesh and
     // animation are then not touched).
     static bool ReadMDS(const std::string& file, TMDS& model, TMDM& mesh, TMDX& animation);
