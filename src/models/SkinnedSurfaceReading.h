@@ -1,6 +1,7 @@
 // Reading the sections of a skinned surface that MDM and MDS lay out alike: after the 176-byte block, the
 // vertices (fields, then their weights), the triangles, the collapse map and the bone references, each at its
-// offset from the surface start. The vertex fields are the only difference (24 bytes in an MDM, 32 in an MDS).
+// offset from the surface start. The vertex fields are the only difference (24 bytes in an MDM, 32 in an
+// MDS).
 #pragma once
 
 #include <cstdint>
