@@ -1,8 +1,389 @@
 #include "lod/uCollapseMap.h"
 
+#include <algorithm>
+#include <climits>
+
+#include "math/uCalc.h"
 #include "models/uMDM.h"
+#include "models/uMDX.h"
+#include "models/uPose.h"
 
 namespace tarvel {
+
+namespace {
+
+constexpr float NoNeighbourCost = -0.01f;
+constexpr float StartCost = 1000000.0f;
+constexpr float BorderToInteriorPenalty = 100000.0f;
+constexpr float BorderToBorderPenalty = 10000.0f;
+// Triangles looked at between two questions whether to go on (some tens of milliseconds of work).
+constexpr std::uint64_t WorkBetweenQuestions = std::uint64_t{1} << 24;
+
+bool Contains(const TcmTriangle& t, std::int32_t v) {
+    return t.Vertices[0] == v || t.Vertices[1] == v || t.Vertices[2] == v;
+}
+
+// Takes the first occurrence of x out of the list, keeping the order of the rest.
+void EraseFirst(std::vector<std::int32_t>& list, std::int32_t x) {
+    const auto it = std::find(list.begin(), list.end(), x);
+    if (it != list.end()) list.erase(it);
+}
+
+void AddOnce(std::vector<std::int32_t>& list, std::int32_t x) {
+    if (std::find(list.begin(), list.end(), x) == list.end()) list.push_back(x);
+}
+
+} // namespace
+
+TCollapseMap::TCollapseMap() {
+    BorderCounts.fill(-1);
+}
+
+void TCollapseMap::ComputeNormal(TcmTriangle& t) const {
+    t.Normal = PlaneNormal(Vertices[static_cast<std::size_t>(t.Vertices[0])].Position,
+                           Vertices[static_cast<std::size_t>(t.Vertices[1])].Position,
+                           Vertices[static_cast<std::size_t>(t.Vertices[2])].Position);
+}
+
+bool TCollapseMap::ShareTriangle(std::int32_t a, std::int32_t b) const {
+    const TcmVertex& va = Vertices[static_cast<std::size_t>(a)];
+    const TcmVertex& vb = Vertices[static_cast<std::size_t>(b)];
+    // Either list answers; the shorter one is quicker.
+    const bool fromA = va.Faces.size() <= vb.Faces.size();
+    const std::vector<std::int32_t>& faces = fromA ? va.Faces : vb.Faces;
+    const std::int32_t other = fromA ? b : a;
+    for (const std::int32_t f : faces)
+        if (Contains(Faces[static_cast<std::size_t>(f)], other)) return true;
+    return false;
+}
+
+bool TCollapseMap::IsBorderVertex(const TcmVertex& v) {
+    // How many triangles of v contain each other vertex: a border vertex has one that only one contains.
+    for (const std::int32_t f : v.Faces)
+        for (const std::int32_t w : Faces[static_cast<std::size_t>(f)].Vertices)
+            if (w != v.Id) ++Counts[static_cast<std::size_t>(w)];
+    bool border = false;
+    for (const std::int32_t f : v.Faces)
+        for (const std::int32_t w : Faces[static_cast<std::size_t>(f)].Vertices)
+            if (w != v.Id) {
+                if (Counts[static_cast<std::size_t>(w)] == 1) border = true;
+            }
+    for (const std::int32_t f : v.Faces)
+        for (const std::int32_t w : Faces[static_cast<std::size_t>(f)].Vertices)
+            Counts[static_cast<std::size_t>(w)] = 0;
+    return border;
+}
+
+// The cost of moving u onto its neighbour v: edge length times curvature, plus the border penalties. Every
+// value goes through the same operations in the same order as the plain method, so that both agree to the
+// last bit. It may stop early with a partial cost once that is not below `below` (more triangles can only
+// raise the curvature, and the cost rises with it).
+float TCollapseMap::EdgeCollapseCost(const TcmVertex& u, const TcmVertex& v, float below) {
+    const float length = VectorLength(VectorSub(v.Position, u.Position));
+    Sides.clear();
+    for (const std::int32_t f : u.Faces)
+        if (Contains(Faces[static_cast<std::size_t>(f)], v.Id)) Sides.push_back(f);
+    Work += u.Faces.size();
+    const bool uBorder = u.Border;
+    const bool vBorder = v.Border;
+    auto costOf = [&](float curvature) {
+        float cost = length * curvature;
+        if (uBorder && !vBorder)
+            cost += BorderToInteriorPenalty;
+        else if (uBorder && vBorder)
+            cost += BorderToBorderPenalty;
+        return cost;
+    };
+    float curvature = 0.0f;
+    float partial = costOf(curvature);
+    if (partial >= below) return partial;
+    for (const std::int32_t f : u.Faces) {
+        const TVector& fn = Faces[static_cast<std::size_t>(f)].Normal;
+        float m = 1.0f;
+        for (const std::int32_t t : Sides)
+            m = std::min(m, (1.0f - VectorDot(fn, Faces[static_cast<std::size_t>(t)].Normal)) / 2.0f);
+        if (curvature < m) {
+            curvature = m;
+            partial = costOf(curvature);
+            if (partial >= below) return partial;
+        }
+        Work += Sides.size();
+    }
+    return partial;
+}
+
+bool TCollapseMap::MayGoOn() {
+    if (Stopped) return false;
+    if (Work < WorkBetweenQuestions) return true;
+    Work = 0;
+    if (Asking && *Asking && !(*Asking)()) Stopped = true;
+    return !Stopped;
+}
+
+void TCollapseMap::VertexCollapseCost(TcmVertex& v) {
+    if (v.Neighbors.empty()) {
+        v.CollapseTarget = -1;
+        v.Cost = NoNeighbourCost;
+        return;
+    }
+    v.CollapseTarget = -1;
+    v.Cost = StartCost;
+    for (const std::int32_t n : v.Neighbors) {
+        if (!MayGoOn()) return;
+        const float c = EdgeCollapseCost(v, Vertices[static_cast<std::size_t>(n)], v.Cost);
+        if (c < v.Cost) {
+            v.Cost = c;
+            v.CollapseTarget = n;
+        }
+    }
+}
+
+void TCollapseMap::Unfile(TcmVertex& v) {
+    if (v.FiledNoTarget) NoTarget.erase(v.Id);
+    if (v.FiledInterior) Interior.erase({v.FiledCost, v.Id});
+    if (v.FiledAll) All.erase({v.FiledCost, v.Id});
+    v.FiledNoTarget = v.FiledInterior = v.FiledAll = false;
+}
+
+void TCollapseMap::File(TcmVertex& v) {
+    Unfile(v);
+    if (!v.Alive) return;
+    if (v.CollapseTarget < 0) {
+        NoTarget.insert(v.Id);
+        v.FiledNoTarget = true;
+        return;
+    }
+    // A vertex with a target has a cost below the start cost: never NaN, so the keys are ordered.
+    v.FiledCost = v.Cost;
+    All.insert({v.Cost, v.Id});
+    v.FiledAll = true;
+    if (!v.Border) {
+        Interior.insert({v.Cost, v.Id});
+        v.FiledInterior = true;
+    }
+}
+
+// The vertex to remove next: the first one without a target; else the cheapest that is not a border vertex;
+// else (only border vertices left, which fixes the border count) the cheapest of all. Earliest on equal
+// costs.
+std::int32_t TCollapseMap::CheapestVertex(int surface) {
+    if (!NoTarget.empty()) return *NoTarget.begin();
+    if (!Interior.empty()) return Interior.begin()->second;
+    std::int32_t& borderCount = BorderCounts[static_cast<std::size_t>(surface)];
+    if (borderCount == -1) borderCount = Left;
+    return All.begin()->second;
+}
+
+void TCollapseMap::RemoveTriangle(std::int32_t t) {
+    TcmTriangle& tri = Faces[static_cast<std::size_t>(t)];
+    tri.Alive = false;
+    for (const std::int32_t v : tri.Vertices)
+        EraseFirst(Vertices[static_cast<std::size_t>(v)].Faces, t);
+    for (int k = 0; k < 3; ++k) {
+        const std::int32_t a = tri.Vertices[k];
+        const std::int32_t b = tri.Vertices[(k + 1) % 3];
+        if (ShareTriangle(a, b)) continue;
+        EraseFirst(Vertices[static_cast<std::size_t>(a)].Neighbors, b);
+        EraseFirst(Vertices[static_cast<std::size_t>(b)].Neighbors, a);
+    }
+}
+
+void TCollapseMap::RemoveVertex(std::int32_t u) {
+    TcmVertex& vu = Vertices[static_cast<std::size_t>(u)];
+    for (const std::int32_t n : vu.Neighbors)
+        EraseFirst(Vertices[static_cast<std::size_t>(n)].Neighbors, u);
+    vu.Neighbors.clear();
+    Unfile(vu);
+    vu.Alive = false;
+    --Left;
+}
+
+void TCollapseMap::ReplaceVertex(std::int32_t t, std::int32_t oldVertex, std::int32_t newVertex) {
+    TcmTriangle& tri = Faces[static_cast<std::size_t>(t)];
+    if (!Contains(tri, oldVertex) || Contains(tri, newVertex)) return;
+    for (std::int32_t& v : tri.Vertices)
+        if (v == oldVertex) v = newVertex;
+    TcmVertex& vOld = Vertices[static_cast<std::size_t>(oldVertex)];
+    TcmVertex& vNew = Vertices[static_cast<std::size_t>(newVertex)];
+    EraseFirst(vOld.Faces, t);
+    if (std::find(vNew.Faces.begin(), vNew.Faces.end(), t) != vNew.Faces.end()) return;
+    vNew.Faces.push_back(t);
+    for (const std::int32_t w : tri.Vertices) {
+        if (ShareTriangle(oldVertex, w)) continue;
+        EraseFirst(vOld.Neighbors, w);
+        EraseFirst(Vertices[static_cast<std::size_t>(w)].Neighbors, oldVertex);
+    }
+    for (int k = 0; k < 3; ++k) {
+        TcmVertex& v = Vertices[static_cast<std::size_t>(tri.Vertices[k])];
+        if (std::count(v.Faces.begin(), v.Faces.end(), t) != 1) return;
+        for (int j = 0; j < 3; ++j)
+            if (j != k) AddOnce(v.Neighbors, tri.Vertices[j]);
+    }
+    ComputeNormal(tri);
+}
+
+// Merges u into v (or, without v, removes u with the triangles still using it), then works out again the
+// border state and the cheapest collapse of u's former neighbours: the only vertices whose triangles changed.
+void TCollapseMap::CollapseVertex(std::int32_t u, std::int32_t v) {
+    const std::vector<std::int32_t> remembered = Vertices[static_cast<std::size_t>(u)].Neighbors;
+    std::vector<std::int32_t>& faces = Vertices[static_cast<std::size_t>(u)].Faces;
+    if (v >= 0) {
+        for (std::size_t i = faces.size(); i-- > 0;)
+            if (Contains(Faces[static_cast<std::size_t>(faces[i])], v)) RemoveTriangle(faces[i]);
+        for (std::size_t i = faces.size(); i-- > 0;)
+            ReplaceVertex(faces[i], u, v);
+    } else {
+        for (std::size_t i = faces.size(); i-- > 0;)
+            RemoveTriangle(faces[i]);
+    }
+    RemoveVertex(u);
+    for (const std::int32_t n : remembered) {
+        TcmVertex& w = Vertices[static_cast<std::size_t>(n)];
+        if (w.Alive) w.Border = IsBorderVertex(w);
+    }
+    for (const std::int32_t n : remembered) {
+        TcmVertex& w = Vertices[static_cast<std::size_t>(n)];
+        if (!w.Alive) continue;
+        VertexCollapseCost(w);
+        File(w);
+    }
+}
+
+bool TCollapseMap::BuildCollapseMap(const std::vector<TVector>& positions,
+                                    const std::vector<TMDMTriangle>& triangles, int surface,
+                                    std::vector<std::int32_t>& permutation,
+                                    std::vector<std::int32_t>& collapseMap, const TKeepGoing& keepGoing) {
+    permutation.clear();
+    collapseMap.clear();
+    RemovalCosts.clear();
+    if (positions.size() > static_cast<std::size_t>(INT32_MAX) ||
+        triangles.size() > static_cast<std::size_t>(INT32_MAX))
+        return false;
+    if (surface < 0 || static_cast<std::size_t>(surface) >= MaxSurfaces) return false;
+    const auto n = static_cast<std::int32_t>(positions.size());
+    std::int32_t& borderCount = BorderCounts[static_cast<std::size_t>(surface)];
+
+    Vertices.clear();
+    Vertices.resize(positions.size());
+    for (std::int32_t i = 0; i < n; ++i) {
+        Vertices[static_cast<std::size_t>(i)].Id = i;
+        Vertices[static_cast<std::size_t>(i)].Position = positions[static_cast<std::size_t>(i)];
+    }
+    Faces.clear();
+    Faces.reserve(triangles.size());
+    for (const TMDMTriangle& tri : triangles) {
+        const std::uint32_t a = tri.Indexes[0], b = tri.Indexes[1], c = tri.Indexes[2];
+        if (a >= positions.size() || b >= positions.size() || c >= positions.size()) continue;
+        if (a == b || b == c || a == c) continue;
+        TcmTriangle t;
+        t.Vertices[0] = static_cast<std::int32_t>(a);
+        t.Vertices[1] = static_cast<std::int32_t>(b);
+        t.Vertices[2] = static_cast<std::int32_t>(c);
+        ComputeNormal(t);
+        const auto index = static_cast<std::int32_t>(Faces.size());
+        Faces.push_back(t);
+        for (const std::int32_t v : t.Vertices)
+            Vertices[static_cast<std::size_t>(v)].Faces.push_back(index);
+        for (int k = 0; k < 3; ++k)
+            for (int j = 0; j < 3; ++j)
+                if (j != k)
+                    AddOnce(Vertices[static_cast<std::size_t>(t.Vertices[k])].Neighbors, t.Vertices[j]);
+    }
+    Counts.assign(positions.size(), 0);
+    NoTarget.clear();
+    Interior.clear();
+    All.clear();
+    Work = 0;
+    Stopped = false;
+    Asking = &keepGoing;
+    // Whatever way this ends, nothing keeps pointing at the caller's function.
+    struct TForget {
+        const TKeepGoing*& Asking;
+        ~TForget() { Asking = nullptr; }
+    } forget{Asking};
+    Left = n;
+    for (TcmVertex& v : Vertices)
+        v.Border = IsBorderVertex(v);
+    for (TcmVertex& v : Vertices) {
+        VertexCollapseCost(v);
+        File(v);
+    }
+    if (Stopped) return false;
+
+    permutation.assign(positions.size(), 0);
+    collapseMap.assign(positions.size(), -1);
+    RemovalCosts.assign(positions.size(), 0.0f);
+    borderCount = -1;
+    while (Left > 0) {
+        const std::int32_t r = Left;
+        const std::int32_t v = CheapestVertex(surface);
+        const std::int32_t target = Vertices[static_cast<std::size_t>(v)].CollapseTarget;
+        permutation[static_cast<std::size_t>(v)] = r - 1;
+        collapseMap[static_cast<std::size_t>(r - 1)] = target;
+        RemovalCosts[static_cast<std::size_t>(r - 1)] = Vertices[static_cast<std::size_t>(v)].Cost;
+        CollapseVertex(v, target);
+        if (!MayGoOn()) return false;
+    }
+    for (std::int32_t& m : collapseMap)
+        m = m < 0 ? 0 : permutation[static_cast<std::size_t>(m)];
+    if (borderCount == -1) borderCount = 0;
+    return true;
+}
+
+bool TCollapseMap::CalculateLOD(TMDM& model, const TMDX& animation, std::uint32_t frame,
+                                const TKeepGoing& keepGoing) {
+    const std::size_t frames = std::min<std::size_t>(animation.Frames.size(), animation.Header.NumFrames);
+    if (frame >= frames) return false;
+    const std::size_t count = model.Surfaces.size();
+    const std::size_t reduced = std::min(count, MaxSurfaces);
+    Positions.assign(count, {});
+    Triangles.assign(count, {});
+    Permutations.assign(count, {});
+    CollapseMaps.assign(count, {});
+    // Every surface is worked out before the model changes: stopped half-way, it stays as it was.
+    std::array<std::int32_t, MaxSurfaces> borders{};
+    for (std::size_t i = 0; i < reduced; ++i) {
+        const TMDMSurface& s = model.Surfaces[i];
+        Triangles[i] = s.Triangles;
+        PoseFrame(model, animation, frame, static_cast<int>(i));
+        Positions[i] = model.PosedVertices;
+        // Posing gives one position per vertex; a surface whose counts disagree is reduced as far as it goes.
+        Positions[i].resize(s.Vertices.size());
+        if (!BuildCollapseMap(Positions[i], Triangles[i], static_cast<int>(i), Permutations[i],
+                              CollapseMaps[i], keepGoing))
+            return false;
+        borders[i] = BorderCounts[i];
+        if (keepGoing && i + 1 < reduced && !keepGoing()) return false;
+    }
+    for (std::size_t i = 0; i < reduced; ++i) {
+        TMDMSurface& s = model.Surfaces[i];
+        s.CollapseMap.assign(CollapseMaps[i].begin(), CollapseMaps[i].end());
+        s.MinLOD = borders[i];
+        model.LOD[i] = {s.NumVerts, static_cast<std::uint32_t>(borders[i])};
+        PermuteVertices(s, Permutations[i]);
+    }
+    model.Header.LODScale = 1.0f;
+    model.Header.LODBias = 0.0f;
+    return true;
+}
+
+bool PermuteVertices(TMDMSurface& surface, const std::vector<std::int32_t>& permutation) {
+    const std::size_t n = surface.Vertices.size();
+    if (permutation.size() != n) return false;
+    std::vector<char> taken(n, 0);
+    for (const std::int32_t p : permutation) {
+        if (p < 0 || static_cast<std::size_t>(p) >= n || taken[static_cast<std::size_t>(p)]) return false;
+        taken[static_cast<std::size_t>(p)] = 1;
+    }
+    std::vector<TMDMVertex> moved(n);
+    for (std::size_t j = 0; j < n; ++j)
+        moved[static_cast<std::size_t>(permutation[j])] = std::move(surface.Vertices[j]);
+    surface.Vertices = std::move(moved);
+    for (TMDMTriangle& t : surface.Triangles)
+        for (std::uint32_t& index : t.Indexes)
+            if (index < n) index = static_cast<std::uint32_t>(permutation[index]);
+    return true;
+}
 
 std::uint32_t MapVertex(const TMDM& model, int surface, std::uint32_t index, std::int64_t kept) {
     if (kept <= 0 || surface < 0 || static_cast<std::size_t>(surface) >= model.Surfaces.size()) return 0;
