@@ -1,7 +1,9 @@
 #include "lod/uCollapseMap.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
+#include <cmath>
 
 #include "math/uCalc.h"
 #include "models/uMDM.h"
@@ -17,7 +19,20 @@ constexpr float StartCost = 1000000.0f;
 constexpr float BorderToInteriorPenalty = 100000.0f;
 constexpr float BorderToBorderPenalty = 10000.0f;
 // Triangles looked at between two questions whether to go on (some tens of milliseconds of work).
+// Vertices with at most this many triangles get their costs from a table of triangle pairs.
+constexpr std::size_t TableFaces = 24;
 constexpr std::uint64_t WorkBetweenQuestions = std::uint64_t{1} << 24;
+
+// VectorDot and VectorLength of VectorSub, written out here so that the compiler can keep them inline: the
+// same operations in the same order, so the same bits.
+inline float Dot(const TVector& a, const TVector& b) {
+    return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
+}
+
+inline float Distance(const TVector& from, const TVector& to) {
+    const TVector d{to.X - from.X, to.Y - from.Y, to.Z - from.Z};
+    return std::sqrt(d.X * d.X + d.Y * d.Y + d.Z * d.Z);
+}
 
 bool Contains(const TcmTriangle& t, std::int32_t v) {
     return t.Vertices[0] == v || t.Vertices[1] == v || t.Vertices[2] == v;
@@ -57,6 +72,35 @@ bool TCollapseMap::ShareTriangle(std::int32_t a, std::int32_t b) const {
     return false;
 }
 
+bool TCollapseMap::UpdateSides(TcmVertex& v) {
+    v.SideMasks.clear();
+    if (v.Faces.size() > TableFaces) return IsBorderVertex(v);
+    v.SideMasks.assign(v.Neighbors.size(), 0u);
+    // Counts (all zero between uses) holds 1 + the neighbour's place for a moment.
+    for (std::size_t j = 0; j < v.Neighbors.size(); ++j)
+        Counts[static_cast<std::size_t>(v.Neighbors[j])] = static_cast<std::int32_t>(j) + 1;
+    bool everyOneANeighbour = true;
+    for (std::size_t k = 0; k < v.Faces.size(); ++k)
+        for (const std::int32_t w : Faces[static_cast<std::size_t>(v.Faces[k])].Vertices) {
+            if (w == v.Id) continue;
+            const std::int32_t place = Counts[static_cast<std::size_t>(w)];
+            if (place == 0)
+                everyOneANeighbour = false;
+            else
+                v.SideMasks[static_cast<std::size_t>(place - 1)] |= 1u << k;
+        }
+    for (const std::int32_t n : v.Neighbors)
+        Counts[static_cast<std::size_t>(n)] = 0;
+    if (!everyOneANeighbour) {
+        // A triangle's vertex missing from the neighbours: count the plain way.
+        v.SideMasks.clear();
+        return IsBorderVertex(v);
+    }
+    // A border vertex has a neighbour that only one of its triangles contains.
+    return std::any_of(v.SideMasks.begin(), v.SideMasks.end(),
+                       [](std::uint32_t m) { return m != 0 && (m & (m - 1)) == 0; });
+}
+
 bool TCollapseMap::IsBorderVertex(const TcmVertex& v) {
     // How many triangles of v contain each other vertex: a border vertex has one that only one contains.
     for (const std::int32_t f : v.Faces)
@@ -79,7 +123,7 @@ bool TCollapseMap::IsBorderVertex(const TcmVertex& v) {
 // last bit. It may stop early with a partial cost once that is not below `below` (more triangles can only
 // raise the curvature, and the cost rises with it).
 float TCollapseMap::EdgeCollapseCost(const TcmVertex& u, const TcmVertex& v, float below) {
-    const float length = VectorLength(VectorSub(v.Position, u.Position));
+    const float length = Distance(u.Position, v.Position);
     Sides.clear();
     for (const std::int32_t f : u.Faces)
         if (Contains(Faces[static_cast<std::size_t>(f)], v.Id)) Sides.push_back(f);
@@ -101,7 +145,7 @@ float TCollapseMap::EdgeCollapseCost(const TcmVertex& u, const TcmVertex& v, flo
         const TVector& fn = Faces[static_cast<std::size_t>(f)].Normal;
         float m = 1.0f;
         for (const std::int32_t t : Sides)
-            m = std::min(m, (1.0f - VectorDot(fn, Faces[static_cast<std::size_t>(t)].Normal)) / 2.0f);
+            m = std::min(m, (1.0f - Dot(fn, Faces[static_cast<std::size_t>(t)].Normal)) / 2.0f);
         if (curvature < m) {
             curvature = m;
             partial = costOf(curvature);
@@ -128,50 +172,163 @@ void TCollapseMap::VertexCollapseCost(TcmVertex& v) {
     }
     v.CollapseTarget = -1;
     v.Cost = StartCost;
-    for (const std::int32_t n : v.Neighbors) {
-        if (!MayGoOn()) return;
-        const float c = EdgeCollapseCost(v, Vertices[static_cast<std::size_t>(n)], v.Cost);
-        if (c < v.Cost) {
-            v.Cost = c;
+    const std::size_t faces = v.Faces.size();
+    if (faces > TableFaces) {
+        for (const std::int32_t n : v.Neighbors) {
+            if (!MayGoOn()) return;
+            const float c = EdgeCollapseCost(v, Vertices[static_cast<std::size_t>(n)], v.Cost);
+            if (c < v.Cost) {
+                v.Cost = c;
+                v.CollapseTarget = n;
+            }
+        }
+        return;
+    }
+    // Few triangles (the usual case): the term (1 - Ni.Nk) / 2 of every pair of v's triangles once, as a
+    // table, instead of again for each neighbour. The term is symmetric to the bit (products commute).
+    float table[TableFaces * TableFaces];
+    for (std::size_t i = 0; i < faces; ++i) {
+        const TVector& ni = Faces[static_cast<std::size_t>(v.Faces[i])].Normal;
+        for (std::size_t k = 0; k <= i; ++k) {
+            const float g = (1.0f - Dot(ni, Faces[static_cast<std::size_t>(v.Faces[k])].Normal)) / 2.0f;
+            table[i * faces + k] = g;
+            table[k * faces + i] = g;
+        }
+    }
+    Work += faces * faces;
+    const bool masks = v.SideMasks.size() == v.Neighbors.size();
+    for (std::size_t j = 0; j < v.Neighbors.size(); ++j) {
+        const std::int32_t n = v.Neighbors[j];
+        const TcmVertex& w = Vertices[static_cast<std::size_t>(n)];
+        // The same cost as EdgeCollapseCost(v, w), stopping as soon as it cannot be below the best so far.
+        std::uint32_t sides = 0;
+        if (masks) {
+            sides = v.SideMasks[j];
+        } else {
+            for (std::size_t k = 0; k < faces; ++k)
+                if (Contains(Faces[static_cast<std::size_t>(v.Faces[k])], n)) sides |= 1u << k;
+        }
+        const float length = Distance(v.Position, w.Position);
+        const float penalty = !v.Border ? 0.0f : !w.Border ? BorderToInteriorPenalty : BorderToBorderPenalty;
+        auto costOf = [&](float curvature) {
+            float cost = length * curvature;
+            if (v.Border) cost += penalty;
+            return cost;
+        };
+        float curvature = 0.0f;
+        float partial = costOf(curvature);
+        if (!(partial < v.Cost)) continue;
+        for (std::size_t i = 0; i < faces; ++i) {
+            const float* row = table + i * faces;
+            float m = 1.0f;
+            for (std::uint32_t bits = sides; bits != 0; bits &= bits - 1)
+                m = std::min(m, row[std::countr_zero(bits)]);
+            if (curvature < m) {
+                curvature = m;
+                partial = costOf(curvature);
+                if (!(partial < v.Cost)) break;
+            }
+        }
+        if (partial < v.Cost) {
+            v.Cost = partial;
             v.CollapseTarget = n;
         }
     }
 }
 
-void TCollapseMap::Unfile(TcmVertex& v) {
-    if (v.FiledNoTarget) NoTarget.erase(v.Id);
-    if (v.FiledInterior) Interior.erase({v.FiledCost, v.Id});
-    if (v.FiledAll) All.erase({v.FiledCost, v.Id});
-    v.FiledNoTarget = v.FiledInterior = v.FiledAll = false;
+void TVertexHeap::Reset(std::size_t vertices) {
+    Items.clear();
+    Where.assign(vertices, -1);
 }
 
-void TCollapseMap::File(TcmVertex& v) {
-    Unfile(v);
-    if (!v.Alive) return;
-    if (v.CollapseTarget < 0) {
-        NoTarget.insert(v.Id);
-        v.FiledNoTarget = true;
+void TVertexHeap::Place(std::size_t i, const TItem& item) {
+    Items[i] = item;
+    Where[static_cast<std::size_t>(item.Id)] = static_cast<std::int32_t>(i);
+}
+
+void TVertexHeap::Up(std::size_t i) {
+    const TItem item = Items[i];
+    while (i > 0) {
+        const std::size_t parent = (i - 1) / 2;
+        if (!Before(item, Items[parent])) break;
+        Place(i, Items[parent]);
+        i = parent;
+    }
+    Place(i, item);
+}
+
+void TVertexHeap::Down(std::size_t i) {
+    const TItem item = Items[i];
+    const std::size_t n = Items.size();
+    for (;;) {
+        std::size_t child = 2 * i + 1;
+        if (child >= n) break;
+        if (child + 1 < n && Before(Items[child + 1], Items[child])) ++child;
+        if (!Before(Items[child], item)) break;
+        Place(i, Items[child]);
+        i = child;
+    }
+    Place(i, item);
+}
+
+void TVertexHeap::Set(std::int32_t id, float cost) {
+    const std::int32_t at = Where[static_cast<std::size_t>(id)];
+    if (at < 0) {
+        Items.push_back({cost, id});
+        Where[static_cast<std::size_t>(id)] = static_cast<std::int32_t>(Items.size() - 1);
+        Up(Items.size() - 1);
         return;
     }
+    const auto i = static_cast<std::size_t>(at);
+    const float old = Items[i].Cost;
+    Items[i].Cost = cost;
+    if (cost < old)
+        Up(i);
+    else if (old < cost)
+        Down(i);
+}
+
+void TVertexHeap::Remove(std::int32_t id) {
+    const std::int32_t at = Where[static_cast<std::size_t>(id)];
+    if (at < 0) return;
+    Where[static_cast<std::size_t>(id)] = -1;
+    const auto i = static_cast<std::size_t>(at);
+    const TItem last = Items.back();
+    Items.pop_back();
+    if (i == Items.size()) return;
+    Place(i, last);
+    Up(i);
+    Down(static_cast<std::size_t>(Where[static_cast<std::size_t>(last.Id)]));
+}
+
+void TCollapseMap::File(const TcmVertex& v) {
     // A vertex with a target has a cost below the start cost: never NaN, so the keys are ordered.
-    v.FiledCost = v.Cost;
-    All.insert({v.Cost, v.Id});
-    v.FiledAll = true;
-    if (!v.Border) {
-        Interior.insert({v.Cost, v.Id});
-        v.FiledInterior = true;
-    }
+    const bool noTarget = v.Alive && v.CollapseTarget < 0;
+    const bool all = v.Alive && v.CollapseTarget >= 0;
+    const bool interior = all && !v.Border;
+    if (noTarget)
+        NoTarget.Set(v.Id, 0.0f);
+    else
+        NoTarget.Remove(v.Id);
+    if (all)
+        All.Set(v.Id, v.Cost);
+    else
+        All.Remove(v.Id);
+    if (interior)
+        Interior.Set(v.Id, v.Cost);
+    else
+        Interior.Remove(v.Id);
 }
 
 // The vertex to remove next: the first one without a target; else the cheapest that is not a border vertex;
 // else (only border vertices left, which fixes the border count) the cheapest of all. Earliest on equal
 // costs.
 std::int32_t TCollapseMap::CheapestVertex(int surface) {
-    if (!NoTarget.empty()) return *NoTarget.begin();
-    if (!Interior.empty()) return Interior.begin()->second;
+    if (!NoTarget.Empty()) return NoTarget.Top();
+    if (!Interior.Empty()) return Interior.Top();
     std::int32_t& borderCount = BorderCounts[static_cast<std::size_t>(surface)];
     if (borderCount == -1) borderCount = Left;
-    return All.begin()->second;
+    return All.Top();
 }
 
 void TCollapseMap::RemoveTriangle(std::int32_t t) {
@@ -193,8 +350,8 @@ void TCollapseMap::RemoveVertex(std::int32_t u) {
     for (const std::int32_t n : vu.Neighbors)
         EraseFirst(Vertices[static_cast<std::size_t>(n)].Neighbors, u);
     vu.Neighbors.clear();
-    Unfile(vu);
     vu.Alive = false;
+    File(vu);
     --Left;
 }
 
@@ -225,7 +382,8 @@ void TCollapseMap::ReplaceVertex(std::int32_t t, std::int32_t oldVertex, std::in
 // Merges u into v (or, without v, removes u with the triangles still using it), then works out again the
 // border state and the cheapest collapse of u's former neighbours: the only vertices whose triangles changed.
 void TCollapseMap::CollapseVertex(std::int32_t u, std::int32_t v) {
-    const std::vector<std::int32_t> remembered = Vertices[static_cast<std::size_t>(u)].Neighbors;
+    std::vector<std::int32_t>& remembered = Remembered;
+    remembered = Vertices[static_cast<std::size_t>(u)].Neighbors;
     std::vector<std::int32_t>& faces = Vertices[static_cast<std::size_t>(u)].Faces;
     if (v >= 0) {
         for (std::size_t i = faces.size(); i-- > 0;)
@@ -239,7 +397,7 @@ void TCollapseMap::CollapseVertex(std::int32_t u, std::int32_t v) {
     RemoveVertex(u);
     for (const std::int32_t n : remembered) {
         TcmVertex& w = Vertices[static_cast<std::size_t>(n)];
-        if (w.Alive) w.Border = IsBorderVertex(w);
+        if (w.Alive) w.Border = UpdateSides(w);
     }
     for (const std::int32_t n : remembered) {
         TcmVertex& w = Vertices[static_cast<std::size_t>(n)];
@@ -290,9 +448,9 @@ bool TCollapseMap::BuildCollapseMap(const std::vector<TVector>& positions,
                     AddOnce(Vertices[static_cast<std::size_t>(t.Vertices[k])].Neighbors, t.Vertices[j]);
     }
     Counts.assign(positions.size(), 0);
-    NoTarget.clear();
-    Interior.clear();
-    All.clear();
+    NoTarget.Reset(positions.size());
+    Interior.Reset(positions.size());
+    All.Reset(positions.size());
     Work = 0;
     Stopped = false;
     Asking = &keepGoing;
@@ -303,7 +461,7 @@ bool TCollapseMap::BuildCollapseMap(const std::vector<TVector>& positions,
     } forget{Asking};
     Left = n;
     for (TcmVertex& v : Vertices)
-        v.Border = IsBorderVertex(v);
+        v.Border = UpdateSides(v);
     for (TcmVertex& v : Vertices) {
         VertexCollapseCost(v);
         File(v);

@@ -8,8 +8,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <set>
-#include <utility>
 #include <vector>
 
 #include "math/u3DTypes.h"
@@ -31,21 +29,46 @@ void BuildVertexMap(const TMDM& model, int surface, std::int64_t kept, std::vect
 // Asked now and then during a long calculation: false stops it.
 using TKeepGoing = std::function<bool()>;
 
+// Vertices ordered by (cost, index), lowest first, each at most once; a vertex's key can be changed in place.
+class TVertexHeap {
+  public:
+    void Reset(std::size_t vertices);
+    bool Empty() const { return Items.empty(); }
+    std::int32_t Top() const { return Items.front().Id; }
+    // Files the vertex under that cost, or moves it there.
+    void Set(std::int32_t id, float cost);
+    void Remove(std::int32_t id);
+
+  private:
+    struct TItem {
+        float Cost;
+        std::int32_t Id;
+    };
+    static bool Before(const TItem& a, const TItem& b) {
+        return a.Cost < b.Cost || (!(b.Cost < a.Cost) && a.Id < b.Id);
+    }
+    void Up(std::size_t i);
+    void Down(std::size_t i);
+    void Place(std::size_t i, const TItem& item);
+    std::vector<TItem> Items;
+    std::vector<std::int32_t> Where; // position in Items per vertex, -1 when not filed
+};
+
 // A vertex of the surface being reduced. Vertices and triangles refer to one another by their index in the
 // vertex and triangle arrays of the reduction.
 struct TcmVertex {
     std::int32_t Id = 0; // index in the surface before reordering
     TVector Position;
-    std::vector<std::int32_t>
-        Neighbors;                    // vertices sharing a live triangle with it, each once, in order added
-    std::vector<std::int32_t> Faces;  // live triangles using it, in order added
+    bool Border = false; // kept up to date whenever its triangles change
+    bool Alive = true;
     float Cost = 0.0f;                // of its cheapest collapse
     std::int32_t CollapseTarget = -1; // the neighbour of that collapse, -1 for none
-    bool Alive = true;
-    bool Border = false; // kept up to date whenever its triangles change
-    // Where it stands in the choice of the next vertex (the keys it was filed under).
-    float FiledCost = 0.0f;
-    bool FiledNoTarget = false, FiledInterior = false, FiledAll = false;
+    std::vector<std::int32_t>
+        Neighbors;                   // vertices sharing a live triangle with it, each once, in order added
+    std::vector<std::int32_t> Faces; // live triangles using it, in order added
+    // With few triangles, per neighbour (same order): bit k set when its triangle k contains that neighbour.
+    // Made with the border state, so valid until its triangles change; empty otherwise.
+    std::vector<std::uint32_t> SideMasks;
 };
 
 struct TcmTriangle {
@@ -97,6 +120,8 @@ class TCollapseMap {
     bool MayGoOn();
     float EdgeCollapseCost(const TcmVertex& u, const TcmVertex& v, float below);
     bool IsBorderVertex(const TcmVertex& v);
+    // Makes the vertex's side masks and returns its border state.
+    bool UpdateSides(TcmVertex& v);
     void VertexCollapseCost(TcmVertex& v);
     std::int32_t CheapestVertex(int surface);
     void CollapseVertex(std::int32_t u, std::int32_t v);
@@ -105,9 +130,8 @@ class TCollapseMap {
     void ReplaceVertex(std::int32_t t, std::int32_t oldVertex, std::int32_t newVertex);
     bool ShareTriangle(std::int32_t a, std::int32_t b) const;
     void ComputeNormal(TcmTriangle& t) const;
-    // Files the vertex again under its current cost, target and border state.
-    void File(TcmVertex& v);
-    void Unfile(TcmVertex& v);
+    // Files the vertex again under its current cost, target and border state (or nowhere once removed).
+    void File(const TcmVertex& v);
 
     // The reduction in progress.
     std::vector<TcmVertex> Vertices;
@@ -115,12 +139,13 @@ class TCollapseMap {
     std::int32_t Left = 0;
     // The candidates for the next collapse: vertices without a target by index; the vertices with a target
     // that are not border vertices, and all vertices with a target, by (cost, index).
-    std::set<std::int32_t> NoTarget;
-    std::set<std::pair<float, std::int32_t>> Interior;
-    std::set<std::pair<float, std::int32_t>> All;
-    std::vector<std::int32_t> Counts; // scratch for the border test, all zero between uses
-    std::vector<std::int32_t> Sides;  // scratch for the cost of one edge
-    std::uint64_t Work = 0;           // triangles looked at since keepGoing was last asked
+    TVertexHeap NoTarget; // all filed with cost 0: by index
+    TVertexHeap Interior;
+    TVertexHeap All;
+    std::vector<std::int32_t> Counts;     // scratch for the border test, all zero between uses
+    std::vector<std::int32_t> Sides;      // scratch for the cost of one edge
+    std::vector<std::int32_t> Remembered; // scratch: the neighbours of the vertex being removed
+    std::uint64_t Work = 0;               // triangles looked at since keepGoing was last asked
     const TKeepGoing* Asking = nullptr;
     bool Stopped = false;
 };
