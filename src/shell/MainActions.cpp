@@ -101,7 +101,7 @@ const TEntry Entries[] = {
     TARVEL_MENU(&A::menuEdit, menuBones, "Bones"),
     TARVEL_ACTION(menuBones, actionModelMDMMDXRenameBones, "Default Bone-names", Always, true),
     TARVEL_ACTION(menuEdit, actionModelMDMMDXScaleBones, "Scale Weights...", MDMMenus, false),
-    TARVEL_ACTION(menuEdit, actionModelMDMMDXCalculateLOD, "Calculate LOD", MDMMenus, false, Pending),
+    TARVEL_ACTION(menuEdit, actionModelMDMMDXCalculateLOD, "Calculate LOD", MDMMenus, false),
 
     TARVEL_MENU(nullptr, menuView, "&View"),
     TARVEL_TOGGLE(menuView, actionViewLighting, "&Lighting"),

@@ -24,6 +24,7 @@
 #include <functional>
 #include <string>
 
+#include "lod/uCollapseMap.h"
 #include "mapimport/uMap.h"
 #include "math/u3DTypes.h"
 #include "models/uMD3.h"
@@ -79,6 +80,8 @@ struct TRunLongObjects {
     // The last MDS read (the model held is its conversion) and the last MilkShape model read.
     TMDS CurrentMDS;
     TMS3D CurrentMS3D;
+    // Works out the level of detail of the player model held ("Calculate LOD").
+    TCollapseMap CollapseMap;
     TOGL GLContext;
     TShaders Shaders;
     TResourceContext Resources;

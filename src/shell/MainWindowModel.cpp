@@ -26,13 +26,14 @@
 #include "shell/pages/HelpPage.h"
 #include "shell/pages/SurfacesPage.h"
 #include "shell/pages/TagsPage.h"
+#include "shell/pages/LODGroup.h"
 #include "shell/pages/ViewPage.h"
 
 namespace tarvel {
 
 void TForm1::PrepareLoad() {
     // The controls that belong to the model being replaced.
-    tabView->ResetLOD();
+    tabView->gbLOD->Reset();
     AnimationControls->cbAnimName->clear();
     Model.ClearSkeletal();
     ClearPanels();
@@ -104,7 +105,7 @@ void TForm1::TakeOverSkeletal(TMDM& mesh, TMDX& animation, TANINC& animations) {
 }
 
 void TForm1::TakeOverAnimation(TMDX& animation, TANINC& animations) {
-    tabView->ResetLOD();
+    tabView->gbLOD->Reset();
     ClearBonesTree();
     ForgetMapArchive();
     CurrentMDX = std::move(animation);
@@ -212,7 +213,7 @@ void TForm1::FillMD3Panels() {
     tabGeneral->ShowMD3(CurrentMD3);
     tabAnimation->ShowMD3(CurrentMD3);
     tabTags->ShowMD3(CurrentMD3);
-    tabView->tLODpresence->clear();
+    tabView->gbLOD->tLODpresence->clear();
     tabView->ShowPivots(TagNames(CurrentMD3));
     tabSurfaces->ShowMD3(&CurrentMD3);
 }

@@ -12,6 +12,7 @@
 #include "shell/MainActions.h"
 #include "shell/MainWindow.h"
 #include "shell/AnimationControls.h"
+#include "shell/pages/LODGroup.h"
 #include "shell/pages/ViewPage.h"
 
 namespace tarvel {
@@ -51,7 +52,7 @@ void TForm1::SyncScene() {
     ViewScene.ShowTags = Actions->actionViewShowTags->isChecked();
     // The drawing follows the check box; the menu item only sets it (and is what the settings keep).
     ViewScene.ShowSkeleton = tabView->cbShowSkeleton->isChecked();
-    ViewScene.LODEnabled = tabView->cbLODEnabled->isChecked();
+    ViewScene.LODEnabled = tabView->gbLOD->cbLODEnabled->isChecked();
     ViewScene.SkeletalPivot = tabView->cbTagPivots->currentIndex();
     ViewScene.LockView = tabView->cbLockView->isChecked();
     ViewScene.Playing = AnimationControls->cbPlay->isChecked();

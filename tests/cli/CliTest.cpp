@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "io/FileIO.h"
+#include "lod/uCollapseMap.h"
 #include "models/uMD3.h"
 #include "models/uMDM.h"
 #include "models/uMDX.h"
@@ -88,6 +89,34 @@ TEST(Cli, MS3DInfo) {
                "material 0 \"Material01\": texture \".\\jeep1.jpg\"", "total frames:    1"});
     ASSERT_EQ(RunCommand(Cli() + " info --json '" + completed + "'", &out), 0);
     expectAll(out, {"\"materials\":[{\"name\":\"Material01\",\"texture\":\".\\\\jeep1.jpg\"}]"});
+}
+
+TEST(Cli, LodWritesAMeshWithItsLevelOfDetail) {
+    TempDir dir;
+    const std::string out = dir.File("reduced.mdm");
+    const std::string mesh = Fixture("mdm/v_mp34.mdm"), anim = Fixture("mdm/v_mp34.mdx");
+    std::string text;
+    ASSERT_EQ(RunCommand(Cli() + " lod '" + mesh + "' '" + anim + "' 2 '" + out + "'", &text), 0);
+    EXPECT_NE(text.find("surface 1 \"mp34_parts\": 1008 vertices, kept "), std::string::npos) << text;
+    EXPECT_NE(text.find("LOD calculated (frame 2), written to " + out), std::string::npos) << text;
+    // The same as "Calculate LOD" with that frame.
+    TMDM expected;
+    TMDX animation;
+    ASSERT_TRUE(expected.LoadFromFile(mesh));
+    ASSERT_TRUE(animation.LoadFromFile(anim));
+    TCollapseMap lod;
+    ASSERT_TRUE(lod.CalculateLOD(expected, animation, 2));
+    EXPECT_EQ(ReadBytes(out), expected.SaveToMemory());
+    ASSERT_EQ(RunCommand(Cli() + " info '" + out + "'", &text), 0);
+    EXPECT_NE(text.find("LOD data:    yes"), std::string::npos) << text;
+    EXPECT_NE(text.find("minimum LOD " + std::to_string(expected.Surfaces[1].MinLOD)), std::string::npos)
+        << text;
+
+    // Refused: a frame the animation does not have (nothing written), a frame that is not a number.
+    const std::string none = dir.File("none.mdm");
+    EXPECT_EQ(RunCommand(Cli() + " lod '" + mesh + "' '" + anim + "' 3 '" + none + "' 2>/dev/null"), 1);
+    EXPECT_EQ(RunCommand(Cli() + " lod '" + mesh + "' '" + anim + "' x '" + none + "' 2>/dev/null"), 2);
+    EXPECT_FALSE(std::filesystem::exists(none));
 }
 
 TEST(Cli, ConvertAnMDSThenExportFramesOfTheResult) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numeric>
 #include <set>
 
@@ -180,6 +181,12 @@ TEST(CollapseMap, TheProductionReductionMatchesThePlainMethodBitForBit) {
         fan.Triangles.push_back(Tri(0, 1 + i, 1 + (i + 1) % 40));
     }
     meshes.push_back(fan);
+    // Positions no arithmetic can order: not a number, infinite.
+    lodtest::TLODMesh broken = lodtest::Grid(6, 5, 4);
+    broken.Name = "grid with a NaN and an infinite position";
+    broken.Positions[8].X = std::numeric_limits<float>::quiet_NaN();
+    broken.Positions[20].Z = std::numeric_limits<float>::infinity();
+    meshes.push_back(broken);
     for (const lodtest::TLODMesh& m : meshes) {
         ExpectWellFormed(Reduce(m.Positions, m.Triangles), m.Name);
         ExpectSameAsReference(m.Positions, m.Triangles, m.Name);
@@ -192,6 +199,9 @@ TEST(CollapseMap, RealSurfacesMatchThePlainMethod) {
     std::vector<std::pair<std::string, std::string>> models = {
         {testsupport::Fixture("mdm/v_mp34.mdm"), testsupport::Fixture("mdm/v_mp34.mdx")},
         {testsupport::Fixture("mdm/skeleton.mdm"), testsupport::Fixture("mdm/skeleton.mdx")}};
+#ifdef TARVEL_DEMO_GAME_DIR
+    models.push_back({TARVEL_DEMO_GAME_DIR "players/demo_body.mdm", TARVEL_DEMO_GAME_DIR "players/demo.mdx"});
+#endif
     const std::string extra = testsupport::ExtraFixturesDir();
     if (!extra.empty())
         for (const char* body :
@@ -199,17 +209,31 @@ TEST(CollapseMap, RealSurfacesMatchThePlainMethod) {
               "mdm/jaymod_undressed/undressed.mdm"})
             models.push_back({extra + "/" + body, extra + "/mdm/human_anims/swim.mdx"});
     std::size_t surfaces = 0;
+    auto check = [&](TMDM& mdm, const TMDX& mdx, std::uint32_t frame, const std::string& name) {
+        for (std::size_t s = 0; s < mdm.Surfaces.size(); ++s) {
+            PoseFrame(mdm, mdx, frame, static_cast<int>(s));
+            ExpectSameAsReference(mdm.PosedVertices, mdm.Surfaces[s].Triangles,
+                                  name + " surface " + std::to_string(s));
+            ++surfaces;
+        }
+    };
     for (const auto& [mesh, anim] : models) {
         TMDM mdm;
         TMDX mdx;
         ASSERT_TRUE(mdm.LoadFromFile(mesh)) << mesh;
         ASSERT_TRUE(mdx.LoadFromFile(anim)) << anim;
-        for (std::size_t s = 0; s < mdm.Surfaces.size(); ++s) {
-            PoseFrame(mdm, mdx, 0, static_cast<int>(s));
-            ExpectSameAsReference(mdm.PosedVertices, mdm.Surfaces[s].Triangles,
-                                  mesh + " surface " + std::to_string(s));
-            ++surfaces;
-        }
+        check(mdm, mdx, 0, mesh);
+    }
+    // MDS models converted, at the frame "Calculate LOD" poses them with.
+    std::vector<std::string> mds = {testsupport::Fixture("mdm/skeleton.mds")};
+    if (!extra.empty()) mds.push_back(extra + "/mds/rtcw_multi/body.mds");
+    for (const std::string& path : mds) {
+        TMDS model;
+        TMDM mdm;
+        TMDX mdx;
+        ASSERT_TRUE(model.LoadFromFile(path)) << path;
+        ConvertToMDMMDX(model, mdm, mdx);
+        check(mdm, mdx, mdx.Frames.size() > 3812 ? 3812 : 0, path);
     }
     EXPECT_GE(surfaces, 4u);
 }

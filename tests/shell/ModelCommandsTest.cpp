@@ -277,9 +277,6 @@ TEST(ModelCommands, CommandsOfLaterPartsStayDisabled) {
     EXPECT_TRUE(Find<QAction>(f, "actionFileLoadMDS")->isEnabled());
     f.MenusMDM();
     EXPECT_FALSE(Find<QAction>(f, "actionFileLoadMS3D")->isEnabled());
-    for (QAction* a : SkeletalItems(f)) {
-        const std::string name = a->objectName().toStdString();
-        const bool later = name == "actionModelMDMMDXCalculateLOD";
-        EXPECT_EQ(a->isEnabled(), !later) << name;
-    }
+    for (QAction* a : SkeletalItems(f))
+        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
 }

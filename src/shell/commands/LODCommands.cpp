@@ -7,46 +7,44 @@
 
 #include <algorithm>
 
+#include "lod/uCollapseMap.h"
 #include "models/uMD3.h"
+#include "shell/Dialogs.h"
+#include "shell/MainActions.h"
 #include "shell/MainWindow.h"
 #include "shell/ShellScope.h"
 #include "shell/TextConvert.h"
+#include "shell/pages/LODGroup.h"
 #include "shell/pages/ViewPage.h"
 
 namespace tarvel {
 
-namespace {
-
-QString KeptText(std::uint32_t kept, std::uint32_t all) {
-    return QString::number(kept) + QStringLiteral(" of ") + QString::number(all) +
-           QStringLiteral(" vertices");
+std::string CalculateLODStatusText(std::uint32_t wanted, std::uint32_t used) {
+    if (wanted == used) return "LOD calculated (frame " + std::to_string(used) + ")";
+    return "LOD calculated with frame " + std::to_string(used) + ": the animation has no frame " +
+           std::to_string(wanted);
 }
 
-} // namespace
-
 TLODCommands::TLODCommands(TForm1& form) : QObject(&form), Form(form) {
-    TViewPage& page = *Form.tabView;
-    connect(page.seLODSurfaceNr, &QSpinBox::valueChanged, this,
+    TLODGroup& group = *Form.tabView->gbLOD;
+    Form.ConnectCommand(Form.Actions->actionModelMDMMDXCalculateLOD,
+                        [this] { actionModelMDMMDXCalculateLODExecute(); });
+    connect(group.seLODSurfaceNr, &QSpinBox::valueChanged, this,
             [this] { Form.RunCommand([this] { seLODSurfaceNrChange(); }); });
-    connect(page.tbLODMinimum, &QSlider::valueChanged, this, [this] {
-        if (!SuspendMinimum_) Form.RunCommand([this] { tbLODMinimumChange(); });
+    connect(group.tbLODMinimum, &QSlider::valueChanged, this, [this] {
+        if (!Form.tabView->gbLOD->Showing()) Form.RunCommand([this] { tbLODMinimumChange(); });
     });
     // The view reads "Enabled" each time it draws.
-    connect(page.cbLODEnabled, &QCheckBox::toggled, this, [this] { Form.RedrawIfViewShowing(); });
+    connect(group.cbLODEnabled, &QCheckBox::toggled, this, [this] { Form.RedrawIfViewShowing(); });
 }
 
 void TLODCommands::ShowModelLOD() {
-    TViewPage& page = *Form.tabView;
+    TLODGroup& group = *Form.tabView->gbLOD;
     TMDM& mdm = Form.CurrentMDM;
     const bool hasLOD = mdm.HasLOD();
-    page.tLODpresence->setText(hasLOD ? QStringLiteral("present") : QStringLiteral("absent"));
-    page.cbLODEnabled->setChecked(false);
-    if (!mdm.Surfaces.empty()) {
-        const int last = static_cast<int>(std::min<std::size_t>(mdm.Surfaces.size() - 1, INT32_MAX));
-        const QSignalBlocker quiet(page.seLODSurfaceNr);
-        page.seLODSurfaceNr->setRange(0, last);
-        page.seLODSurfaceNr->setValue(0);
-    }
+    group.tLODpresence->setText(hasLOD ? QStringLiteral("present") : QStringLiteral("absent"));
+    group.cbLODEnabled->setChecked(false);
+    group.OfferSurfaces(mdm.Surfaces.size());
     if (hasLOD) {
         // Each surface starts at the kept count stored with it (within its vertex count).
         for (std::size_t i = 0; i < mdm.Surfaces.size() && i < mdm.LOD.size(); ++i) {
@@ -58,42 +56,75 @@ void TLODCommands::ShowModelLOD() {
     seLODSurfaceNrChange();
 }
 
+void TLODCommands::actionModelMDMMDXCalculateLODExecute() {
+    if (!IsSkeletal(Form.ModelKind)) return;
+    const std::uint32_t wanted = Form.ModelKind == mkMDS ? MDSFrame : MDMFrame;
+    const TMDX& mdx = Form.CurrentMDX;
+    const std::size_t frames = std::min<std::size_t>(mdx.Frames.size(), mdx.Header.NumFrames);
+    if (frames == 0) {
+        Form.SetStatus("LOD not calculated: the animation has no frames to pose the model with");
+        return;
+    }
+    const std::uint32_t frame = wanted < frames ? wanted : 0;
+
+    bool done = false;
+    {
+        TBusyCursor busy;
+        busy.Start();
+        // A model made to take long (thousands of triangles round one vertex) can be stopped.
+        auto asked = std::chrono::steady_clock::now();
+        const TKeepGoing keepGoing = [&] {
+            if (std::chrono::steady_clock::now() - asked < AskAfter) return true;
+            busy.End();
+            const bool goOn = Form.Dialogs().MessageBox("Calculating the level of detail is taking long.\r\n"
+                                                        "Continue?..",
+                                                        "Confirmation", TMsgButtons::YesNo,
+                                                        TMsgIcon::Question) == TMsgResult::Yes;
+            busy.Start();
+            asked = std::chrono::steady_clock::now();
+            return goOn;
+        };
+        done = Form.Objects().CollapseMap.CalculateLOD(Form.CurrentMDM, mdx, frame, keepGoing);
+    }
+    if (!done) {
+        Form.SetStatus("LOD calculation stopped: the model is unchanged");
+        return;
+    }
+    Form.tabView->gbLOD->tLODpresence->setText(QStringLiteral("calculated"));
+    seLODSurfaceNrChange();
+    Form.MarkModelChanged();
+    Form.SetStatus(CalculateLODStatusText(wanted, frame));
+    Form.RedrawIfViewShowing();
+}
+
 int TLODCommands::ChosenSurface() const {
     if (!IsSkeletal(Form.ModelKind)) return -1;
-    const int v = Form.tabView->seLODSurfaceNr->value();
+    const int v = Form.tabView->gbLOD->seLODSurfaceNr->value();
     return v >= 0 && static_cast<std::size_t>(v) < Form.CurrentMDM.Surfaces.size() ? v : -1;
 }
 
 void TLODCommands::seLODSurfaceNrChange() {
-    TViewPage& page = *Form.tabView;
-    page.tLODSurfacename->clear();
+    TLODGroup& group = *Form.tabView->gbLOD;
+    group.tLODSurfacename->clear();
     const int v = ChosenSurface();
     if (v < 0) return;
     const TMDM& mdm = Form.CurrentMDM;
-    page.tLODSurfacename->setText(FromLatin1(ArrayToName(mdm.Surfaces[static_cast<std::size_t>(v)].Name)));
     const TMDMSurfaceLOD lod = mdm.SurfaceLOD(static_cast<std::size_t>(v));
-    {
-        // Showing a surface does not change its kept count.
-        SuspendMinimum_ = true;
-        TFinally resume([this] { SuspendMinimum_ = false; });
-        const int most = static_cast<int>(std::min<std::uint32_t>(lod.VertexCount, INT32_MAX));
-        page.tbLODMinimum->setMaximum(std::max(most, 1));
-        page.tbLODMinimum->setValue(static_cast<int>(std::min<std::uint32_t>(lod.LODVertexCount, INT32_MAX)));
-    }
-    page.tbLODMinimum->setToolTip(KeptText(lod.LODVertexCount, lod.VertexCount));
+    group.ShowSurface(FromLatin1(ArrayToName(mdm.Surfaces[static_cast<std::size_t>(v)].Name)),
+                      lod.LODVertexCount, lod.VertexCount);
 }
 
 void TLODCommands::tbLODMinimumChange() {
-    TViewPage& page = *Form.tabView;
-    page.tbLODMinimum->setToolTip(QString());
+    TLODGroup& group = *Form.tabView->gbLOD;
+    group.tbLODMinimum->setToolTip(QString());
     const int v = ChosenSurface();
     if (v < 0) return;
     TMDM& mdm = Form.CurrentMDM;
-    const auto kept = static_cast<std::uint32_t>(page.tbLODMinimum->value());
+    const auto kept = static_cast<std::uint32_t>(group.tbLODMinimum->value());
     TMDMSurface& s = mdm.Surfaces[static_cast<std::size_t>(v)];
     if (static_cast<std::size_t>(v) < mdm.LOD.size())
         mdm.LOD[static_cast<std::size_t>(v)].LODVertexCount = kept;
-    page.tbLODMinimum->setToolTip(KeptText(kept, mdm.SurfaceLOD(static_cast<std::size_t>(v)).VertexCount));
+    group.ShowKept(kept, mdm.SurfaceLOD(static_cast<std::size_t>(v)).VertexCount);
     s.MinLOD = static_cast<std::int32_t>(kept);
     Form.RedrawIfViewShowing();
 }

@@ -18,6 +18,7 @@
 #include "shell/commands/MapImportCommands.h"
 #include "shell/commands/PlayerModelCommands.h"
 #include "shell/pages/GeneralPage.h"
+#include "shell/pages/LODGroup.h"
 #include "shell/pages/ViewPage.h"
 
 namespace tarvel {
@@ -146,7 +147,7 @@ bool TModelFileCommands::LoadAnyRow(int filter, const std::string& fileName, std
                                                    : TPart::Tags;
         std::string status;
         if (!Form.PlayerModelCommands->ReadPart(part, fileName, status)) return false;
-        Form.tabView->ResetLOD();
+        Form.tabView->gbLOD->Reset();
         Form.AnimationControls->cbAnimName->clear();
         Form.ForgetMapArchive();
         Form.PlayerModelPartLoaded();
@@ -265,7 +266,7 @@ void TModelFileCommands::actionModelClearExecute() {
     Form.ModelKind = mkNone;
     Form.CurrentMD3.Clear();
     Form.Model.ClearSkeletal();
-    Form.tabView->ResetLOD();
+    Form.tabView->gbLOD->Reset();
     Form.AnimationControls->cbAnimName->clear();
     Form.ClearPanels();
     Form.ClearBonesTree();

@@ -21,6 +21,7 @@
 #include "shell/PK3Browser.h"
 #include "shell/ShellScope.h"
 #include "shell/pages/BonesPage.h"
+#include "shell/pages/LODGroup.h"
 #include "shell/pages/ViewPage.h"
 
 namespace tarvel {
@@ -217,7 +218,7 @@ void TPlayerModelCommands::LoadPart(TPart part) {
         Form.ClearBonesTree();
         Form.ForgetMapArchive();
         if (part == TPart::Frames) {
-            Form.tabView->ResetLOD();
+            Form.tabView->gbLOD->Reset();
             Form.AnimationControls->cbAnimName->clear();
         }
         Form.PlayerModelPartLoaded();

@@ -8,10 +8,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSlider>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "shell/pages/LODGroup.h"
 #include "shell/pages/PageSupport.h"
 
 namespace tarvel {
@@ -57,28 +56,7 @@ TViewPage::TViewPage(QWidget* animationControls, QWidget* parent) : QWidget(pare
     vo->addWidget(bPrtScr);
     right->addWidget(gbViewOptions);
 
-    gbLOD = Named<QGroupBox>("gbLOD", QStringLiteral("LOD"), page);
-    auto* lod = new QGridLayout(gbLOD);
-    tLODpresence = Named<QLabel>("tLODpresence", QStringLiteral("info"), gbLOD);
-    cbLODEnabled = Named<QCheckBox>("cbLODEnabled", QStringLiteral("Enabled"), gbLOD);
-    seLODSurfaceNr = Named<QSpinBox>("seLODSurfaceNr", gbLOD);
-    seLODSurfaceNr->setRange(-1, -1);
-    seLODSurfaceNr->setValue(-1);
-    if (QLineEdit* e = seLODSurfaceNr->findChild<QLineEdit*>()) e->setReadOnly(true);
-    tLODSurfacename = Named<QLabel>("tLODSurfacename", QStringLiteral("Surfacename"), gbLOD);
-    tbLODMinimum = Named<QSlider>("tbLODMinimum", Qt::Horizontal, gbLOD);
-    tbLODMinimum->setRange(1, 100);
-    tbLODMinimum->setValue(100);
-    tbLODMinimum->setPageStep(1);
-    tbLODMinimum->setTickInterval(25);
-    tbLODMinimum->setTickPosition(QSlider::TicksBelow);
-    lod->addWidget(tLODpresence, 0, 0);
-    lod->addWidget(cbLODEnabled, 0, 1);
-    lod->addWidget(new QLabel(QStringLiteral("Surface #"), gbLOD), 1, 0);
-    lod->addWidget(seLODSurfaceNr, 1, 1);
-    lod->addWidget(tLODSurfacename, 2, 0, 1, 2);
-    lod->addWidget(new QLabel(QStringLiteral("Minimum"), gbLOD), 3, 0);
-    lod->addWidget(tbLODMinimum, 3, 1);
+    gbLOD = new TLODGroup(page);
     gbLOD->setEnabled(false);
     right->addWidget(gbLOD);
 
@@ -119,12 +97,6 @@ void TViewPage::ShowPivots(const QStringList& tagNames) {
     cbTagPivots->addItems(tagNames);
     cbTagPivots->addItem(QStringLiteral("origin"));
     cbTagPivots->setCurrentIndex(cbTagPivots->count() - 1);
-}
-
-void TViewPage::ResetLOD() {
-    cbLODEnabled->setChecked(false);
-    seLODSurfaceNr->setRange(-1, -1);
-    seLODSurfaceNr->setValue(-1);
 }
 
 } // namespace tarvel

@@ -11,10 +11,10 @@ class QLabel;
 class QLayout;
 class QLineEdit;
 class QPushButton;
-class QSlider;
-class QSpinBox;
 
 namespace tarvel {
+
+class TLODGroup;
 
 class TViewPage : public QWidget {
     Q_OBJECT
@@ -27,8 +27,6 @@ class TViewPage : public QWidget {
     // The pivot list: the tags of the model, then "origin", which is selected.
     void ClearPivots();
     void ShowPivots(const QStringList& tagNames);
-    // The LOD controls at rest (no LOD shown, no surface chosen).
-    void ResetLOD();
 
     QWidget* gbOGL = nullptr; // the view area
     QComboBox* cbTagPivots = nullptr;
@@ -37,12 +35,7 @@ class TViewPage : public QWidget {
     QCheckBox* cbShowSkeleton = nullptr;
     QCheckBox* cbLockView = nullptr;
     QPushButton* bPrtScr = nullptr;
-    QGroupBox* gbLOD = nullptr;
-    QLabel* tLODpresence = nullptr;
-    QCheckBox* cbLODEnabled = nullptr;
-    QSpinBox* seLODSurfaceNr = nullptr;
-    QLabel* tLODSurfacename = nullptr;
-    QSlider* tbLODMinimum = nullptr;
+    TLODGroup* gbLOD = nullptr;
     QLineEdit* leGamePath = nullptr;
     QPushButton* bSelectGamePath = nullptr;
     QCheckBox* cbConfirmChanges = nullptr;
