@@ -45,6 +45,18 @@ BENCHMARK(BM_CollapseMapPlainMethod)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// The worst case: a cone whose apex holds every triangle (see lodtest::Cone).
+void BM_CollapseMapCone(benchmark::State& state) {
+    const lodtest::TLODMesh m = lodtest::Cone(static_cast<std::uint32_t>(state.range(0)));
+    TCollapseMap cm;
+    std::vector<std::int32_t> p, c;
+    for (auto _ : state) {
+        cm.BuildCollapseMap(m.Positions, m.Triangles, 0, p, c);
+        benchmark::DoNotOptimize(c.data());
+    }
+}
+BENCHMARK(BM_CollapseMapCone)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
 void CalculateModel(benchmark::State& state, const std::string& mesh, const std::string& anim) {
     TMDM model;
     TMDX animation;

@@ -122,12 +122,9 @@ bool TCollapseMap::IsBorderVertex(const TcmVertex& v) {
 // value goes through the same operations in the same order as the plain method, so that both agree to the
 // last bit. It may stop early with a partial cost once that is not below `below` (more triangles can only
 // raise the curvature, and the cost rises with it).
-float TCollapseMap::EdgeCollapseCost(const TcmVertex& u, const TcmVertex& v, float below) {
+float TCollapseMap::EdgeCollapseCost(const TcmVertex& u, const TcmVertex& v,
+                                     std::span<const std::int32_t> sides, float below) {
     const float length = Distance(u.Position, v.Position);
-    Sides.clear();
-    for (const std::int32_t f : u.Faces)
-        if (Contains(Faces[static_cast<std::size_t>(f)], v.Id)) Sides.push_back(f);
-    Work += u.Faces.size();
     const bool uBorder = u.Border;
     const bool vBorder = v.Border;
     auto costOf = [&](float curvature) {
@@ -144,14 +141,14 @@ float TCollapseMap::EdgeCollapseCost(const TcmVertex& u, const TcmVertex& v, flo
     for (const std::int32_t f : u.Faces) {
         const TVector& fn = Faces[static_cast<std::size_t>(f)].Normal;
         float m = 1.0f;
-        for (const std::int32_t t : Sides)
+        for (const std::int32_t t : sides)
             m = std::min(m, (1.0f - Dot(fn, Faces[static_cast<std::size_t>(t)].Normal)) / 2.0f);
         if (curvature < m) {
             curvature = m;
             partial = costOf(curvature);
             if (partial >= below) return partial;
         }
-        Work += Sides.size();
+        Work += sides.size();
     }
     return partial;
 }
@@ -174,9 +171,33 @@ void TCollapseMap::VertexCollapseCost(TcmVertex& v) {
     v.Cost = StartCost;
     const std::size_t faces = v.Faces.size();
     if (faces > TableFaces) {
-        for (const std::int32_t n : v.Neighbors) {
+        // Many triangles: first, in one pass, the triangles each neighbour is in (its sides), in the order
+        // of v's triangles; Counts holds 1 + the neighbour's place for a moment.
+        const std::size_t count = v.Neighbors.size();
+        for (std::size_t j = 0; j < count; ++j)
+            Counts[static_cast<std::size_t>(v.Neighbors[j])] = static_cast<std::int32_t>(j) + 1;
+        SideStart.assign(count + 1, 0);
+        for (const std::int32_t f : v.Faces)
+            for (const std::int32_t w : Faces[static_cast<std::size_t>(f)].Vertices)
+                if (w != v.Id && Counts[static_cast<std::size_t>(w)] > 0)
+                    ++SideStart[static_cast<std::size_t>(Counts[static_cast<std::size_t>(w)])];
+        for (std::size_t j = 0; j < count; ++j)
+            SideStart[j + 1] += SideStart[j];
+        Sides.resize(SideStart[count]);
+        SideFill.assign(SideStart.begin(), SideStart.end() - 1);
+        for (const std::int32_t f : v.Faces)
+            for (const std::int32_t w : Faces[static_cast<std::size_t>(f)].Vertices)
+                if (w != v.Id && Counts[static_cast<std::size_t>(w)] > 0)
+                    Sides[SideFill[static_cast<std::size_t>(Counts[static_cast<std::size_t>(w)] - 1)]++] = f;
+        for (const std::int32_t n : v.Neighbors)
+            Counts[static_cast<std::size_t>(n)] = 0;
+        Work += faces;
+        for (std::size_t j = 0; j < count; ++j) {
             if (!MayGoOn()) return;
-            const float c = EdgeCollapseCost(v, Vertices[static_cast<std::size_t>(n)], v.Cost);
+            const std::int32_t n = v.Neighbors[j];
+            const std::span<const std::int32_t> sides(Sides.data() + SideStart[j],
+                                                      SideStart[j + 1] - SideStart[j]);
+            const float c = EdgeCollapseCost(v, Vertices[static_cast<std::size_t>(n)], sides, v.Cost);
             if (c < v.Cost) {
                 v.Cost = c;
                 v.CollapseTarget = n;

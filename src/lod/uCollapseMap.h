@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "math/u3DTypes.h"
@@ -118,7 +119,9 @@ class TCollapseMap {
   private:
     // False once the caller's keepGoing said stop (it is asked when enough work was done since last time).
     bool MayGoOn();
-    float EdgeCollapseCost(const TcmVertex& u, const TcmVertex& v, float below);
+    // The cost of moving u onto its neighbour v, whose sides (the triangles of u that contain v) are given.
+    float EdgeCollapseCost(const TcmVertex& u, const TcmVertex& v, std::span<const std::int32_t> sides,
+                           float below);
     bool IsBorderVertex(const TcmVertex& v);
     // Makes the vertex's side masks and returns its border state.
     bool UpdateSides(TcmVertex& v);
@@ -142,8 +145,11 @@ class TCollapseMap {
     TVertexHeap NoTarget; // all filed with cost 0: by index
     TVertexHeap Interior;
     TVertexHeap All;
-    std::vector<std::int32_t> Counts;     // scratch for the border test, all zero between uses
-    std::vector<std::int32_t> Sides;      // scratch for the cost of one edge
+    std::vector<std::int32_t> Counts; // scratch for the border test, all zero between uses
+    // Scratch for a vertex of many triangles: the sides of its neighbours one after the other, where each
+    // neighbour's begin, and where the next side of each goes while they are made.
+    std::vector<std::int32_t> Sides;
+    std::vector<std::size_t> SideStart, SideFill;
     std::vector<std::int32_t> Remembered; // scratch: the neighbours of the vertex being removed
     std::uint64_t Work = 0;               // triangles looked at since keepGoing was last asked
     const TKeepGoing* Asking = nullptr;

@@ -181,6 +181,7 @@ TEST(CollapseMap, TheProductionReductionMatchesThePlainMethodBitForBit) {
         fan.Triangles.push_back(Tri(0, 1 + i, 1 + (i + 1) % 40));
     }
     meshes.push_back(fan);
+    meshes.push_back(lodtest::Cone(70));
     // Positions no arithmetic can order: not a number, infinite.
     lodtest::TLODMesh broken = lodtest::Grid(6, 5, 4);
     broken.Name = "grid with a NaN and an infinite position";

@@ -163,6 +163,18 @@ TLODMesh FlatGrid(std::uint32_t columns, std::uint32_t rows) {
     return m;
 }
 
+TLODMesh Cone(std::uint32_t rim) {
+    TLODMesh m;
+    m.Name = "cone " + std::to_string(rim);
+    m.Positions.push_back({0.0f, 0.0f, 30.0f});
+    for (std::uint32_t i = 0; i < rim; ++i) {
+        const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(rim);
+        m.Positions.push_back({10.0f * std::cos(a), 10.0f * std::sin(a), 0.0f});
+        m.Triangles.push_back(Tri(0, 1 + i, 1 + (i + 1) % rim));
+    }
+    return m;
+}
+
 TLODMesh BenchmarkSurface(std::uint32_t vertices) {
     // rings x segments close to the count asked for, rings about twice the segments.
     auto segments = static_cast<std::uint32_t>(std::sqrt(static_cast<double>(vertices) / 2.0));

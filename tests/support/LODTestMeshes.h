@@ -32,6 +32,10 @@ TLODMesh Soup(std::uint32_t vertices, std::uint32_t triangles, std::uint32_t see
 // A flat grid on whole-number coordinates: many equal costs, so the ties decide.
 TLODMesh FlatGrid(std::uint32_t columns, std::uint32_t rows);
 
+// A cone: one apex with a fan of rim triangles round it, the rim open. The worst case of the reduction: the
+// vertex left holding the fan has its cost worked out again after every collapse of the rim.
+TLODMesh Cone(std::uint32_t rim);
+
 // A mesh of that many vertices as the benchmark uses: a bumpy closed torus.
 TLODMesh BenchmarkSurface(std::uint32_t vertices);
 
