@@ -204,3 +204,49 @@ TEST(LOD, TheGroupsControlsAtRestAndAfterEachLoad) {
     EXPECT_FALSE(Find<QGroupBox>(f, "gbLOD")->isEnabled());
     EXPECT_FALSE(Find<QAction>(f, "actionModelMDMMDXCalculateLOD")->isEnabled());
 }
+
+// The demo player model and, with the extra fixtures, a real one: "Calculate LOD" fills the table, and the
+// reduced view draws less of each as its surfaces keep fewer vertices.
+TEST(LOD, DemoAndRealPlayerModelsAreReduced) {
+    std::vector<std::pair<std::string, std::string>> models;
+#ifdef TARVEL_DEMO_GAME_DIR
+    models.push_back({TARVEL_DEMO_GAME_DIR "players/demo_body.mdm", TARVEL_DEMO_GAME_DIR "players/demo.mdx"});
+#endif
+    const std::string extra = testsupport::ExtraFixturesDir();
+    if (!extra.empty())
+        models.push_back(
+            {extra + "/mdm/ef_temperate_axis_soldier/body.mdm", extra + "/mdm/human_anims/swim.mdx"});
+    if (models.empty()) GTEST_SKIP() << "neither the demo folder nor TARVEL_EXTRA_FIXTURES";
+    TShownWindow s;
+    TForm1& f = *s.F;
+    for (const auto& [mesh, anim] : models) {
+        LoadPlayerModel(s.W, mesh, anim);
+        Find<QCheckBox>(f, "cbPlay")->setChecked(false);
+        for (const char* toggle : {"actionViewShowSkeleton", "actionViewShowTags"})
+            if (Find<QAction>(f, toggle)->isChecked()) Find<QAction>(f, toggle)->trigger();
+        Find<QAction>(f, "actionModelMDMMDXCalculateLOD")->trigger();
+        EXPECT_EQ(Text(Find<QLabel>(f, "tLODpresence")), "calculated") << mesh;
+        const TMDM& mdm = f.CurrentMDM;
+        for (std::size_t i = 0; i < mdm.Surfaces.size(); ++i) {
+            EXPECT_EQ(mdm.LOD[i].VertexCount, mdm.Surfaces[i].NumVerts) << mesh << " surface " << i;
+            EXPECT_LE(mdm.LOD[i].LODVertexCount, mdm.Surfaces[i].NumVerts) << mesh << " surface " << i;
+            EXPECT_EQ(static_cast<std::uint32_t>(mdm.Surfaces[i].MinLOD), mdm.LOD[i].LODVertexCount);
+        }
+        Find<QCheckBox>(f, "cbLODEnabled")->setChecked(true);
+        auto drawn = [&](std::uint32_t percent) {
+            for (int i = 0; i < static_cast<int>(mdm.Surfaces.size()); ++i) {
+                Find<QSpinBox>(f, "seLODSurfaceNr")->setValue(i);
+                Find<QSlider>(f, "tbLODMinimum")
+                    ->setValue(
+                        static_cast<int>(mdm.Surfaces[static_cast<std::size_t>(i)].NumVerts * percent / 100));
+            }
+            s.DrawViewPage();
+            return s.Count(White);
+        };
+        const int full = drawn(100), half = drawn(50), little = drawn(5);
+        EXPECT_GT(full, 1000) << mesh;
+        EXPECT_LT(half, full) << mesh;
+        EXPECT_LT(little, half) << mesh;
+    }
+    EXPECT_TRUE(s.W.Dialogs.Unexpected.empty());
+}
