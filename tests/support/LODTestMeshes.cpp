@@ -25,6 +25,13 @@ class TRandom {
     std::uint64_t State;
 };
 
+// "kind AxB seed S".
+std::string MeshName(const char* kind, std::uint32_t a, std::uint32_t b, std::uint32_t seed,
+                     const char* by = "x") {
+    return std::string(kind) + " " + std::to_string(a) + by + std::to_string(b) + " seed " +
+           std::to_string(seed);
+}
+
 TMDMTriangle Tri(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
     return TMDMTriangle{{a, b, c}};
 }
@@ -49,7 +56,7 @@ void AddGrid(TLODMesh& m, std::uint32_t columns, std::uint32_t rows, TRandom& r,
 
 TLODMesh Grid(std::uint32_t columns, std::uint32_t rows, std::uint32_t seed) {
     TLODMesh m;
-    m.Name = "grid " + std::to_string(columns) + "x" + std::to_string(rows) + " seed " + std::to_string(seed);
+    m.Name = MeshName("grid", columns, rows, seed);
     TRandom r(seed);
     AddGrid(m, columns, rows, r, 1.0f);
     return m;
@@ -57,8 +64,7 @@ TLODMesh Grid(std::uint32_t columns, std::uint32_t rows, std::uint32_t seed) {
 
 TLODMesh Torus(std::uint32_t rings, std::uint32_t segments, std::uint32_t seed) {
     TLODMesh m;
-    m.Name =
-        "torus " + std::to_string(rings) + "x" + std::to_string(segments) + " seed " + std::to_string(seed);
+    m.Name = MeshName("torus", rings, segments, seed);
     TRandom r(seed);
     const float pi2 = 6.2831853f;
     for (std::uint32_t i = 0; i < rings; ++i)
@@ -83,8 +89,7 @@ TLODMesh Torus(std::uint32_t rings, std::uint32_t segments, std::uint32_t seed) 
 
 TLODMesh Sphere(std::uint32_t rings, std::uint32_t segments, std::uint32_t seed) {
     TLODMesh m;
-    m.Name =
-        "sphere " + std::to_string(rings) + "x" + std::to_string(segments) + " seed " + std::to_string(seed);
+    m.Name = MeshName("sphere", rings, segments, seed);
     TRandom r(seed);
     const float pi = 3.14159265f;
     m.Positions.push_back({0.0f, 0.0f, 20.0f});
@@ -113,8 +118,7 @@ TLODMesh Sphere(std::uint32_t rings, std::uint32_t segments, std::uint32_t seed)
 
 TLODMesh Damaged(std::uint32_t columns, std::uint32_t rows, std::uint32_t seed) {
     TLODMesh m;
-    m.Name =
-        "damaged " + std::to_string(columns) + "x" + std::to_string(rows) + " seed " + std::to_string(seed);
+    m.Name = MeshName("damaged", columns, rows, seed);
     TRandom r(seed);
     TLODMesh grid;
     AddGrid(grid, columns, rows, r, 0.5f);
@@ -137,8 +141,7 @@ TLODMesh Damaged(std::uint32_t columns, std::uint32_t rows, std::uint32_t seed) 
 
 TLODMesh Soup(std::uint32_t vertices, std::uint32_t triangles, std::uint32_t seed) {
     TLODMesh m;
-    m.Name = "soup " + std::to_string(vertices) + "/" + std::to_string(triangles) + " seed " +
-             std::to_string(seed);
+    m.Name = MeshName("soup", vertices, triangles, seed, "/");
     TRandom r(seed);
     for (std::uint32_t i = 0; i < vertices; ++i)
         m.Positions.push_back({10.0f * r.Unit(), 10.0f * r.Unit(), 10.0f * r.Unit()});
