@@ -292,20 +292,21 @@ void TVertexHeap::Down(std::size_t i) {
     Place(i, item);
 }
 
-void TVertexHeap::Set(std::int32_t id, float cost) {
+void TVertexHeap::Set(std::int32_t id, std::int32_t rank, float cost) {
     const std::int32_t at = Where[static_cast<std::size_t>(id)];
+    const TItem item{rank, cost, id};
     if (at < 0) {
-        Items.push_back({cost, id});
+        Items.push_back(item);
         Where[static_cast<std::size_t>(id)] = static_cast<std::int32_t>(Items.size() - 1);
         Up(Items.size() - 1);
         return;
     }
     const auto i = static_cast<std::size_t>(at);
-    const float old = Items[i].Cost;
-    Items[i].Cost = cost;
-    if (cost < old)
+    const TItem old = Items[i];
+    Items[i] = item;
+    if (Before(item, old))
         Up(i);
-    else if (old < cost)
+    else if (Before(old, item))
         Down(i);
 }
 
@@ -325,20 +326,15 @@ void TVertexHeap::Remove(std::int32_t id) {
 void TCollapseMap::File(const TcmVertex& v) {
     // A vertex with a target has a cost below the start cost: never NaN, so the keys are ordered.
     const bool noTarget = v.Alive && v.CollapseTarget < 0;
-    const bool all = v.Alive && v.CollapseTarget >= 0;
-    const bool interior = all && !v.Border;
+    const bool withTarget = v.Alive && v.CollapseTarget >= 0;
     if (noTarget)
-        NoTarget.Set(v.Id, 0.0f);
+        NoTarget.Set(v.Id, 0, 0.0f);
     else
         NoTarget.Remove(v.Id);
-    if (all)
-        All.Set(v.Id, v.Cost);
+    if (withTarget)
+        WithTarget.Set(v.Id, v.Border ? 1 : 0, v.Cost);
     else
-        All.Remove(v.Id);
-    if (interior)
-        Interior.Set(v.Id, v.Cost);
-    else
-        Interior.Remove(v.Id);
+        WithTarget.Remove(v.Id);
 }
 
 // The vertex to remove next: the first one without a target; else the cheapest that is not a border vertex;
@@ -346,10 +342,11 @@ void TCollapseMap::File(const TcmVertex& v) {
 // costs.
 std::int32_t TCollapseMap::CheapestVertex(int surface) {
     if (!NoTarget.Empty()) return NoTarget.Top();
-    if (!Interior.Empty()) return Interior.Top();
+    const std::int32_t v = WithTarget.Top();
+    if (!Vertices[static_cast<std::size_t>(v)].Border) return v;
     std::int32_t& borderCount = BorderCounts[static_cast<std::size_t>(surface)];
     if (borderCount == -1) borderCount = Left;
-    return All.Top();
+    return v;
 }
 
 void TCollapseMap::RemoveTriangle(std::int32_t t) {
@@ -442,11 +439,19 @@ bool TCollapseMap::BuildCollapseMap(const std::vector<TVector>& positions,
     const auto n = static_cast<std::int32_t>(positions.size());
     std::int32_t& borderCount = BorderCounts[static_cast<std::size_t>(surface)];
 
-    Vertices.clear();
+    // The vertex objects keep their lists' storage from one surface to the next.
     Vertices.resize(positions.size());
     for (std::int32_t i = 0; i < n; ++i) {
-        Vertices[static_cast<std::size_t>(i)].Id = i;
-        Vertices[static_cast<std::size_t>(i)].Position = positions[static_cast<std::size_t>(i)];
+        TcmVertex& v = Vertices[static_cast<std::size_t>(i)];
+        v.Id = i;
+        v.Position = positions[static_cast<std::size_t>(i)];
+        v.Border = false;
+        v.Alive = true;
+        v.Cost = 0.0f;
+        v.CollapseTarget = -1;
+        v.Neighbors.clear();
+        v.Faces.clear();
+        v.SideMasks.clear();
     }
     Faces.clear();
     Faces.reserve(triangles.size());
@@ -470,8 +475,7 @@ bool TCollapseMap::BuildCollapseMap(const std::vector<TVector>& positions,
     }
     Counts.assign(positions.size(), 0);
     NoTarget.Reset(positions.size());
-    Interior.Reset(positions.size());
-    All.Reset(positions.size());
+    WithTarget.Reset(positions.size());
     Work = 0;
     Stopped = false;
     Asking = &keepGoing;

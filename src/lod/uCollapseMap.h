@@ -30,22 +30,25 @@ void BuildVertexMap(const TMDM& model, int surface, std::int64_t kept, std::vect
 // Asked now and then during a long calculation: false stops it.
 using TKeepGoing = std::function<bool()>;
 
-// Vertices ordered by (cost, index), lowest first, each at most once; a vertex's key can be changed in place.
+// Vertices ordered by (rank, cost, index), lowest first, each at most once; a vertex's key can be changed in
+// place.
 class TVertexHeap {
   public:
     void Reset(std::size_t vertices);
     bool Empty() const { return Items.empty(); }
     std::int32_t Top() const { return Items.front().Id; }
-    // Files the vertex under that cost, or moves it there.
-    void Set(std::int32_t id, float cost);
+    // Files the vertex under that rank and cost, or moves it there.
+    void Set(std::int32_t id, std::int32_t rank, float cost);
     void Remove(std::int32_t id);
 
   private:
     struct TItem {
+        std::int32_t Rank;
         float Cost;
         std::int32_t Id;
     };
     static bool Before(const TItem& a, const TItem& b) {
+        if (a.Rank != b.Rank) return a.Rank < b.Rank;
         return a.Cost < b.Cost || (!(b.Cost < a.Cost) && a.Id < b.Id);
     }
     void Up(std::size_t i);
@@ -141,10 +144,10 @@ class TCollapseMap {
     std::vector<TcmTriangle> Faces;
     std::int32_t Left = 0;
     // The candidates for the next collapse: vertices without a target by index; the vertices with a target
-    // that are not border vertices, and all vertices with a target, by (cost, index).
-    TVertexHeap NoTarget; // all filed with cost 0: by index
-    TVertexHeap Interior;
-    TVertexHeap All;
+    // by (border vertex or not, cost, index), so that the first is the cheapest that is not a border vertex
+    // while there is one, else the cheapest of all.
+    TVertexHeap NoTarget; // all filed with rank 0 and cost 0: by index
+    TVertexHeap WithTarget;
     std::vector<std::int32_t> Counts; // scratch for the border test, all zero between uses
     // Scratch for a vertex of many triangles: the sides of its neighbours one after the other, where each
     // neighbour's begin, and where the next side of each goes while they are made.

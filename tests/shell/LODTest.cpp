@@ -93,6 +93,22 @@ TEST(LOD, CalculateLODFillsTheTableAndTheMeshKeepsItThroughASave) {
     EXPECT_EQ(f.CurrentMDM.LOD[0].LODVertexCount, static_cast<std::uint32_t>(cm.BorderCounts[0]));
     EXPECT_EQ(Find<QSpinBox>(f, "seLODSurfaceNr")->value(), 0);
     EXPECT_EQ(minimum->maximum(), 132);
+    // Moving the bar changes the mesh: the caption says so.
+    EXPECT_EQ(f.ModelCaption(), "reduced.mdm");
+    minimum->setValue(10);
+    EXPECT_EQ(f.ModelCaption(), "reduced.mdm*");
+
+    // Stored kept counts that are negative or beyond the vertex count keep every vertex.
+    TMDM odd;
+    ASSERT_TRUE(odd.LoadFromFile(out));
+    odd.Surfaces[0].MinLOD = -5;
+    odd.Surfaces[1].MinLOD = 5000;
+    const std::string oddFile = w.Dir.File("odd.mdm");
+    ASSERT_TRUE(odd.SaveToFile(oddFile));
+    LoadPlayerModel(w, oddFile, testsupport::Fixture("mdm/v_mp34.mdx"));
+    EXPECT_EQ(f.CurrentMDM.LOD[0].LODVertexCount, 132u);
+    EXPECT_EQ(f.CurrentMDM.LOD[1].LODVertexCount, 1008u);
+    EXPECT_EQ(minimum->toolTip().toStdString(), "132 of 132 vertices");
     EXPECT_TRUE(w.Dialogs.Unexpected.empty());
 }
 

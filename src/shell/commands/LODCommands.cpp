@@ -46,11 +46,12 @@ void TLODCommands::ShowModelLOD() {
     group.cbLODEnabled->setChecked(false);
     group.OfferSurfaces(mdm.Surfaces.size());
     if (hasLOD) {
-        // Each surface starts at the kept count stored with it (within its vertex count).
+        // Each surface starts at the kept count stored with it. A stored count that is negative or beyond the
+        // vertex count keeps every vertex.
         for (std::size_t i = 0; i < mdm.Surfaces.size() && i < mdm.LOD.size(); ++i) {
             const TMDMSurface& s = mdm.Surfaces[i];
-            const auto kept = static_cast<std::uint32_t>(std::max(s.MinLOD, 0));
-            mdm.LOD[i] = {s.NumVerts, std::min(kept, s.NumVerts)};
+            const bool within = s.MinLOD >= 0 && static_cast<std::uint32_t>(s.MinLOD) <= s.NumVerts;
+            mdm.LOD[i] = {s.NumVerts, within ? static_cast<std::uint32_t>(s.MinLOD) : s.NumVerts};
         }
     }
     seLODSurfaceNrChange();
@@ -126,6 +127,8 @@ void TLODCommands::tbLODMinimumChange() {
         mdm.LOD[static_cast<std::size_t>(v)].LODVertexCount = kept;
     group.ShowKept(kept, mdm.SurfaceLOD(static_cast<std::size_t>(v)).VertexCount);
     s.MinLOD = static_cast<std::int32_t>(kept);
+    // The kept count is part of the mesh: saved with it.
+    Form.MarkModelChanged();
     Form.RedrawIfViewShowing();
 }
 
