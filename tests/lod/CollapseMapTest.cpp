@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <bit>
 #include <limits>
 #include <numeric>
 #include <set>
@@ -26,6 +26,14 @@ namespace {
 
 TMDMTriangle Tri(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
     return TMDMTriangle{{a, b, c}};
+}
+
+// The bits of each value: equal costs must be equal to the last bit.
+std::vector<std::uint32_t> Bits(const std::vector<float>& values) {
+    std::vector<std::uint32_t> bits;
+    for (const float v : values)
+        bits.push_back(std::bit_cast<std::uint32_t>(v));
+    return bits;
 }
 
 struct TReduction {
@@ -51,10 +59,7 @@ void ExpectSameAsReference(const std::vector<TVector>& positions, const std::vec
     EXPECT_EQ(fast.Permutation, plain.Permutation) << name;
     EXPECT_EQ(fast.CollapseMap, plain.CollapseMap) << name;
     EXPECT_EQ(fast.BorderCount, plain.BorderCount) << name;
-    ASSERT_EQ(fast.RemovalCosts.size(), plain.RemovalCosts.size()) << name;
-    EXPECT_EQ(0,
-              std::memcmp(fast.RemovalCosts.data(), plain.RemovalCosts.data(), 4 * fast.RemovalCosts.size()))
-        << name;
+    EXPECT_EQ(Bits(fast.RemovalCosts), Bits(plain.RemovalCosts)) << name;
 }
 
 // The reduction is well formed: a permutation, every collapse target below its vertex (vertex 0 has none).
