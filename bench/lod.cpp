@@ -18,8 +18,8 @@ using namespace tarvel;
 
 namespace {
 
-void BM_CollapseMap(benchmark::State& state) {
-    const lodtest::TLODMesh m = lodtest::BenchmarkSurface(static_cast<std::uint32_t>(state.range(0)));
+// The production reduction of one surface, again and again.
+void Reduce(benchmark::State& state, const lodtest::TLODMesh& m) {
     TCollapseMap cm;
     std::vector<std::int32_t> p, c;
     for (auto _ : state) {
@@ -27,6 +27,10 @@ void BM_CollapseMap(benchmark::State& state) {
         benchmark::DoNotOptimize(c.data());
     }
     state.counters["vertices"] = static_cast<double>(m.Positions.size());
+}
+
+void BM_CollapseMap(benchmark::State& state) {
+    Reduce(state, lodtest::BenchmarkSurface(static_cast<std::uint32_t>(state.range(0))));
 }
 BENCHMARK(BM_CollapseMap)->Arg(1500)->Arg(3000)->Arg(6000)->Unit(benchmark::kMillisecond);
 
@@ -47,13 +51,7 @@ BENCHMARK(BM_CollapseMapPlainMethod)
 
 // The worst case: a cone whose apex holds every triangle (see lodtest::Cone).
 void BM_CollapseMapCone(benchmark::State& state) {
-    const lodtest::TLODMesh m = lodtest::Cone(static_cast<std::uint32_t>(state.range(0)));
-    TCollapseMap cm;
-    std::vector<std::int32_t> p, c;
-    for (auto _ : state) {
-        cm.BuildCollapseMap(m.Positions, m.Triangles, 0, p, c);
-        benchmark::DoNotOptimize(c.data());
-    }
+    Reduce(state, lodtest::Cone(static_cast<std::uint32_t>(state.range(0))));
 }
 BENCHMARK(BM_CollapseMapCone)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 

@@ -18,9 +18,9 @@ constexpr float NoNeighbourCost = -0.01f;
 constexpr float StartCost = 1000000.0f;
 constexpr float BorderToInteriorPenalty = 100000.0f;
 constexpr float BorderToBorderPenalty = 10000.0f;
-// Triangles looked at between two questions whether to go on (some tens of milliseconds of work).
 // Vertices with at most this many triangles get their costs from a table of triangle pairs.
 constexpr std::size_t TableFaces = 24;
+// Triangles looked at between two questions whether to go on (some tens of milliseconds of work).
 constexpr std::uint64_t WorkBetweenQuestions = std::uint64_t{1} << 24;
 
 // VectorDot and VectorLength of VectorSub, written out here so that the compiler can keep them inline: the
@@ -48,6 +48,19 @@ void AddOnce(std::vector<std::int32_t>& list, std::int32_t x) {
     if (std::find(list.begin(), list.end(), x) == list.end()) list.push_back(x);
 }
 
+// The penalty of moving a vertex onto a neighbour: from the border inwards, or along the border.
+float BorderPenalty(bool fromBorder, bool toBorder) {
+    if (!fromBorder) return 0.0f;
+    return toBorder ? BorderToBorderPenalty : BorderToInteriorPenalty;
+}
+
+// Edge length times curvature, plus the penalty when there is one.
+float PenalisedCost(float length, float curvature, float penalty) {
+    float cost = length * curvature;
+    if (penalty > 0.0f) cost += penalty;
+    return cost;
+}
+
 } // namespace
 
 TCollapseMap::TCollapseMap() {
@@ -72,13 +85,21 @@ bool TCollapseMap::ShareTriangle(std::int32_t a, std::int32_t b) const {
     return false;
 }
 
+void TCollapseMap::MarkNeighbours(const TcmVertex& v) {
+    for (std::size_t j = 0; j < v.Neighbors.size(); ++j)
+        Counts[static_cast<std::size_t>(v.Neighbors[j])] = static_cast<std::int32_t>(j) + 1;
+}
+
+void TCollapseMap::UnmarkNeighbours(const TcmVertex& v) {
+    for (const std::int32_t n : v.Neighbors)
+        Counts[static_cast<std::size_t>(n)] = 0;
+}
+
 bool TCollapseMap::UpdateSides(TcmVertex& v) {
     v.SideMasks.clear();
     if (v.Faces.size() > TableFaces) return IsBorderVertex(v);
     v.SideMasks.assign(v.Neighbors.size(), 0u);
-    // Counts (all zero between uses) holds 1 + the neighbour's place for a moment.
-    for (std::size_t j = 0; j < v.Neighbors.size(); ++j)
-        Counts[static_cast<std::size_t>(v.Neighbors[j])] = static_cast<std::int32_t>(j) + 1;
+    MarkNeighbours(v);
     bool everyOneANeighbour = true;
     for (std::size_t k = 0; k < v.Faces.size(); ++k)
         for (const std::int32_t w : Faces[static_cast<std::size_t>(v.Faces[k])].Vertices) {
@@ -89,13 +110,10 @@ bool TCollapseMap::UpdateSides(TcmVertex& v) {
             else
                 v.SideMasks[static_cast<std::size_t>(place - 1)] |= 1u << k;
         }
-    for (const std::int32_t n : v.Neighbors)
-        Counts[static_cast<std::size_t>(n)] = 0;
-    if (!everyOneANeighbour) {
-        // A triangle's vertex missing from the neighbours: count the plain way.
-        v.SideMasks.clear();
-        return IsBorderVertex(v);
-    }
+    UnmarkNeighbours(v);
+    // A triangle's vertex missing from the neighbours leaves the masks right (they are about neighbours
+    // only) but not the border state: that is counted the plain way.
+    if (!everyOneANeighbour) return IsBorderVertex(v);
     // A border vertex has a neighbour that only one of its triangles contains.
     return std::any_of(v.SideMasks.begin(), v.SideMasks.end(),
                        [](std::uint32_t m) { return m != 0 && (m & (m - 1)) == 0; });
@@ -125,18 +143,9 @@ bool TCollapseMap::IsBorderVertex(const TcmVertex& v) {
 float TCollapseMap::EdgeCollapseCost(const TcmVertex& u, const TcmVertex& v,
                                      std::span<const std::int32_t> sides, float below) {
     const float length = Distance(u.Position, v.Position);
-    const bool uBorder = u.Border;
-    const bool vBorder = v.Border;
-    auto costOf = [&](float curvature) {
-        float cost = length * curvature;
-        if (uBorder && !vBorder)
-            cost += BorderToInteriorPenalty;
-        else if (uBorder && vBorder)
-            cost += BorderToBorderPenalty;
-        return cost;
-    };
+    const float penalty = BorderPenalty(u.Border, v.Border);
     float curvature = 0.0f;
-    float partial = costOf(curvature);
+    float partial = PenalisedCost(length, curvature, penalty);
     if (partial >= below) return partial;
     for (const std::int32_t f : u.Faces) {
         const TVector& fn = Faces[static_cast<std::size_t>(f)].Normal;
@@ -145,7 +154,7 @@ float TCollapseMap::EdgeCollapseCost(const TcmVertex& u, const TcmVertex& v,
             m = std::min(m, (1.0f - Dot(fn, Faces[static_cast<std::size_t>(t)].Normal)) / 2.0f);
         if (curvature < m) {
             curvature = m;
-            partial = costOf(curvature);
+            partial = PenalisedCost(length, curvature, penalty);
             if (partial >= below) return partial;
         }
         Work += sides.size();
@@ -172,10 +181,9 @@ void TCollapseMap::VertexCollapseCost(TcmVertex& v) {
     const std::size_t faces = v.Faces.size();
     if (faces > TableFaces) {
         // Many triangles: first, in one pass, the triangles each neighbour is in (its sides), in the order
-        // of v's triangles; Counts holds 1 + the neighbour's place for a moment.
+        // of v's triangles.
         const std::size_t count = v.Neighbors.size();
-        for (std::size_t j = 0; j < count; ++j)
-            Counts[static_cast<std::size_t>(v.Neighbors[j])] = static_cast<std::int32_t>(j) + 1;
+        MarkNeighbours(v);
         SideStart.assign(count + 1, 0);
         for (const std::int32_t f : v.Faces)
             for (const std::int32_t w : Faces[static_cast<std::size_t>(f)].Vertices)
@@ -189,8 +197,7 @@ void TCollapseMap::VertexCollapseCost(TcmVertex& v) {
             for (const std::int32_t w : Faces[static_cast<std::size_t>(f)].Vertices)
                 if (w != v.Id && Counts[static_cast<std::size_t>(w)] > 0)
                     Sides[SideFill[static_cast<std::size_t>(Counts[static_cast<std::size_t>(w)] - 1)]++] = f;
-        for (const std::int32_t n : v.Neighbors)
-            Counts[static_cast<std::size_t>(n)] = 0;
+        UnmarkNeighbours(v);
         Work += faces;
         for (std::size_t j = 0; j < count; ++j) {
             if (!MayGoOn()) return;
@@ -217,27 +224,17 @@ void TCollapseMap::VertexCollapseCost(TcmVertex& v) {
         }
     }
     Work += faces * faces;
-    const bool masks = v.SideMasks.size() == v.Neighbors.size();
+    // The side masks were made with the border state, after the last change to v's triangles.
+    if (v.SideMasks.size() != v.Neighbors.size()) UpdateSides(v);
     for (std::size_t j = 0; j < v.Neighbors.size(); ++j) {
         const std::int32_t n = v.Neighbors[j];
         const TcmVertex& w = Vertices[static_cast<std::size_t>(n)];
         // The same cost as EdgeCollapseCost(v, w), stopping as soon as it cannot be below the best so far.
-        std::uint32_t sides = 0;
-        if (masks) {
-            sides = v.SideMasks[j];
-        } else {
-            for (std::size_t k = 0; k < faces; ++k)
-                if (Contains(Faces[static_cast<std::size_t>(v.Faces[k])], n)) sides |= 1u << k;
-        }
+        const std::uint32_t sides = v.SideMasks[j];
         const float length = Distance(v.Position, w.Position);
-        const float penalty = !v.Border ? 0.0f : !w.Border ? BorderToInteriorPenalty : BorderToBorderPenalty;
-        auto costOf = [&](float curvature) {
-            float cost = length * curvature;
-            if (v.Border) cost += penalty;
-            return cost;
-        };
+        const float penalty = BorderPenalty(v.Border, w.Border);
         float curvature = 0.0f;
-        float partial = costOf(curvature);
+        float partial = PenalisedCost(length, curvature, penalty);
         if (!(partial < v.Cost)) continue;
         for (std::size_t i = 0; i < faces; ++i) {
             const float* row = table + i * faces;
@@ -246,7 +243,7 @@ void TCollapseMap::VertexCollapseCost(TcmVertex& v) {
                 m = std::min(m, row[std::countr_zero(bits)]);
             if (curvature < m) {
                 curvature = m;
-                partial = costOf(curvature);
+                partial = PenalisedCost(length, curvature, penalty);
                 if (!(partial < v.Cost)) break;
             }
         }

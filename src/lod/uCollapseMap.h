@@ -126,8 +126,11 @@ class TCollapseMap {
     float EdgeCollapseCost(const TcmVertex& u, const TcmVertex& v, std::span<const std::int32_t> sides,
                            float below);
     bool IsBorderVertex(const TcmVertex& v);
-    // Makes the vertex's side masks and returns its border state.
+    // Makes the vertex's side masks (when it has few triangles) and returns its border state.
     bool UpdateSides(TcmVertex& v);
+    // Counts holds 1 + each neighbour's place in v's list for a moment (it is all zero between uses).
+    void MarkNeighbours(const TcmVertex& v);
+    void UnmarkNeighbours(const TcmVertex& v);
     void VertexCollapseCost(TcmVertex& v);
     std::int32_t CheapestVertex(int surface);
     void CollapseVertex(std::int32_t u, std::int32_t v);
