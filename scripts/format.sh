@@ -9,7 +9,7 @@ if [[ -z $tool ]]; then
     exit 2
 fi
 mapfile -t files < <(git ls-files -- 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'fuzz/*.cpp' 'fuzz/*.h' \
-                                     'bench/*.cpp' 'bench/*.h' 'demo/*.cpp' 'demo/*.h')
+                                     'bench/*.cpp' 'bench/*.h' 'demo/*.cpp' 'demo/*.h' 'tools/*.cpp' 'tools/*.h')
 if [[ ${1:-} == --check ]]; then
     bad=()
     for f in "${files[@]}"; do

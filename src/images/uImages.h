@@ -3,6 +3,7 @@
 // upwards (row 0 is the lowest row, which becomes texture coordinate t = 0). Nothing here needs a GL context.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -33,6 +34,12 @@ TImageKind ImageKindOfExtension(const std::string& extension);
 bool DecodeTGA(std::span<const std::uint8_t> data, TImageData& image);
 // Width and height from the 18-byte header.
 bool TGASize(std::span<const std::uint8_t> data, std::int32_t& width, std::int32_t& height);
+
+// The 18-byte header of an uncompressed true-colour TGA (image type 2, no image ID, no colour map, origin
+// (0, 0)): width and height as their low 16 bits, little-endian, then the bits per pixel and the image
+// descriptor byte as given.
+std::array<std::uint8_t, 18> EncodeTGAHeader(std::int32_t width, std::int32_t height,
+                                             std::uint8_t bitsPerPixel, std::uint8_t descriptor);
 
 // Any JPEG libjpeg reads; alpha is 255 and HasAlpha false. A damaged file, or a picture of more than
 // MaxImagePixels, gives false (the decoder never exits).

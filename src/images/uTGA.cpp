@@ -47,6 +47,21 @@ void FlipRows(std::vector<std::uint8_t>& pixels, std::size_t width, std::size_t 
 
 } // namespace
 
+std::array<std::uint8_t, 18> EncodeTGAHeader(std::int32_t width, std::int32_t height,
+                                             std::uint8_t bitsPerPixel, std::uint8_t descriptor) {
+    std::array<std::uint8_t, 18> h{};
+    h[2] = 2;
+    const auto w = static_cast<std::uint32_t>(width);
+    const auto ht = static_cast<std::uint32_t>(height);
+    h[12] = static_cast<std::uint8_t>(w & 0xFF);
+    h[13] = static_cast<std::uint8_t>((w >> 8) & 0xFF);
+    h[14] = static_cast<std::uint8_t>(ht & 0xFF);
+    h[15] = static_cast<std::uint8_t>((ht >> 8) & 0xFF);
+    h[16] = bitsPerPixel;
+    h[17] = descriptor;
+    return h;
+}
+
 bool TGASize(std::span<const std::uint8_t> data, std::int32_t& width, std::int32_t& height) {
     TBinaryReader r(data);
     TTGAHeader h{};

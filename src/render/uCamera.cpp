@@ -157,9 +157,7 @@ bool ViewMouseWheel(const TViewScene& scene, TViewState& state, TCamera& camera,
     return changed;
 }
 
-void DrawView(TOGL& gl, const TViewScene& scene, TViewState& state) {
-    if (!scene.ViewPageActive || !gl.IsActive()) return;
-    if (!gl.MakeCurrent()) return;
+void SetFrameState() {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glFrontFace(GL_CW);
@@ -167,16 +165,9 @@ void DrawView(TOGL& gl, const TViewScene& scene, TViewState& state) {
     glEnable(GL_CULL_FACE);
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_ALPHA_TEST);
+}
 
-    const bool sky = scene.SkyBoxShown && scene.SkyBoxShown();
-    if (sky) {
-        glClear(GL_DEPTH_BUFFER_BIT);
-    } else {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        gl.DrawGradient({0, 0, gl.ViewWidth, gl.ViewHeight}, scene.SkyTopColor, scene.SkyBottomColor);
-        gl.ApplyProjection();
-    }
-
+void DrawPlacedModel(TOGL& gl, const TViewScene& scene, TViewState& state) {
     const TCamera& c = gl.Camera;
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
@@ -202,6 +193,23 @@ void DrawView(TOGL& gl, const TViewScene& scene, TViewState& state) {
     else if (IsSkeletal(scene.ModelKind))
         DrawMDM(gl, scene);
     glPopMatrix();
+}
+
+void DrawView(TOGL& gl, const TViewScene& scene, TViewState& state) {
+    if (!scene.ViewPageActive || !gl.IsActive()) return;
+    if (!gl.MakeCurrent()) return;
+    SetFrameState();
+
+    const bool sky = scene.SkyBoxShown && scene.SkyBoxShown();
+    if (sky) {
+        glClear(GL_DEPTH_BUFFER_BIT);
+    } else {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        gl.DrawGradient({0, 0, gl.ViewWidth, gl.ViewHeight}, scene.SkyTopColor, scene.SkyBottomColor);
+        gl.ApplyProjection();
+    }
+
+    DrawPlacedModel(gl, scene, state);
 
     if (sky && scene.DrawSkyBox) scene.DrawSkyBox();
     glFlush();

@@ -114,5 +114,12 @@ bool ViewMouseWheel(const TViewScene& scene, TViewState& state, TCamera& camera,
 
 // Draws one frame of the scene into the context and presents it.
 void DrawView(TOGL& gl, const TViewScene& scene, TViewState& state);
+// The parts of a frame, for passes that draw the model on another background (the screenshot). The context
+// must be current.
+// Depth test (less), clockwise front faces with back faces culled, no texturing, no alpha test.
+void SetFrameState();
+// The camera's look-at, the lights fixed to the viewer, the model transform with the pivot, and the model of
+// the scene's kind. The modelview matrix is left holding the look-at.
+void DrawPlacedModel(TOGL& gl, const TViewScene& scene, TViewState& state);
 
 } // namespace tarvel

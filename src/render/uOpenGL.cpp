@@ -163,6 +163,7 @@ void TOGL::InitializeOnWindow(QWindow* window) {
 }
 
 void TOGL::Shutdown() {
+    SkyBox.ReleaseSky();
     // Without a window the textures went with the context; the list is emptied all the same.
     Textures.DeleteAllTextures();
     if (IsActive()) Context_->doneCurrent();

@@ -14,6 +14,7 @@
 
 #include "math/u3DTypes.h"
 #include "render/uCamera.h"
+#include "render/uSkyBox.h"
 #include "render/uTexture.h"
 
 class QOpenGLContext;
@@ -54,6 +55,8 @@ class TOGL {
     std::int32_t MaxTextureUnits = -1;
     bool PixelProjection = false;
     TObjTexture Textures;
+    // Owned by the context: its list and textures live in it.
+    TSkyBox SkyBox{*this};
 
     // Shows an error message (caption, text); the window sets it. Unset: the message goes to the log.
     std::function<void(const std::string& caption, const std::string& text)> ShowError;
@@ -81,6 +84,8 @@ class TOGL {
     void Shutdown();
     // Makes the context current on its window; reports -5 and returns false when that fails.
     bool MakeCurrent();
+    // Makes the context current without reporting a failure; false when there is none.
+    bool MakeCurrentQuietly() { return EnsureCurrent(); }
     void PresentFrame();
     // Substring test on the GL extension string and the window system's extension string (GLX or EGL).
     bool HasExtension(const std::string& name);

@@ -99,6 +99,33 @@ bool TObjTexture::TextureHasAlpha(std::uint32_t texture) {
     return false;
 }
 
+bool TObjTexture::ReadTexture(std::uint32_t texture, bool withAlpha, std::int32_t& width,
+                              std::int32_t& height, std::vector<std::uint8_t>& pixels) {
+    if (texture == 0 || !ContextReady()) return false;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    GLint w = 0, h = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+    bool ok = w > 0 && h > 0;
+    if (ok) {
+        const std::size_t bpp = withAlpha ? 4 : 3;
+        std::vector<std::uint8_t> read(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * bpp);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, withAlpha ? GL_RGBA : GL_RGB, GL_UNSIGNED_BYTE, read.data());
+        ok = glGetError() == GL_NO_ERROR;
+        if (ok) {
+            width = w;
+            height = h;
+            pixels = std::move(read);
+        }
+    }
+    glDisable(GL_TEXTURE_2D);
+    return ok;
+}
+
 void TObjTexture::DeleteTexture(std::uint32_t texture) {
     if (texture == 0) return;
     for (auto it = LoadedTextures.begin(); it != LoadedTextures.end(); ++it) {

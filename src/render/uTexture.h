@@ -51,6 +51,11 @@ class TObjTexture : public ITextureLoader {
                    std::int32_t& height) override;
     bool TextureHasAlpha(std::uint32_t texture) override;
     void DeleteTexture(std::uint32_t texture) override;
+    // Level 0 of a texture read back tightly packed, rows as stored (row 0 is t = 0, the bottom of the
+    // picture): red, green, blue (and alpha with withAlpha). False without a context, for a texture of no
+    // size, or when GL reports an error.
+    bool ReadTexture(std::uint32_t texture, bool withAlpha, std::int32_t& width, std::int32_t& height,
+                     std::vector<std::uint8_t>& pixels);
     void DeleteAllTextures();
     // Creates a texture from width * height pixels (4 bytes each, red, green, blue, alpha, rows bottom-up);
     // the gamma is applied to the pixels first. With mipmaps the image is scaled to powers of two by GLU.

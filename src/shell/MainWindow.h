@@ -236,6 +236,11 @@ class TForm1 : public QMainWindow {
     void cbTagPivotsChange();
     // The sky box follows the check mark of "Show SkyBox" once the sky box is built.
     void ApplySkyBoxEnabled();
+    // "PrtScr": the model with its alpha mask into the next free screenshot file (only while the View page
+    // is active). A file that cannot be written ends the command with the system's message.
+    void TakeScreenshot();
+    // Where screenshots go: the program's folder when it is writable, else "Tarvel" in the user's pictures.
+    std::string ScreenshotFolder() const;
 
     // ---- The resource search (MainWindowResources.cpp)
     // -----------------------------------------------------

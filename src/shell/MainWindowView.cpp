@@ -4,15 +4,25 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QDir>
+#include <QStandardPaths>
 #include <QStatusBar>
 
+#include <unistd.h>
+
+#include "images/uScreenshotFile.h"
+#include "io/FileExists.h"
+#include "io/FileIO.h"
 #include "render/uDrawMDM.h"
 #include "render/uGLView.h"
+#include "render/uScreenshot.h"
 #include "shell/Controls.h"
 #include "shell/MainActions.h"
 #include "shell/MainWindow.h"
 #include "shell/AnimationControls.h"
+#include "shell/TextConvert.h"
 #include "shell/pages/LODGroup.h"
+#include "shell/pages/SurfacesPage.h"
 #include "shell/pages/ViewPage.h"
 
 namespace tarvel {
@@ -31,12 +41,21 @@ void TForm1::CreateGLView(QLayout* layout) {
     GLContext.ShowError = [this](const std::string& caption, const std::string& text) {
         Dialogs_.MessageBox(text, caption, TMsgButtons::Ok, TMsgIcon::Error);
     };
+    ViewScene.SkyBoxShown = [this] { return GLContext.SkyBox.Shown(); };
+    ViewScene.DrawSkyBox = [this] { GLContext.SkyBox.DrawSky(GLContext.Camera); };
+    tabSurfaces->ReadTexture = [this](std::uint32_t texture, bool withAlpha, std::int32_t& width,
+                                      std::int32_t& height, std::vector<std::uint8_t>& pixels) {
+        return GLContext.Textures.ReadTexture(texture, withAlpha, width, height, pixels);
+    };
 }
 
 void TForm1::DestroyGLView() {
     if (!GLContainer_) return;
     GLView_->removeEventFilter(this);
     GLContext.ShowError = nullptr;
+    ViewScene.SkyBoxShown = nullptr;
+    ViewScene.DrawSkyBox = nullptr;
+    tabSurfaces->ReadTexture = nullptr;
     delete GLContainer_; // takes the view window and its context with it
     GLContainer_ = nullptr;
     GLView_ = nullptr;
@@ -82,6 +101,8 @@ void TForm1::InitializeView() {
     SyncScene();
     GLView_->InitializeContext();
     ViewActive_ = GLContext.IsActive();
+    // The sky box: the six faces of "sky" from the texture folders; it follows "Show SkyBox" when they load.
+    if (ViewActive_) GLContext.SkyBox.LoadSky("sky");
     ApplySkyBoxEnabled();
 }
 
@@ -119,7 +140,31 @@ void TForm1::FitView() {
 }
 
 void TForm1::ApplySkyBoxEnabled() {
-    // No sky box yet: the view draws the two-colour background.
+    GLContext.SkyBox.SetEnabled(Actions->actionViewShowSkyBox->isChecked());
+}
+
+std::string TForm1::ScreenshotFolder() const {
+    // Beside the program when it may write there (the build tree, a portable copy); an installed program
+    // writes into the user's pictures folder.
+    if (!ExeDir.empty() && access(ExeDir.c_str(), W_OK) == 0) return ExeDir;
+    QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (pictures.isEmpty()) pictures = QDir::homePath();
+    const QString folder = pictures + QStringLiteral("/Tarvel");
+    QDir().mkpath(folder);
+    return WithTrailingSeparator(ToUtf8(folder));
+}
+
+void TForm1::TakeScreenshot() {
+    if (!ViewPageShowing() || !GLContext.IsActive()) return;
+    SyncScene();
+    TScreenshotPixels shot;
+    if (!CaptureScreenshot(GLContext, ViewScene, ViewState, shot)) return;
+    const std::string folder = ScreenshotFolder();
+    std::string name, error;
+    if (!SaveScreenshot(folder, shot.Width, shot.Height, shot.Bgra, name, error))
+        throw EFileError("Cannot create file \"" + JoinPath(folder, name) + "\". " + error);
+    // Beside the program the bare name says where it is; elsewhere the whole path does.
+    SetStatus("Screenshot saved into file: " + (folder == ExeDir ? name : JoinPath(folder, name)));
 }
 
 void TForm1::cbTagPivotsChange() {

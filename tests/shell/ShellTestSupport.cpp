@@ -69,7 +69,9 @@ void TWindow::LoadMD3(const std::string& path) {
     ASSERT_EQ(Form_->StatusText().toStdString(), "MD3 loaded") << path;
 }
 
-TShownWindow::TShownWindow(const std::string& settings) {
+TShownWindow::TShownWindow(const std::string& settings,
+                           const std::function<void(const std::string& exeDir)>& prepare) {
+    if (prepare) prepare(W.ExeDir());
     if (!settings.empty())
         W.WriteSettings(settings);
     else

@@ -81,7 +81,9 @@ struct TShownWindow {
     int Height = 0;
     std::vector<std::uint8_t> Rgb;
 
-    explicit TShownWindow(const std::string& settings = "");
+    // prepare runs on the program folder before the window is built.
+    explicit TShownWindow(const std::string& settings = "",
+                          const std::function<void(const std::string& exeDir)>& prepare = {});
     ~TShownWindow();
     // Processes events until done() or 10 seconds passed.
     static void Wait(const std::function<bool()>& done);

@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QMenu>
+#include <QPushButton>
 
 #include <string>
 
@@ -24,6 +25,8 @@ TViewCommands::TViewCommands(TForm1& form) : QObject(&form), Form(form) {
     Form.ConnectCommand(a.actionToolsColorConvert, [this] { actionToolsColorConvertExecute(); });
     Form.ConnectCommand(a.actionSkyColorTop, [this] { actionSkyColorExecute(true); });
     Form.ConnectCommand(a.actionSkyColorBottom, [this] { actionSkyColorExecute(false); });
+    connect(Form.tabView->bPrtScr, &QPushButton::clicked, this,
+            [this] { Form.RunCommand([this] { bPrtScrClick(); }); });
     for (std::size_t i = 0; i < a.GammaItems.size(); ++i)
         Form.ConnectCommand(a.GammaItems[i], [this, i] { GammaItemExecute(static_cast<int>(i)); });
 
@@ -89,6 +92,10 @@ void TViewCommands::actionViewAlphaPreviewExecute(bool fromBox) {
 void TViewCommands::actionViewShowSkyBoxExecute() {
     Form.ApplySkyBoxEnabled();
     Form.Actions->menuSkyColors->setEnabled(!Form.Actions->actionViewShowSkyBox->isChecked());
+}
+
+void TViewCommands::bPrtScrClick() {
+    Form.TakeScreenshot();
 }
 
 void TViewCommands::GammaItemExecute(int item) {

@@ -22,6 +22,8 @@ class TViewCommands : public QObject {
     void actionViewShowSkeletonExecute();
     void actionViewAlphaPreviewExecute(bool fromBox);
     void actionViewShowSkyBoxExecute();
+    // "PrtScr" on the View page.
+    void bPrtScrClick();
     void GammaItemExecute(int item);
     void actionSkyColorExecute(bool top);
     void actionToolsColorConvertExecute();

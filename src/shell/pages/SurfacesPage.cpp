@@ -12,7 +12,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <QPixmap>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "models/uMD3.h"
@@ -218,9 +221,10 @@ TSurfacesPage::TSurfacesPage(const TShaders& database, const TResourceContext& r
     right->addWidget(gbDiagram);
 
     auto* gbPreview = new QGroupBox(QStringLiteral("Texture Preview"), page);
-    auto* pv = new QVBoxLayout(gbPreview);
+    // The picture and its switch side by side: the page's right column has no height to spare.
+    auto* pv = new QHBoxLayout(gbPreview);
     img3DView = Named<QLabel>("img3DView", gbPreview);
-    img3DView->setFixedSize(128, 128);
+    img3DView->setFixedSize(112, 112);
     img3DView->setAlignment(Qt::AlignCenter);
     img3DView->setScaledContents(true);
     {
@@ -230,8 +234,8 @@ TSurfacesPage::TSurfacesPage(const TShaders& database, const TResourceContext& r
     }
     cbAlphaPreview = Named<QCheckBox>("cbAlphaPreview", QStringLiteral("Show Alpha in Preview"), gbPreview);
     cbAlphaPreview->setChecked(true);
-    pv->addWidget(img3DView, 0, Qt::AlignHCenter);
-    pv->addWidget(cbAlphaPreview);
+    pv->addWidget(img3DView, 0, Qt::AlignTop);
+    pv->addWidget(cbAlphaPreview, 1, Qt::AlignTop);
     right->addWidget(gbPreview);
     right->addStretch(1);
 
@@ -506,8 +510,56 @@ std::int32_t TSurfacesPage::ShaderObjectFlags(int object) const {
     return Database_.ValidIndex(object) ? Database_.Shaders[static_cast<std::size_t>(object)].Flags : 0;
 }
 
-void TSurfacesPage::ShowTexturePreview(int, int) {
-    // The preview image is not drawn yet; the label keeps its place in the diagram's layout.
+QImage TexturePreviewImage(const std::vector<std::uint8_t>& pixels, std::int32_t width, std::int32_t height,
+                           bool alpha) {
+    const std::size_t bpp = alpha ? 4 : 3;
+    if (width <= 0 || height <= 0 ||
+        pixels.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * bpp)
+        return {};
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull()) return image;
+    const double background[3] = {static_cast<double>(qRed(PreviewBackground)),
+                                  static_cast<double>(qGreen(PreviewBackground)),
+                                  static_cast<double>(qBlue(PreviewBackground))};
+    for (std::int32_t r = 0; r < height; ++r) {
+        // Texture row 0 is the bottom of the picture: it goes to the last scan line.
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(height - 1 - r));
+        const std::uint8_t* src =
+            pixels.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(width) * bpp;
+        for (std::int32_t x = 0; x < width; ++x, src += bpp) {
+            if (!alpha) {
+                line[x] = qRgb(src[0], src[1], src[2]);
+                continue;
+            }
+            const double a = static_cast<double>(src[3]) / 255.0;
+            int c[3];
+            for (int k = 0; k < 3; ++k)
+                c[k] = static_cast<int>(
+                    std::nearbyint(background[k] * (1.0 - a) + static_cast<double>(src[k]) * a));
+            line[x] = qRgb(c[0], c[1], c[2]);
+        }
+    }
+    return image;
+}
+
+void TSurfacesPage::ShowTexturePreview(int surface, int stage) {
+    const int object = SurfaceObject(surface);
+    if (object < 0 || object >= ShaderObjectCount()) return;
+    const auto& stages = Database_.Shaders[static_cast<std::size_t>(object)].Stages;
+    if (stage < 0 || static_cast<std::size_t>(stage) >= stages.size()) return;
+    const TShaderTexture& info = stages[static_cast<std::size_t>(stage)];
+    if (info.GLTexture == 0) {
+        QPixmap grey(img3DView->size());
+        grey.fill(QColor::fromRgb(PreviewBackground));
+        img3DView->setPixmap(grey);
+        return;
+    }
+    const bool alpha = info.HasAlpha && cbAlphaPreview->isChecked();
+    std::int32_t width = 0, height = 0;
+    std::vector<std::uint8_t> pixels;
+    if (!ReadTexture || !ReadTexture(info.GLTexture, alpha, width, height, pixels)) return;
+    const QImage image = TexturePreviewImage(pixels, width, height, alpha);
+    if (!image.isNull()) img3DView->setPixmap(QPixmap::fromImage(image));
 }
 
 bool TSurfacesPage::eventFilter(QObject* watched, QEvent* event) {

@@ -3,9 +3,11 @@
 // fields, the ShaderList and the texture preview.
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,15 @@ class TMD3;
 class TMDM;
 class TShaders;
 struct TResourceContext;
+
+// The colour the preview shows where there is no picture, and behind a transparent one (224, 223, 227).
+inline constexpr QRgb PreviewBackground = 0xFFE0DFE3;
+
+// The preview picture of texture pixels read back from GL (red, green, blue and, with alpha, alpha; row 0
+// is the bottom of the picture), shown upright. With alpha each pixel is blended over PreviewBackground,
+// each channel rounded to the nearest integer (ties to even).
+QImage TexturePreviewImage(const std::vector<std::uint8_t>& pixels, std::int32_t width, std::int32_t height,
+                           bool alpha);
 
 class TSurfacesPage : public QWidget {
     Q_OBJECT
@@ -49,6 +60,12 @@ class TSurfacesPage : public QWidget {
     void ShowSkinFile(const std::string& fileName);
     void ClearSkinFields();
     std::vector<QLabel*> ResourceIndicators() const;
+
+    // Reads a texture's level 0 back for the preview (the window sets it; unset, no picture is read):
+    // texture, with alpha → width, height and the pixels; false leaves the preview as it is.
+    std::function<bool(std::uint32_t texture, bool withAlpha, std::int32_t& width, std::int32_t& height,
+                       std::vector<std::uint8_t>& pixels)>
+        ReadTexture;
 
     QComboBox* cbNamesSurfaces = nullptr;
     QLineEdit* leNumSurfaces = nullptr;

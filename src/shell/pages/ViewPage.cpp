@@ -81,8 +81,6 @@ TViewPage::TViewPage(QWidget* animationControls, QWidget* parent) : QWidget(pare
     rightHost->setFixedWidth(230);
     right->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(rightHost);
-    // The screenshot is not built yet.
-    bPrtScr->setEnabled(false);
 }
 
 QLayout* TViewPage::ViewAreaLayout() const {
