@@ -219,11 +219,16 @@ TEST(Settings, MenuItemsAndCheckBoxesMirrorEachOther) {
 TEST(Settings, GammaSkyColoursAndTheColourToolAreKept) {
     TWindow w;
     TForm1& f = w.Create();
-    Find<QAction>(f, "GammaItems[2]")->trigger();
-    EXPECT_EQ(f.Gamma, 2.0f);
-    EXPECT_EQ(f.StatusText().toStdString(), "Software Gamma set to: 2");
-    Find<QAction>(f, "GammaItems[3]")->trigger();
-    EXPECT_EQ(f.StatusText().toStdString(), "Software Gamma set to: 2.5");
+    // Every item, in its shortest form; the item already ticked still answers.
+    const char* const shown[] = {"1", "1.5", "2", "2.5", "3", "3.5", "4", "4.5", "5"};
+    for (int i : {0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 2, 3}) {
+        const std::string name = "GammaItems[" + std::to_string(i) + "]";
+        f.SetStatus("");
+        Find<QAction>(f, name.c_str())->trigger();
+        EXPECT_EQ(f.Gamma, 1.0f + 0.5f * static_cast<float>(i));
+        EXPECT_TRUE(Find<QAction>(f, name.c_str())->isChecked());
+        EXPECT_EQ(f.StatusText().toStdString(), std::string("Software Gamma set to: ") + shown[i]);
+    }
 
     w.Dialogs.ChooseColorValue(100u | (139u << 8) | (203u << 16));
     Find<QAction>(f, "actionToolsColorConvert")->trigger();
