@@ -38,20 +38,20 @@ double SmoothStep(double edge0, double edge1, double x) {
 
 // The point of a face from a = 2s - 1 and b = 2t - 1. The texel grid computes a and b directly, so that the
 // texels at s and 1 - s get exactly opposite values and shared edges meet bit for bit.
-TSkyPoint FacePoint(TSkyBoxFace face, double a, double b) {
+TSkyPoint FacePoint(TSkyFace face, double a, double b) {
     const double y = 0.5 * b;
     switch (face) {
-    case TSkyBoxFace::Left:
+    case sfLeft:
         return {-1.0, y, -a};
-    case TSkyBoxFace::Right:
+    case sfRight:
         return {1.0, y, a};
-    case TSkyBoxFace::Bottom:
+    case sfBottom:
         return {b, -0.5, a};
-    case TSkyBoxFace::Top:
+    case sfTop:
         return {-b, 0.5, a};
-    case TSkyBoxFace::Front:
+    case sfFront:
         return {-a, y, 1.0};
-    case TSkyBoxFace::Back:
+    case sfBack:
         return {a, y, -1.0};
     }
     return {};
@@ -195,25 +195,7 @@ std::uint8_t ToByte(double x) {
 
 } // namespace
 
-const char* SkyBoxFaceName(TSkyBoxFace face) {
-    switch (face) {
-    case TSkyBoxFace::Left:
-        return "skyLeft";
-    case TSkyBoxFace::Right:
-        return "skyRight";
-    case TSkyBoxFace::Bottom:
-        return "skyBottom";
-    case TSkyBoxFace::Top:
-        return "skyTop";
-    case TSkyBoxFace::Front:
-        return "skyFront";
-    case TSkyBoxFace::Back:
-        return "skyBack";
-    }
-    return "";
-}
-
-TSkyPoint SkyBoxPoint(TSkyBoxFace face, double s, double t) {
+TSkyPoint SkyBoxPoint(TSkyFace face, double s, double t) {
     return FacePoint(face, 2.0 * s - 1.0, 2.0 * t - 1.0);
 }
 
@@ -228,7 +210,7 @@ TSkyColour SkyColour(TSkyPoint direction) {
     return {ToByte(c.R), ToByte(c.G), ToByte(c.B)};
 }
 
-std::vector<std::uint8_t> MakeSkyBoxFace(TSkyBoxFace face, std::int32_t size) {
+std::vector<std::uint8_t> MakeSkyBoxFace(TSkyFace face, std::int32_t size) {
     if (size < 2) return {};
     const auto n = static_cast<std::size_t>(size);
     std::vector<std::uint8_t> rgb(n * n * 3);
@@ -266,8 +248,8 @@ bool WriteSkyBox(const std::string& folder, std::int32_t size, std::string& erro
         error = "cannot create " + folder + ": " + ec.message();
         return false;
     }
-    for (const TSkyBoxFace face : SkyBoxFaces) {
-        const fs::path target = fs::path(folder) / (std::string(SkyBoxFaceName(face)) + ".tga");
+    for (const TSkyFace face : SkyFaces) {
+        const fs::path target = fs::path(folder) / (SkyFaceName(DefaultSkyName, face) + ".tga");
         fs::path temporary = target;
         temporary += ".tmp";
         const std::vector<std::uint8_t> file = EncodeSkyBoxTGA(MakeSkyBoxFace(face, size), size);

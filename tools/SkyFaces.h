@@ -11,15 +11,9 @@
 #include <string>
 #include <vector>
 
-namespace tarvel {
+#include "render/uSkyFaces.h"
 
-// Same order as the sky box's faces in the renderer.
-enum class TSkyBoxFace : std::uint8_t { Left, Right, Bottom, Top, Front, Back };
-inline constexpr std::array<TSkyBoxFace, 6> SkyBoxFaces = {TSkyBoxFace::Left,   TSkyBoxFace::Right,
-                                                           TSkyBoxFace::Bottom, TSkyBoxFace::Top,
-                                                           TSkyBoxFace::Front,  TSkyBoxFace::Back};
-// The file name without extension: "skyLeft", "skyRight", "skyBottom", "skyTop", "skyFront", "skyBack".
-const char* SkyBoxFaceName(TSkyBoxFace face);
+namespace tarvel {
 
 // The width and height of the pictures the program ships.
 inline constexpr std::int32_t SkyBoxFaceSize = 512;
@@ -32,7 +26,7 @@ struct TSkyPoint {
 //   Left   (-1, 0.5 (2t - 1), 1 - 2s)     Right  (1, 0.5 (2t - 1), 2s - 1)
 //   Front  (1 - 2s, 0.5 (2t - 1), 1)      Back   (2s - 1, 0.5 (2t - 1), -1)
 //   Top    (1 - 2t, 0.5, 2s - 1)          Bottom (2t - 1, -0.5, 2s - 1)
-TSkyPoint SkyBoxPoint(TSkyBoxFace face, double s, double t);
+TSkyPoint SkyBoxPoint(TSkyFace face, double s, double t);
 
 struct TSkyColour {
     std::uint8_t R = 0, G = 0, B = 0;
@@ -46,15 +40,15 @@ TSkyColour SkyColour(TSkyPoint direction);
 // A face of size x size texels (size at least 2) as red, green, blue bytes, rows from the bottom up. Texel
 // (i, r) shows the direction of the point at s = i / (size - 1), t = r / (size - 1), so the texels along an
 // edge show exactly the directions of the matching texels of the neighbouring face.
-std::vector<std::uint8_t> MakeSkyBoxFace(TSkyBoxFace face, std::int32_t size);
+std::vector<std::uint8_t> MakeSkyBoxFace(TSkyFace face, std::int32_t size);
 
 // A face made by MakeSkyBoxFace as an uncompressed 24-bit TGA file: descriptor 0 (the file's first row is the
 // bottom row), each pixel as blue, green, red.
 std::vector<std::uint8_t> EncodeSkyBoxTGA(const std::vector<std::uint8_t>& rgb, std::int32_t size);
 
-// Paints the six faces into folder/<name>.tga, creating the folder if needed. Each file is written under a
-// temporary name first and then renamed into place, so an interrupted run leaves no half-written picture.
-// False, with the reason in error, when a file cannot be written.
+// Paints the six faces into folder/<DefaultSkyName><suffix>.tga, creating the folder if needed. Each file is
+// written under a temporary name first and then renamed into place, so an interrupted run leaves no
+// half-written picture. False, with the reason in error, when a file cannot be written.
 bool WriteSkyBox(const std::string& folder, std::int32_t size, std::string& error);
 
 } // namespace tarvel

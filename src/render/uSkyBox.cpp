@@ -49,8 +49,6 @@ const std::array<TSkyQuad, 10> SkyQuads = {{
     {sfBack, {10, 11, 5, 4}, {0.0f, 0.0f, -1.0f}, LowerHalf},
 }};
 
-const std::array<const char*, 6> SkyFaceSuffixes = {"Left", "Right", "Bottom", "Top", "Front", "Back"};
-
 TSkyBox::~TSkyBox() {
     ReleaseSky();
 }
@@ -59,8 +57,8 @@ bool TSkyBox::LoadSky(const std::string& base) {
     if (!Context.IsActive() || !Context.MakeCurrent()) return false;
     if (DisplayList != 0) glDeleteLists(DisplayList, 1);
     DisplayList = 0;
-    for (std::size_t i = 0; i < Faces.size(); ++i)
-        Faces[i].Name = base + SkyFaceSuffixes[i];
+    for (const TSkyFace face : SkyFaces)
+        Faces[face].Name = SkyFaceName(base, face);
     for (TTexture& face : Faces) {
         // Texture names are 16 bits wide here; a name beyond that cannot be kept and counts as missing.
         const std::uint32_t id = Context.Textures.LoadTextureWithGamma(face.Name, 1.0f);

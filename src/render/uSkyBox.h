@@ -9,15 +9,13 @@
 #include <string>
 
 #include "math/u3DTypes.h"
+#include "render/uSkyFaces.h"
 #include "render/uTexture.h"
 
 namespace tarvel {
 
 class TOGL;
 class TCamera;
-
-// Face order of the box.
-enum TSkyFace : std::uint8_t { sfLeft, sfRight, sfBottom, sfTop, sfFront, sfBack };
 
 // The geometry of the box, as compiled into its display list.
 struct TSkyQuad {
@@ -30,7 +28,6 @@ inline constexpr float SkyHalfWidth = 20000.0f / 7.0f;
 inline constexpr float SkyHalfHeight = 10000.0f / 7.0f;
 extern const std::array<TVector, 12> SkyVertices;
 extern const std::array<TSkyQuad, 10> SkyQuads;
-extern const std::array<const char*, 6> SkyFaceSuffixes; // "Left", "Right", "Bottom", "Top", "Front", "Back"
 
 class TSkyBox {
   public:

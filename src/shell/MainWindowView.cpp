@@ -1,10 +1,10 @@
 // Every call from the window into the view (OpenGL context, camera, drawing) is made from here.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
-#include <QDir>
 #include <QStandardPaths>
 #include <QStatusBar>
 
@@ -102,7 +102,7 @@ void TForm1::InitializeView() {
     GLView_->InitializeContext();
     ViewActive_ = GLContext.IsActive();
     // The sky box: the six faces of "sky" from the texture folders; it follows "Show SkyBox" when they load.
-    if (ViewActive_) GLContext.SkyBox.LoadSky("sky");
+    if (ViewActive_) GLContext.SkyBox.LoadSky(DefaultSkyName);
     ApplySkyBoxEnabled();
 }
 

@@ -127,21 +127,4 @@ void AddTag(TMD3& model, const TVector& origin, const TAxis& axis) {
     ++h.NumTags;
 }
 
-void WriteTGA(const std::string& file, int w, int h, bool alpha, const std::vector<std::uint8_t>& rgba) {
-    std::vector<std::uint8_t> out = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    out.push_back(static_cast<std::uint8_t>(w & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(w >> 8));
-    out.push_back(static_cast<std::uint8_t>(h & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(h >> 8));
-    out.push_back(alpha ? 32 : 24);
-    out.push_back(alpha ? 8 : 0);
-    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
-        out.push_back(rgba[i + 2]);
-        out.push_back(rgba[i + 1]);
-        out.push_back(rgba[i]);
-        if (alpha) out.push_back(rgba[i + 3]);
-    }
-    testsupport::WriteBytes(file, out);
-}
-
 } // namespace rendertest

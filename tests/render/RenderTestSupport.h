@@ -9,6 +9,7 @@
 #include "models/uMD3.h"
 #include "render/uGLView.h"
 #include "render/uOpenGL.h"
+#include "support/TestSupport.h"
 
 using namespace tarvel;
 
@@ -70,7 +71,6 @@ struct TShownView {
 TMD3 Quad(float half = 32.0f, std::int32_t shaderIndex = -1, int frames = 1);
 void AddTag(TMD3& model, const TVector& origin, const TAxis& axis);
 
-// An uncompressed TGA (bottom-up rows) filled by colour(x, y) with y counted from the bottom.
-void WriteTGA(const std::string& file, int w, int h, bool alpha, const std::vector<std::uint8_t>& rgbaPixels);
+using testsupport::WriteTGA;
 
 } // namespace rendertest

@@ -16,7 +16,6 @@
 #include <filesystem>
 
 #include "ShellTestSupport.h"
-#include "images/uImages.h"
 #include "images/uScreenshotFile.h"
 #include "support/MD3TestModels.h"
 
@@ -27,16 +26,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using A3 = std::array<int, 3>;
-
-std::vector<std::uint8_t> TGA(int w, int h, bool alpha, const std::vector<std::uint8_t>& rgba) {
-    const auto header = EncodeTGAHeader(w, h, static_cast<std::uint8_t>(alpha ? 32 : 24), alpha ? 8 : 0);
-    std::vector<std::uint8_t> out(header.begin(), header.end());
-    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
-        out.insert(out.end(), {rgba[i + 2], rgba[i + 1], rgba[i]});
-        if (alpha) out.push_back(rgba[i + 3]);
-    }
-    return out;
-}
 
 std::vector<std::uint8_t> Solid(int n, A3 c) {
     std::vector<std::uint8_t> out;
@@ -87,8 +76,7 @@ TEST(ViewExtras, TheSkyBoxReplacesTheGradientWhileShowSkyBoxIsTickedAndItsFacesL
             {"Left", {200, 0, 200}}, {"Right", {0, 200, 200}}, {"Bottom", {90, 60, 30}},
             {"Top", {0, 0, 255}},    {"Front", {255, 255, 0}}, {"Back", {255, 0, 0}}};
         for (const auto& [suffix, colour] : faces)
-            testsupport::WriteBytes(exe + "textures/BG/sky" + suffix + ".tga",
-                                    TGA(4, 4, false, Solid(16, colour)));
+            testsupport::WriteTGA(exe + "textures/BG/sky" + suffix + ".tga", 4, 4, false, Solid(16, colour));
     });
     TForm1& f = *s.F;
     EXPECT_TRUE(f.GLContext.SkyBox.Shown());
@@ -139,11 +127,11 @@ TEST(ViewExtras, ThePreviewShowsTheStageTextureUprightWithOrWithoutAlpha) {
     NameToArray("textures/test/s2.tga", model.Header.Surfaces[2].Shaders[0].Name);
     ASSERT_TRUE(model.SaveToFile(dir.File("model.md3")));
     // 2 x 3, rows from the bottom: red; half-transparent green; a transparent blue texel and an opaque one.
-    testsupport::WriteBytes(dir.File("s0.tga"), TGA(2, 3, true, {255, 0,   0,   255, 255, 0,   0,   255, //
-                                                                 0,   255, 0,   128, 0,   255, 0,   128, //
-                                                                 0,   0,   255, 0,   0,   0,   255, 255}));
+    testsupport::WriteTGA(dir.File("s0.tga"), 2, 3, true, {255, 0,   0,   255, 255, 0,   0,   255, //
+                                                           0,   255, 0,   128, 0,   255, 0,   128, //
+                                                           0,   0,   255, 0,   0,   0,   255, 255});
     // 1 x 2: red at the bottom, blue at the top.
-    testsupport::WriteBytes(dir.File("s2.tga"), TGA(1, 2, false, {255, 0, 0, 255, 0, 0, 255, 255}));
+    testsupport::WriteTGA(dir.File("s2.tga"), 1, 2, false, {255, 0, 0, 255, 0, 0, 255, 255});
 
     TShownWindow s("[Game]\nGameDir=" + game + "\n");
     TForm1& f = *s.F;

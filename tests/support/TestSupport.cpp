@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include "images/uImages.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -47,6 +49,17 @@ void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& data) 
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
     if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+void WriteTGA(const std::string& path, int w, int h, bool alpha,
+              const std::vector<std::uint8_t>& rgbaPixels) {
+    const auto header = tarvel::EncodeTGAHeader(w, h, alpha ? 32 : 24, alpha ? 8 : 0);
+    std::vector<std::uint8_t> out(header.begin(), header.end());
+    for (std::size_t i = 0; i + 3 < rgbaPixels.size(); i += 4) {
+        out.insert(out.end(), {rgbaPixels[i + 2], rgbaPixels[i + 1], rgbaPixels[i]});
+        if (alpha) out.push_back(rgbaPixels[i + 3]);
+    }
+    WriteBytes(path, out);
 }
 
 TempDir::TempDir() {

@@ -19,6 +19,9 @@ std::vector<std::string> FilesWithExt(const std::string& dir, const std::string&
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& data);
+// An uncompressed 24- or 32-bit TGA of w x h pixels given as red, green, blue, alpha, the bottom row first
+// (alpha is dropped from a 24-bit file).
+void WriteTGA(const std::string& path, int w, int h, bool alpha, const std::vector<std::uint8_t>& rgbaPixels);
 
 // A fresh folder below the system's temporary folder, removed with the object.
 class TempDir {

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Face = TSkyBoxFace;
+using Face = TSkyFace;
 
 // Texel (i, r) of a face made by MakeSkyBoxFace, row 0 at the bottom.
 TSkyColour Texel(const std::vector<std::uint8_t>& rgb, std::int32_t size, std::int32_t i, std::int32_t r) {
@@ -34,22 +34,22 @@ int Blueness(const TSkyColour& c) {
     return c.B - c.R;
 }
 
-TEST(SkyBoxFaces, PointsFollowTheBoxLayout) {
+TEST(SkyFaces, PointsFollowTheBoxLayout) {
     // The centre of each face looks straight along its axis; (s, t) = (0, 0) is the corner the layout names.
     struct Case {
         Face F;
         TSkyPoint Centre, Corner00, Corner11;
     };
     const Case cases[] = {
-        {Face::Left, {-1, 0, 0}, {-1, -0.5, 1}, {-1, 0.5, -1}},
-        {Face::Right, {1, 0, 0}, {1, -0.5, -1}, {1, 0.5, 1}},
-        {Face::Bottom, {0, -0.5, 0}, {-1, -0.5, -1}, {1, -0.5, 1}},
-        {Face::Top, {0, 0.5, 0}, {1, 0.5, -1}, {-1, 0.5, 1}},
-        {Face::Front, {0, 0, 1}, {1, -0.5, 1}, {-1, 0.5, 1}},
-        {Face::Back, {0, 0, -1}, {-1, -0.5, -1}, {1, 0.5, -1}},
+        {sfLeft, {-1, 0, 0}, {-1, -0.5, 1}, {-1, 0.5, -1}},
+        {sfRight, {1, 0, 0}, {1, -0.5, -1}, {1, 0.5, 1}},
+        {sfBottom, {0, -0.5, 0}, {-1, -0.5, -1}, {1, -0.5, 1}},
+        {sfTop, {0, 0.5, 0}, {1, 0.5, -1}, {-1, 0.5, 1}},
+        {sfFront, {0, 0, 1}, {1, -0.5, 1}, {-1, 0.5, 1}},
+        {sfBack, {0, 0, -1}, {-1, -0.5, -1}, {1, 0.5, -1}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(SkyBoxFaceName(c.F));
+        SCOPED_TRACE(SkyFaceName(DefaultSkyName, c.F));
         const auto expect = [](const TSkyPoint& got, const TSkyPoint& want) {
             EXPECT_DOUBLE_EQ(got.X, want.X);
             EXPECT_DOUBLE_EQ(got.Y, want.Y);
@@ -61,7 +61,7 @@ TEST(SkyBoxFaces, PointsFollowTheBoxLayout) {
     }
 }
 
-TEST(SkyBoxFaces, SharedEdgesMeet) {
+TEST(SkyFaces, SharedEdgesMeet) {
     // An edge of a face: its column s = 0 ('L') or s = 1 ('R'), or its row t = 0 ('B') or t = 1 ('T'), walked
     // along t (columns) or s (rows), backwards when Reversed.
     struct Edge {
@@ -73,22 +73,16 @@ TEST(SkyBoxFaces, SharedEdgesMeet) {
         Edge A, B;
     };
     const Case cases[] = {
-        {{Face::Left, 'L', false}, {Face::Front, 'R', false}},
-        {{Face::Left, 'R', false}, {Face::Back, 'L', false}},
-        {{Face::Right, 'L', false}, {Face::Back, 'R', false}},
-        {{Face::Right, 'R', false}, {Face::Front, 'L', false}},
-        {{Face::Top, 'T', false}, {Face::Left, 'T', true}},
-        {{Face::Top, 'B', false}, {Face::Right, 'T', false}},
-        {{Face::Top, 'L', false}, {Face::Back, 'T', true}},
-        {{Face::Top, 'R', false}, {Face::Front, 'T', false}},
-        {{Face::Bottom, 'B', false}, {Face::Left, 'B', true}},
-        {{Face::Bottom, 'T', false}, {Face::Right, 'B', false}},
-        {{Face::Bottom, 'L', false}, {Face::Back, 'B', false}},
-        {{Face::Bottom, 'R', false}, {Face::Front, 'B', true}},
+        {{sfLeft, 'L', false}, {sfFront, 'R', false}},  {{sfLeft, 'R', false}, {sfBack, 'L', false}},
+        {{sfRight, 'L', false}, {sfBack, 'R', false}},  {{sfRight, 'R', false}, {sfFront, 'L', false}},
+        {{sfTop, 'T', false}, {sfLeft, 'T', true}},     {{sfTop, 'B', false}, {sfRight, 'T', false}},
+        {{sfTop, 'L', false}, {sfBack, 'T', true}},     {{sfTop, 'R', false}, {sfFront, 'T', false}},
+        {{sfBottom, 'B', false}, {sfLeft, 'B', true}},  {{sfBottom, 'T', false}, {sfRight, 'B', false}},
+        {{sfBottom, 'L', false}, {sfBack, 'B', false}}, {{sfBottom, 'R', false}, {sfFront, 'B', true}},
     };
     constexpr std::int32_t n = 48;
     std::vector<std::vector<std::uint8_t>> faces;
-    for (const Face f : SkyBoxFaces)
+    for (const Face f : SkyFaces)
         faces.push_back(MakeSkyBoxFace(f, n));
     // Texel (i, r) of the edge's k-th step.
     const auto texel = [&](const Edge& e, std::int32_t k) {
@@ -105,8 +99,8 @@ TEST(SkyBoxFaces, SharedEdgesMeet) {
         }
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(SkyBoxFaceName(c.A.F)) + " " + c.A.Side + " / " + SkyBoxFaceName(c.B.F) +
-                     " " + c.B.Side);
+        SCOPED_TRACE(SkyFaceName(DefaultSkyName, c.A.F) + " " + c.A.Side + " / " +
+                     SkyFaceName(DefaultSkyName, c.B.F) + " " + c.B.Side);
         int differing = 0;
         for (std::int32_t k = 0; k < n; ++k) {
             const auto [ia, ra] = texel(c.A, k);
@@ -125,11 +119,11 @@ TEST(SkyBoxFaces, SharedEdgesMeet) {
     }
 }
 
-TEST(SkyBoxFaces, ZenithIsDeepBlueHorizonPaleAndNadirHazy) {
+TEST(SkyFaces, ZenithIsDeepBlueHorizonPaleAndNadirHazy) {
     constexpr std::int32_t n = 65; // odd: the middle texel is the face's centre
-    const TSkyColour zenith = Texel(MakeSkyBoxFace(Face::Top, n), n, n / 2, n / 2);
-    const TSkyColour horizon = Texel(MakeSkyBoxFace(Face::Front, n), n, n / 2, n / 2);
-    const TSkyColour nadir = Texel(MakeSkyBoxFace(Face::Bottom, n), n, n / 2, n / 2);
+    const TSkyColour zenith = Texel(MakeSkyBoxFace(sfTop, n), n, n / 2, n / 2);
+    const TSkyColour horizon = Texel(MakeSkyBoxFace(sfFront, n), n, n / 2, n / 2);
+    const TSkyColour nadir = Texel(MakeSkyBoxFace(sfBottom, n), n, n / 2, n / 2);
     EXPECT_EQ(zenith, SkyColour({0, 1, 0}));
     EXPECT_GT(Blueness(zenith), Blueness(horizon) + 40);
     EXPECT_LT(Luminance(zenith), Luminance(horizon));
@@ -138,9 +132,9 @@ TEST(SkyBoxFaces, ZenithIsDeepBlueHorizonPaleAndNadirHazy) {
     EXPECT_LT(Blueness(nadir), Blueness(zenith) / 2);
 }
 
-TEST(SkyBoxFaces, ColoursAreDeterministicAndDependOnDirectionOnly) {
-    for (const Face f : {Face::Top, Face::Front})
-        EXPECT_EQ(MakeSkyBoxFace(f, 40), MakeSkyBoxFace(f, 40)) << SkyBoxFaceName(f);
+TEST(SkyFaces, ColoursAreDeterministicAndDependOnDirectionOnly) {
+    for (const Face f : {sfTop, sfFront})
+        EXPECT_EQ(MakeSkyBoxFace(f, 40), MakeSkyBoxFace(f, 40)) << SkyFaceName(DefaultSkyName, f);
     // Powers of two scale a direction exactly.
     for (const TSkyPoint d :
          {TSkyPoint{0.3, 0.4, -0.7}, TSkyPoint{-0.9, -0.2, 0.1}, TSkyPoint{0.05, 0.9, 0.2}}) {
@@ -149,7 +143,7 @@ TEST(SkyBoxFaces, ColoursAreDeterministicAndDependOnDirectionOnly) {
     }
 }
 
-TEST(SkyBoxFaces, WrittenFilesDecodeToTheFacesBottomUp) {
+TEST(SkyFaces, WrittenFilesDecodeToTheFacesBottomUp) {
     TempDir dir;
     constexpr std::int32_t n = 16;
     std::string error;
@@ -158,11 +152,11 @@ TEST(SkyBoxFaces, WrittenFilesDecodeToTheFacesBottomUp) {
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.File("BG")))
         ++files;
     EXPECT_EQ(files, 6u); // no temporary left behind
-    for (const Face f : SkyBoxFaces) {
-        SCOPED_TRACE(SkyBoxFaceName(f));
+    for (const Face f : SkyFaces) {
+        SCOPED_TRACE(SkyFaceName(DefaultSkyName, f));
         const std::vector<std::uint8_t> rgb = MakeSkyBoxFace(f, n);
         const std::vector<std::uint8_t> file =
-            ReadBytes(dir.File(std::string("BG/") + SkyBoxFaceName(f) + ".tga"));
+            ReadBytes(dir.File(std::string("BG/") + SkyFaceName(DefaultSkyName, f) + ".tga"));
         ASSERT_EQ(file.size(), 18u + rgb.size());
         EXPECT_EQ(file[2], 2);   // uncompressed true colour
         EXPECT_EQ(file[16], 24); // bits per pixel
@@ -192,7 +186,7 @@ TEST(SkyBoxFaces, WrittenFilesDecodeToTheFacesBottomUp) {
     }
 }
 
-TEST(SkyBoxFaces, UnwritableFilesAreReported) {
+TEST(SkyFaces, UnwritableFilesAreReported) {
     struct Case {
         const char* What;
         const char* Folder;

@@ -10,9 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
-
 #include <QPixmap>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -392,14 +391,17 @@ void TSurfacesPage::ShowSurface(int surface) {
     leSkin->setText(skin ? FromLatin1(skin->ShaderName) : QString());
 }
 
+const TShaderTexture* TSurfacesPage::StageOf(int surface, int stage) const {
+    const int object = SurfaceObject(surface);
+    if (object < 0 || object >= ShaderObjectCount()) return nullptr;
+    const auto& stages = Database_.Shaders[static_cast<std::size_t>(object)].Stages;
+    if (stage < 0 || static_cast<std::size_t>(stage) >= stages.size()) return nullptr;
+    return &stages[static_cast<std::size_t>(stage)];
+}
+
 void TSurfacesPage::ShowTexture(int surface, int stage) {
     const int object = SurfaceObject(surface);
-    const TShaderTexture* info = nullptr;
-    if (object >= 0 && object < ShaderObjectCount()) {
-        const auto& stages = Database_.Shaders[static_cast<std::size_t>(object)].Stages;
-        if (stage >= 0 && static_cast<std::size_t>(stage) < stages.size())
-            info = &stages[static_cast<std::size_t>(stage)];
-    }
+    const TShaderTexture* info = StageOf(surface, stage);
     const bool validStage = info != nullptr;
     if (validStage) {
         cbHasAlpha->setChecked(info->HasAlpha);
@@ -543,11 +545,9 @@ QImage TexturePreviewImage(const std::vector<std::uint8_t>& pixels, std::int32_t
 }
 
 void TSurfacesPage::ShowTexturePreview(int surface, int stage) {
-    const int object = SurfaceObject(surface);
-    if (object < 0 || object >= ShaderObjectCount()) return;
-    const auto& stages = Database_.Shaders[static_cast<std::size_t>(object)].Stages;
-    if (stage < 0 || static_cast<std::size_t>(stage) >= stages.size()) return;
-    const TShaderTexture& info = stages[static_cast<std::size_t>(stage)];
+    const TShaderTexture* stageInfo = StageOf(surface, stage);
+    if (!stageInfo) return;
+    const TShaderTexture& info = *stageInfo;
     if (info.GLTexture == 0) {
         QPixmap grey(img3DView->size());
         grey.fill(QColor::fromRgb(PreviewBackground));

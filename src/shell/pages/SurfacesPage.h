@@ -23,6 +23,7 @@ class TMD3;
 class TMDM;
 class TShaders;
 struct TResourceContext;
+struct TShaderTexture;
 
 // The colour the preview shows where there is no picture, and behind a transparent one (224, 223, 227).
 inline constexpr QRgb PreviewBackground = 0xFFE0DFE3;
@@ -126,6 +127,8 @@ class TSurfacesPage : public QWidget {
     std::int32_t SurfaceObject(int surface) const;
     int ShaderObjectCount() const;
     std::int32_t ShaderObjectFlags(int object) const;
+    // The stage of the surface's shader object; null when either does not exist.
+    const TShaderTexture* StageOf(int surface, int stage) const;
     void ShowTexturePreview(int surface, int stage);
 
     const TShaders& Database_;
