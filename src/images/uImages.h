@@ -62,6 +62,9 @@ void BitmapRowsToRGBA(const std::uint8_t* bgrRows, std::size_t stride, std::int3
 void ApplySoftwareGamma(std::uint8_t* pixels, std::int32_t width, std::int32_t height, int bytesPerPixel,
                         float gamma);
 
+// A PNG file of the picture, top row first (row 0 above is the lowest); without HasAlpha it is stored
+// opaque. False for an empty or inconsistent picture.
+bool EncodePNG(const TImageData& image, std::vector<std::uint8_t>& png);
 // Decodes a file by its extension (.tga, .jpg, .bmp). False for other extensions, unreadable files and
 // decoding errors.
 bool DecodeImageFile(const std::string& fileName, TImageData& image);

@@ -1,0 +1,171 @@
+// tarvel-cli "gltf": an MD3, a player model (MDM + MDX) or an MDS as glTF 2.0 (.glb, or .gltf with a .bin).
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+
+#include "cli/CliCommands.h"
+#include "cli/CliSkeleton.h"
+#include "export/uGltfExport.h"
+#include "export/uGltfMaterials.h"
+#include "io/FileExists.h"
+#include "io/FileIO.h"
+#include "models/uMD3.h"
+#include "models/uMDM.h"
+#include "models/uMDS.h"
+#include "models/uMDX.h"
+#include "resources/uModelSurfaces.h"
+
+namespace tarvel {
+
+namespace {
+
+constexpr const char* Usage =
+    "Usage: tarvel-cli gltf MODEL.md3 OUT.glb\n"
+    "       tarvel-cli gltf MESH.mdm ANIM.mdx OUT.glb\n"
+    "       tarvel-cli gltf MODEL.mds OUT.glb\n"
+    "  options: --game DIR (embed the textures the game folder gives), --frames START END (inclusive),\n"
+    "           --scale S (glTF units per game unit, default 1), --fps N (MD3 frame rate, default 20)\n"
+    "  OUT.gltf writes the text form with OUT.bin beside it.\n";
+
+std::string LowerExt(const std::string& path) {
+    std::string ext = ExtractFileExt(path);
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+bool ParsePositive(const std::string& text, double& value) {
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return !text.empty() && end && *end == '\0' && std::isfinite(value) && value > 0.0;
+}
+
+void SayMaterials(const std::string& gameDir, bool ok, const std::string& message) {
+    if (!gameDir.empty() && !ok)
+        std::cerr << "tarvel-cli: warning: textures not searched: " << message << '\n';
+}
+
+// The animation list beside a file (same name, ".aninc"); empty when there is none or it cannot be read.
+std::vector<TANINCFrame> AnimationsBeside(const std::string& file) {
+    TANINC list;
+    try {
+        list.LoadFromFile(ChangeFileExt(file, ".aninc"));
+    } catch (const std::exception& e) {
+        std::cerr << "tarvel-cli: warning: animation list not used: " << e.what() << '\n';
+        return {};
+    }
+    return list.Frames;
+}
+
+int Report(bool ok, const std::string& out, const TGltfResult& result, bool skinned) {
+    if (!ok) {
+        std::cerr << "tarvel-cli: " << result.Error << '\n';
+        return 1;
+    }
+    std::cout << GltfStatusText(out, result, skinned) << '\n';
+    return 0;
+}
+
+int RunGltf(const std::vector<std::string>& args) {
+    std::vector<std::string> files;
+    std::string gameDir;
+    TGltfOptions options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--game" && i + 1 < args.size()) {
+            gameDir = args[++i];
+        } else if (a == "--frames" && i + 2 < args.size()) {
+            if (!ParseFrameNumber(args[i + 1], options.Start) ||
+                !ParseFrameNumber(args[i + 2], options.End)) {
+                std::cerr << Usage;
+                return 2;
+            }
+            options.FramesGiven = true;
+            i += 2;
+        } else if ((a == "--scale" || a == "--fps") && i + 1 < args.size()) {
+            double v = 0.0;
+            if (!ParsePositive(args[++i], v)) {
+                std::cerr << "tarvel-cli: " << a << " needs a positive number\n" << Usage;
+                return 2;
+            }
+            if (a == "--scale")
+                options.Scale = static_cast<float>(v);
+            else
+                options.FPS = v;
+        } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
+            std::cerr << Usage;
+            return 2;
+        } else {
+            files.push_back(a);
+        }
+    }
+    if (files.size() < 2 || files.size() > 3) {
+        std::cerr << Usage;
+        return 2;
+    }
+    if (!gameDir.empty() && gameDir.back() != '/') gameDir += '/';
+    const std::string& out = files.back();
+    const std::string inExt = LowerExt(files[0]);
+    const std::string outExt = LowerExt(out);
+    if (outExt != ".glb" && outExt != ".gltf") {
+        std::cerr << "tarvel-cli: the output must be a .glb or .gltf file\n";
+        return 2;
+    }
+
+    TGltfResult result;
+    if (files.size() == 3) {
+        TMDM mesh;
+        TMDX animation;
+        if (!LoadMesh(mesh, files[0]) || !LoadAnimation(animation, files[1])) return 1;
+        if (!options.FramesGiven) options.Animations = AnimationsBeside(files[1]);
+        TMDMSurfaces surfaces(mesh);
+        TGameMaterials materials;
+        std::string message;
+        if (!gameDir.empty()) {
+            SayMaterials(gameDir, materials.Resolve(surfaces, mkMDM, files[0], gameDir, message), message);
+            options.Materials = materials.Materials;
+        }
+        return Report(ExportPlayerToGltf(mesh, animation, options, out, result), out, result, true);
+    }
+    if (inExt == ".mds") {
+        TMDS mds;
+        if (!mds.LoadFromFile(files[0])) {
+            std::cerr << "tarvel-cli: not a readable MDS model: " << files[0] << '\n';
+            return 1;
+        }
+        TMDM mesh;
+        TMDX animation;
+        ConvertToMDMMDX(mds, mesh, animation);
+        if (!options.FramesGiven) options.Animations = AnimationsBeside(files[0]);
+        TMDMSurfaces surfaces(mesh);
+        TGameMaterials materials;
+        std::string message;
+        if (!gameDir.empty()) {
+            SayMaterials(gameDir, materials.Resolve(surfaces, mkMDS, files[0], gameDir, message), message);
+            options.Materials = materials.Materials;
+        }
+        return Report(ExportPlayerToGltf(mesh, animation, options, out, result), out, result, true);
+    }
+    TMD3 md3;
+    if (!md3.LoadFromFile(files[0])) {
+        std::cerr << "tarvel-cli: not a readable MD3 model: " << files[0] << '\n';
+        return 1;
+    }
+    TMD3Surfaces surfaces(md3);
+    TGameMaterials materials;
+    std::string message;
+    if (!gameDir.empty()) {
+        SayMaterials(gameDir, materials.Resolve(surfaces, mkMD3, files[0], gameDir, message), message);
+        options.Materials = materials.Materials;
+    }
+    return Report(ExportMD3ToGltf(md3, options, out, result), out, result, false);
+}
+
+const bool registered = RegisterCliCommand({"gltf",
+                                            "gltf MODEL.md3|MESH.mdm ANIM.mdx|MODEL.mds OUT.glb [--game DIR] "
+                                            "[--frames S E] [--scale S]  as glTF 2.0",
+                                            RunGltf});
+
+} // namespace
+
+} // namespace tarvel

@@ -1,0 +1,1226 @@
+#include "export/uGltfExport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <new>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <tiny_gltf.h>
+
+#include "export/uRigid.h"
+#include "export/uSkinPose.h"
+#include "images/uImages.h"
+#include "io/FileIO.h"
+#include "models/uPose.h"
+
+namespace tarvel {
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------------------------
+// Axes: game (z up) to glTF (y up).
+
+TVec3 ToYUp(const TVec3& g) {
+    return {g.X, g.Z, -g.Y};
+}
+
+TMat3 AxisChange() {
+    TMat3 c;
+    c.M = {{{1, 0, 0}, {0, 0, 1}, {0, -1, 0}}};
+    return c;
+}
+
+TMat3 RotationToYUp(const TMat3& l) {
+    const TMat3 c = AxisChange();
+    return c * l * c.Transposed();
+}
+
+// A node's translation, rotation and scale as stored.
+struct TNodeTRS {
+    float T[3] = {0, 0, 0};
+    float R[4] = {0, 0, 0, 1};
+    float S[3] = {1, 1, 1};
+};
+
+// A game-space placement (translation and linear map) as a glTF node transform.
+TNodeTRS ToNodeTRS(const TVec3& translation, const TMat3& linear, double scale) {
+    TNodeTRS n;
+    const TVec3 t = scale * ToYUp(translation);
+    TMat3 rotation;
+    TVec3 s;
+    DecomposeRotationScale(RotationToYUp(linear), rotation, s);
+    const TQuat q = MatrixToQuat(rotation);
+    n.T[0] = static_cast<float>(t.X);
+    n.T[1] = static_cast<float>(t.Y);
+    n.T[2] = static_cast<float>(t.Z);
+    n.R[0] = static_cast<float>(q.X);
+    n.R[1] = static_cast<float>(q.Y);
+    n.R[2] = static_cast<float>(q.Z);
+    n.R[3] = static_cast<float>(q.W);
+    n.S[0] = static_cast<float>(s.X);
+    n.S[1] = static_cast<float>(s.Y);
+    n.S[2] = static_cast<float>(s.Z);
+    return n;
+}
+
+void SetNodeTRS(tinygltf::Node& node, const TNodeTRS& trs) {
+    node.translation = {trs.T[0], trs.T[1], trs.T[2]};
+    node.rotation = {trs.R[0], trs.R[1], trs.R[2], trs.R[3]};
+    if (trs.S[0] != 1.0f || trs.S[1] != 1.0f || trs.S[2] != 1.0f) node.scale = {trs.S[0], trs.S[1], trs.S[2]};
+}
+
+// The affine map of stored node values (as a viewer evaluates them), in double.
+TRigid NodeMatrix(const TNodeTRS& n, TMat3* withScale = nullptr) {
+    TRigid r;
+    const double x = n.R[0], y = n.R[1], z = n.R[2], w = n.R[3];
+    const double len = std::sqrt(x * x + y * y + z * z + w * w);
+    r.R = QuatToMatrix({x / len, y / len, z / len, w / len});
+    r.T = {n.T[0], n.T[1], n.T[2]};
+    if (withScale) {
+        *withScale = r.R;
+        for (int row = 0; row < 3; ++row)
+            for (int c = 0; c < 3; ++c)
+                withScale->M[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)] *=
+                    static_cast<double>(n.S[c]);
+    }
+    return r;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Buffer, views and accessors.
+
+class TBuilder {
+  public:
+    explicit TBuilder(tinygltf::Model& model) : M(model) {
+        M = tinygltf::Model{};
+        M.asset.version = "2.0";
+        M.buffers.emplace_back();
+    }
+
+    tinygltf::Model& M;
+
+    int AddView(const void* data, std::size_t bytes, int target, std::size_t stride = 0) {
+        std::vector<unsigned char>& buf = M.buffers[0].data;
+        while (buf.size() % 4 != 0)
+            buf.push_back(0);
+        tinygltf::BufferView view;
+        view.buffer = 0;
+        view.byteOffset = buf.size();
+        view.byteLength = bytes;
+        view.byteStride = stride;
+        view.target = target;
+        const auto* b = static_cast<const unsigned char*>(data);
+        buf.insert(buf.end(), b, b + bytes);
+        M.bufferViews.push_back(view);
+        return static_cast<int>(M.bufferViews.size() - 1);
+    }
+
+    // Floats in groups of components (1 scalar, 2, 3, 4 vectors, 16 matrices).
+    int AddFloats(const std::vector<float>& values, int components, int target, bool bounds) {
+        const std::size_t count = values.size() / static_cast<std::size_t>(components);
+        tinygltf::Accessor a;
+        a.bufferView = AddView(values.data(), values.size() * sizeof(float), target);
+        a.componentType = TINYGLTF_COMPONENT_TYPE_FLOAT;
+        a.count = count;
+        a.type = components == 1   ? TINYGLTF_TYPE_SCALAR
+                 : components == 2 ? TINYGLTF_TYPE_VEC2
+                 : components == 3 ? TINYGLTF_TYPE_VEC3
+                 : components == 4 ? TINYGLTF_TYPE_VEC4
+                                   : TINYGLTF_TYPE_MAT4;
+        if (bounds) {
+            a.minValues.assign(static_cast<std::size_t>(components), 0.0);
+            a.maxValues.assign(static_cast<std::size_t>(components), 0.0);
+            for (std::size_t i = 0; i < count; ++i) {
+                for (std::size_t c = 0; c < static_cast<std::size_t>(components); ++c) {
+                    const double v = values[i * static_cast<std::size_t>(components) + c];
+                    if (i == 0 || v < a.minValues[c]) a.minValues[c] = v;
+                    if (i == 0 || v > a.maxValues[c]) a.maxValues[c] = v;
+                }
+            }
+        }
+        M.accessors.push_back(a);
+        return static_cast<int>(M.accessors.size() - 1);
+    }
+
+    int AddIndices(const std::vector<std::uint32_t>& indices, std::size_t vertexCount) {
+        tinygltf::Accessor a;
+        if (vertexCount <= 65535) {
+            std::vector<std::uint16_t> shorts(indices.begin(), indices.end());
+            a.bufferView = AddView(shorts.data(), shorts.size() * 2, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
+            a.componentType = TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT;
+        } else {
+            a.bufferView = AddView(indices.data(), indices.size() * 4, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
+            a.componentType = TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
+        }
+        a.count = indices.size();
+        a.type = TINYGLTF_TYPE_SCALAR;
+        M.accessors.push_back(a);
+        return static_cast<int>(M.accessors.size() - 1);
+    }
+
+    int AddJoints(const std::vector<std::uint16_t>& joints, bool bytes) {
+        tinygltf::Accessor a;
+        if (bytes) {
+            std::vector<std::uint8_t> small(joints.begin(), joints.end());
+            a.bufferView = AddView(small.data(), small.size(), TINYGLTF_TARGET_ARRAY_BUFFER);
+            a.componentType = TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE;
+        } else {
+            a.bufferView = AddView(joints.data(), joints.size() * 2, TINYGLTF_TARGET_ARRAY_BUFFER);
+            a.componentType = TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT;
+        }
+        a.count = joints.size() / 4;
+        a.type = TINYGLTF_TYPE_VEC4;
+        M.accessors.push_back(a);
+        return static_cast<int>(M.accessors.size() - 1);
+    }
+
+    int AddNode(const std::string& name) {
+        tinygltf::Node n;
+        n.name = name;
+        M.nodes.push_back(n);
+        return static_cast<int>(M.nodes.size() - 1);
+    }
+
+    // An animation channel whose sampler takes the given times and values.
+    static void AddChannel(tinygltf::Animation& anim, int node, const char* path, int input, int output,
+                           const char* interpolation = "LINEAR") {
+        tinygltf::AnimationSampler s;
+        s.input = input;
+        s.output = output;
+        s.interpolation = interpolation;
+        anim.samplers.push_back(s);
+        tinygltf::AnimationChannel c;
+        c.sampler = static_cast<int>(anim.samplers.size() - 1);
+        c.target_node = node;
+        c.target_path = path;
+        anim.channels.push_back(c);
+    }
+
+    int AddTimes(std::uint32_t keys, double fps) {
+        std::vector<float> times(keys);
+        for (std::uint32_t k = 0; k < keys; ++k)
+            times[k] = static_cast<float>(static_cast<double>(k) / fps);
+        return AddFloats(times, 1, 0, true);
+    }
+};
+
+void AppendTRS(std::vector<float>& t, std::vector<float>& r, std::vector<float>& s, const TNodeTRS& trs) {
+    t.insert(t.end(), trs.T, trs.T + 3);
+    r.insert(r.end(), trs.R, trs.R + 4);
+    s.insert(s.end(), trs.S, trs.S + 3);
+}
+
+// Rotations of consecutive keys on the same side of the sphere, so that interpolation takes the short way.
+void ContinuousRotations(std::vector<float>& r) {
+    for (std::size_t i = 4; i + 3 < r.size(); i += 4) {
+        double dot = 0.0;
+        for (std::size_t k = 0; k < 4; ++k)
+            dot += static_cast<double>(r[i + k]) * static_cast<double>(r[i + k - 4]);
+        if (dot < 0.0)
+            for (std::size_t k = 0; k < 4; ++k)
+                r[i + k] = -r[i + k];
+    }
+}
+
+bool AllEqual(const std::vector<float>& values, std::size_t components) {
+    for (std::size_t i = components; i < values.size(); ++i)
+        if (values[i] != values[i % components]) return false;
+    return true;
+}
+
+void Push3(std::vector<float>& out, const TVec3& v) {
+    out.push_back(static_cast<float>(v.X));
+    out.push_back(static_cast<float>(v.Y));
+    out.push_back(static_cast<float>(v.Z));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Materials and pictures.
+
+bool PictureHasTransparency(const TImageData& image) {
+    if (!image.HasAlpha) return false;
+    for (std::size_t i = 3; i < image.Pixels.size(); i += 4)
+        if (image.Pixels[i] != 255) return true;
+    return false;
+}
+
+class TMaterials {
+  public:
+    TMaterials(TBuilder& b, TGltfResult& result) : B_(b), Result_(result) {}
+
+    int MaterialFor(const TGltfMaterial& m) {
+        const std::string key = m.Name + '\n' + m.TextureFile + '\n' + std::to_string(int(m.AlphaMode)) +
+                                '\n' + std::to_string(m.AlphaCutoff) + (m.DoubleSided ? "d" : "") +
+                                (m.Clamp ? "c" : "");
+        const auto found = Materials_.find(key);
+        if (found != Materials_.end()) return found->second;
+
+        tinygltf::Material mat;
+        mat.name = m.Name;
+        mat.pbrMetallicRoughness.metallicFactor = 0.0;
+        mat.pbrMetallicRoughness.roughnessFactor = 1.0;
+        mat.doubleSided = m.DoubleSided;
+        bool transparent = false;
+        const int texture = m.TextureFile.empty() ? -1 : TextureFor(m, transparent);
+        if (texture >= 0) mat.pbrMetallicRoughness.baseColorTexture.index = texture;
+        if (texture >= 0 && m.AlphaMode == TGltfAlphaMode::Mask) {
+            mat.alphaMode = "MASK";
+            mat.alphaCutoff = m.AlphaCutoff;
+        } else if (texture >= 0 && m.AlphaMode == TGltfAlphaMode::Blend && transparent) {
+            mat.alphaMode = "BLEND";
+        }
+        B_.M.materials.push_back(mat);
+        const int index = static_cast<int>(B_.M.materials.size() - 1);
+        Materials_[key] = index;
+        return index;
+    }
+
+  private:
+    TBuilder& B_;
+    TGltfResult& Result_;
+    std::map<std::string, int> Materials_;
+    struct TPicture {
+        int Image = -1;
+        bool Transparent = false;
+    };
+    std::map<std::string, TPicture> Pictures_;
+    std::map<std::pair<int, bool>, int> Textures_;
+
+    int TextureFor(const TGltfMaterial& m, bool& transparent) {
+        auto found = Pictures_.find(m.TextureFile);
+        if (found == Pictures_.end()) found = Pictures_.emplace(m.TextureFile, Embed(m.TextureFile)).first;
+        const TPicture& picture = found->second;
+        transparent = picture.Transparent;
+        if (picture.Image < 0) return -1;
+        const auto key = std::make_pair(picture.Image, m.Clamp);
+        const auto t = Textures_.find(key);
+        if (t != Textures_.end()) return t->second;
+
+        tinygltf::Sampler sampler;
+        sampler.magFilter = TINYGLTF_TEXTURE_FILTER_LINEAR;
+        sampler.minFilter = TINYGLTF_TEXTURE_FILTER_LINEAR_MIPMAP_LINEAR;
+        sampler.wrapS = sampler.wrapT =
+            m.Clamp ? TINYGLTF_TEXTURE_WRAP_CLAMP_TO_EDGE : TINYGLTF_TEXTURE_WRAP_REPEAT;
+        B_.M.samplers.push_back(sampler);
+        tinygltf::Texture texture;
+        texture.sampler = static_cast<int>(B_.M.samplers.size() - 1);
+        texture.source = picture.Image;
+        B_.M.textures.push_back(texture);
+        const int index = static_cast<int>(B_.M.textures.size() - 1);
+        Textures_[key] = index;
+        return index;
+    }
+
+    TPicture Embed(const std::string& file) {
+        TPicture picture;
+        const TImageKind kind = ImageKindOfExtension(ExtractFileExt(file));
+        std::vector<std::uint8_t> bytes;
+        std::string mime;
+        try {
+            if (kind == TImageKind::JPG) {
+                if (!ReadWholeFile(file, bytes)) return picture;
+                TImageData check;
+                if (!DecodeJPEG(bytes, check)) return picture;
+                mime = "image/jpeg";
+            } else if (kind != TImageKind::Unknown) {
+                TImageData image;
+                if (!DecodeImageFile(file, image) || !EncodePNG(image, bytes)) return picture;
+                picture.Transparent = PictureHasTransparency(image);
+                mime = "image/png";
+            } else {
+                return picture;
+            }
+        } catch (const EFileError&) {
+            return picture;
+        }
+        tinygltf::Image image;
+        image.name = ChangeFileExt(ExtractFileName(file), "");
+        image.mimeType = mime;
+        image.bufferView = B_.AddView(bytes.data(), bytes.size(), 0);
+        B_.M.images.push_back(image);
+        picture.Image = static_cast<int>(B_.M.images.size() - 1);
+        ++Result_.Textures;
+        return picture;
+    }
+};
+
+TGltfMaterial SurfaceMaterial(const TGltfOptions& options, std::size_t surface, const std::string& shader) {
+    if (surface < options.Materials.size()) return options.Materials[surface];
+    TGltfMaterial m;
+    m.Name = shader;
+    return m;
+}
+
+// Triangles wound the other way round; triangles naming a vertex the surface does not have are left out.
+template <typename TTriangle>
+std::vector<std::uint32_t> ReversedTriangles(const std::vector<TTriangle>& triangles,
+                                             std::size_t vertexCount) {
+    std::vector<std::uint32_t> out;
+    out.reserve(triangles.size() * 3);
+    for (const TTriangle& t : triangles) {
+        const auto a = static_cast<std::uint32_t>(t.Indexes[0]), b = static_cast<std::uint32_t>(t.Indexes[1]),
+                   c = static_cast<std::uint32_t>(t.Indexes[2]);
+        if (a >= vertexCount || b >= vertexCount || c >= vertexCount) continue;
+        out.insert(out.end(), {a, c, b});
+    }
+    return out;
+}
+
+void FinishScene(TBuilder& b, const std::vector<int>& roots, const std::string& generator) {
+    tinygltf::Scene scene;
+    scene.nodes = roots;
+    b.M.scenes.push_back(scene);
+    b.M.defaultScene = 0;
+    b.M.asset.generator = generator;
+    if (b.M.buffers[0].data.empty()) b.M.buffers.clear();
+}
+
+std::string RangeName(std::uint32_t start, std::uint32_t end) {
+    return "Frames " + std::to_string(start) + "-" + std::to_string(end);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// MD3
+
+TVec3 MD3Position(const TMD3Vertex& v) {
+    return {v.X / 64.0, v.Y / 64.0, v.Z / 64.0};
+}
+
+TVec3 MD3Normal(const TMD3Vertex& v) {
+    return ToVec3(DecodeNormal(v.Normal));
+}
+
+TNodeTRS MD3TagTRS(const TMD3Tag& tag, double scale) {
+    return ToNodeTRS(
+        ToVec3(tag.Origin),
+        TMat3::FromColumns(ToVec3(tag.Axis.Rows[0]), ToVec3(tag.Axis.Rows[1]), ToVec3(tag.Axis.Rows[2])),
+        scale);
+}
+
+bool BuildMD3(const TMD3& model, const TGltfOptions& options, tinygltf::Model& out, TGltfResult& result) {
+    const THeader& h = model.Header;
+    const std::uint32_t frameCount = static_cast<std::uint32_t>(std::max(0, h.NumFrames));
+    if (frameCount == 0 || h.Frames.size() < frameCount) {
+        result.Error = "The model has no frames";
+        return false;
+    }
+    std::uint32_t start = 0, end = frameCount - 1;
+    if (options.FramesGiven) {
+        start = options.Start;
+        end = options.End;
+        if (start > end || end >= frameCount) {
+            result.Error = "Frames " + std::to_string(start) + " to " + std::to_string(end) +
+                           " are outside the model's frames 0 to " + std::to_string(frameCount - 1);
+            return false;
+        }
+    }
+    const std::uint32_t keys = end - start + 1;
+    const double scale = options.Scale;
+
+    TBuilder b(out);
+    TMaterials materials(b, result);
+    std::vector<int> roots;
+    tinygltf::Animation anim;
+    anim.name = RangeName(start, end);
+    const int times = keys > 1 ? b.AddTimes(keys, options.FPS) : -1;
+    int weights = -1;
+
+    for (std::size_t si = 0; si < h.Surfaces.size(); ++si) {
+        const TSurface& s = h.Surfaces[si];
+        const auto verts = static_cast<std::size_t>(std::max(0, s.NumVerts));
+        if (verts == 0 || s.Vertices.size() < verts * (static_cast<std::size_t>(end) + 1) ||
+            s.TexCoords.size() < verts) {
+            ++result.SkippedSurfaces;
+            continue;
+        }
+        const std::vector<std::uint32_t> indices = ReversedTriangles(s.Triangles, verts);
+        if (indices.empty()) {
+            ++result.SkippedSurfaces;
+            continue;
+        }
+        const TMD3Vertex* base = &s.Vertices[static_cast<std::size_t>(start) * verts];
+        std::vector<float> positions, normals, uv;
+        std::vector<TVec3> basePos(verts), baseNrm(verts);
+        for (std::size_t i = 0; i < verts; ++i) {
+            basePos[i] = scale * ToYUp(MD3Position(base[i]));
+            baseNrm[i] = ToYUp(MD3Normal(base[i]));
+            Push3(positions, basePos[i]);
+            Push3(normals, baseNrm[i]);
+            uv.push_back(s.TexCoords[i].S);
+            uv.push_back(1.0f - s.TexCoords[i].T); // the reader turned t over for drawing
+        }
+        tinygltf::Primitive prim;
+        prim.mode = TINYGLTF_MODE_TRIANGLES;
+        prim.attributes["POSITION"] = b.AddFloats(positions, 3, TINYGLTF_TARGET_ARRAY_BUFFER, true);
+        prim.attributes["NORMAL"] = b.AddFloats(normals, 3, TINYGLTF_TARGET_ARRAY_BUFFER, false);
+        prim.attributes["TEXCOORD_0"] = b.AddFloats(uv, 2, TINYGLTF_TARGET_ARRAY_BUFFER, false);
+        prim.indices = b.AddIndices(indices, verts);
+        const std::string shader = s.Shaders.empty() ? std::string() : ArrayToName(s.Shaders[0].Name);
+        TGltfMaterial m = SurfaceMaterial(options, si, shader);
+        if (m.Name.empty()) m.Name = ArrayToName(s.Name);
+        prim.material = materials.MaterialFor(m);
+
+        tinygltf::Mesh mesh;
+        mesh.name = ArrayToName(s.Name);
+        if (keys > 1) {
+            for (std::uint32_t k = 0; k < keys; ++k) {
+                const TMD3Vertex* frame = &s.Vertices[static_cast<std::size_t>(start + k) * verts];
+                std::vector<float> dp, dn;
+                dp.reserve(verts * 3);
+                dn.reserve(verts * 3);
+                for (std::size_t i = 0; i < verts; ++i) {
+                    Push3(dp, scale * ToYUp(MD3Position(frame[i])) - basePos[i]);
+                    Push3(dn, ToYUp(MD3Normal(frame[i])) - baseNrm[i]);
+                }
+                std::map<std::string, int> target;
+                target["POSITION"] = b.AddFloats(dp, 3, TINYGLTF_TARGET_ARRAY_BUFFER, true);
+                target["NORMAL"] = b.AddFloats(dn, 3, TINYGLTF_TARGET_ARRAY_BUFFER, false);
+                prim.targets.push_back(target);
+            }
+            mesh.weights.assign(keys, 0.0);
+            mesh.weights[0] = 1.0;
+        }
+        mesh.primitives.push_back(prim);
+        b.M.meshes.push_back(mesh);
+        const int node = b.AddNode(mesh.name);
+        b.M.nodes[static_cast<std::size_t>(node)].mesh = static_cast<int>(b.M.meshes.size() - 1);
+        roots.push_back(node);
+
+        if (keys > 1) {
+            if (weights < 0) {
+                // Key k shows target k alone; between keys the weights cross over linearly, which is the
+                // game's blend of two frames.
+                std::vector<float> oneHot(static_cast<std::size_t>(keys) * keys, 0.0f);
+                for (std::uint32_t k = 0; k < keys; ++k)
+                    oneHot[static_cast<std::size_t>(k) * keys + k] = 1.0f;
+                weights = b.AddFloats(oneHot, 1, 0, false);
+            }
+            TBuilder::AddChannel(anim, node, "weights", times, weights);
+        }
+    }
+
+    const auto tagCount = static_cast<std::size_t>(std::max(0, h.NumTags));
+    if (h.Tags.size() >= tagCount * frameCount) {
+        for (std::size_t t = 0; t < tagCount; ++t) {
+            const int node =
+                b.AddNode(ArrayToName(h.Tags[static_cast<std::size_t>(start) * tagCount + t].Name));
+            roots.push_back(node);
+            std::vector<float> tr, rot, sc;
+            for (std::uint32_t k = 0; k < keys; ++k)
+                AppendTRS(tr, rot, sc,
+                          MD3TagTRS(h.Tags[static_cast<std::size_t>(start + k) * tagCount + t], scale));
+            ContinuousRotations(rot);
+            TNodeTRS first;
+            std::copy(tr.begin(), tr.begin() + 3, first.T);
+            std::copy(rot.begin(), rot.begin() + 4, first.R);
+            std::copy(sc.begin(), sc.begin() + 3, first.S);
+            SetNodeTRS(b.M.nodes[static_cast<std::size_t>(node)], first);
+            if (keys > 1) {
+                TBuilder::AddChannel(anim, node, "translation", times, b.AddFloats(tr, 3, 0, false));
+                TBuilder::AddChannel(anim, node, "rotation", times, b.AddFloats(rot, 4, 0, false));
+                if (!AllEqual(sc, 3))
+                    TBuilder::AddChannel(anim, node, "scale", times, b.AddFloats(sc, 3, 0, false));
+            }
+        }
+    }
+
+    if (roots.empty()) {
+        result.Error = "The model has no surface or tag to export";
+        return false;
+    }
+    if (!anim.channels.empty()) {
+        b.M.animations.push_back(anim);
+        result.Animations = 1;
+    }
+    result.Frames = keys;
+    FinishScene(b, roots, options.Generator);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Player models
+
+struct TClip {
+    std::string Name;
+    std::uint32_t First = 0;
+    std::uint32_t Count = 0;
+    double FPS = 20.0;
+};
+
+std::vector<TClip> PlayerClips(const TGltfOptions& options, std::uint32_t frameCount, std::string& error) {
+    std::vector<TClip> clips;
+    if (options.FramesGiven) {
+        if (options.Start > options.End || options.End >= frameCount) {
+            error = "Frames " + std::to_string(options.Start) + " to " + std::to_string(options.End) +
+                    " are outside the animation's frames 0 to " + std::to_string(frameCount - 1);
+            return {};
+        }
+        clips.push_back({RangeName(options.Start, options.End), options.Start,
+                         options.End - options.Start + 1, options.FPS});
+        return clips;
+    }
+    for (const TANINCFrame& a : options.Animations) {
+        if (a.FirstFrame < 0 || a.NumFrames <= 0 || static_cast<std::uint32_t>(a.FirstFrame) >= frameCount)
+            continue;
+        const auto first = static_cast<std::uint32_t>(a.FirstFrame);
+        const std::uint32_t count =
+            std::min<std::uint32_t>(static_cast<std::uint32_t>(a.NumFrames), frameCount - first);
+        clips.push_back({a.Name, first, count, a.FPS > 0 ? static_cast<double>(a.FPS) : options.FPS});
+    }
+    if (clips.empty()) clips.push_back({RangeName(0, frameCount - 1), 0, frameCount, options.FPS});
+    return clips;
+}
+
+// A bone's parent in the node tree: only a parent listed before it, so that the tree cannot loop.
+int TreeParent(const TMDX& animation, std::size_t bone) {
+    const std::int32_t p = animation.Bones[bone].Parent;
+    return p >= 0 && static_cast<std::size_t>(p) < bone ? p : -1;
+}
+
+// Joint node values of one frame: each bone's placement relative to its tree parent, in glTF's axes and
+// scale.
+std::vector<TNodeTRS> JointTRS(const TMDX& animation, const std::vector<TRigid>& placements, double scale) {
+    std::vector<TNodeTRS> out(placements.size());
+    for (std::size_t b = 0; b < placements.size(); ++b) {
+        const int parent = TreeParent(animation, b);
+        const TRigid local = parent < 0
+                                 ? placements[b]
+                                 : placements[static_cast<std::size_t>(parent)].Inverse() * placements[b];
+        out[b] = ToNodeTRS(local.T, local.R, scale);
+    }
+    return out;
+}
+
+// The global transforms a viewer computes from the stored joint values.
+std::vector<TRigid> JointGlobals(const TMDX& animation, const std::vector<TNodeTRS>& trs) {
+    std::vector<TRigid> globals(trs.size());
+    for (std::size_t b = 0; b < trs.size(); ++b) {
+        const int parent = TreeParent(animation, b);
+        const TRigid local = NodeMatrix(trs[b]);
+        globals[b] = parent < 0 ? local : globals[static_cast<std::size_t>(parent)] * local;
+    }
+    return globals;
+}
+
+// A rigid placement in glTF's axes and scale.
+TRigid PlacementToYUp(const TRigid& r, double scale) {
+    return {RotationToYUp(r.R), scale * ToYUp(r.T)};
+}
+
+// A vertex with more than four bones: which four it keeps is chosen by how well they reproduce the posing.
+struct TWideVertex {
+    std::size_t Skinned = 0; // index into the skinned surfaces
+    std::size_t Vertex = 0;
+    std::vector<std::pair<double, std::uint32_t>> Bones; // weight, bone; strongest first
+};
+
+struct TSkinnedSurface {
+    std::size_t Surface = 0;
+    std::vector<float> Positions;      // rest positions as stored
+    std::vector<std::uint16_t> Joints; // 4 per vertex
+    std::vector<float> Weights;        // 4 per vertex
+};
+
+// The bind position whose skinned positions under the given weights come closest (least squares) to the
+// targets, one per frame, and the largest distance left. False when the frames do not determine it.
+bool FitBindPosition(const std::vector<std::pair<double, std::uint32_t>>& weights,
+                     const std::vector<const std::vector<TRigid>*>& frames, const std::vector<TVec3>& targets,
+                     TVec3& x, double& largest) {
+    TMat3 a;
+    TVec3 rhs;
+    std::vector<TMat3> ls(frames.size());
+    std::vector<TVec3> cs(frames.size());
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        TMat3& l = ls[f];
+        l = TMat3{};
+        for (const auto& [w, bone] : weights) {
+            const TRigid& m = (*frames[f])[bone];
+            for (std::size_t r = 0; r < 3; ++r)
+                for (std::size_t c = 0; c < 3; ++c)
+                    l.M[r][c] += w * m.R.M[r][c];
+            cs[f] = cs[f] + w * m.T;
+        }
+        const TMat3 lt = l.Transposed();
+        const TMat3 ltl = lt * l;
+        for (std::size_t r = 0; r < 3; ++r)
+            for (std::size_t c = 0; c < 3; ++c)
+                a.M[r][c] += ltl.M[r][c];
+        rhs = rhs + lt * (targets[f] - cs[f]);
+    }
+    const double det = a.Determinant();
+    if (!(std::fabs(det) > 1e-12)) return false;
+    const auto solve = [&](std::size_t col) {
+        TMat3 m = a;
+        m.M[0][col] = rhs.X;
+        m.M[1][col] = rhs.Y;
+        m.M[2][col] = rhs.Z;
+        return m.Determinant() / det;
+    };
+    x = {solve(0), solve(1), solve(2)};
+    largest = 0.0;
+    for (std::size_t f = 0; f < frames.size(); ++f)
+        largest = std::max(largest, Length(ls[f] * x + cs[f] - targets[f]));
+    return std::isfinite(largest);
+}
+
+// Four weights (at least zero, adding up to one) and a bind position that together come closest to the
+// targets: weights and position fitted in turn, kept only while the largest distance shrinks.
+void RefitWeights(std::vector<std::pair<double, std::uint32_t>>& four,
+                  const std::vector<const std::vector<TRigid>*>& frames, const std::vector<TVec3>& targets,
+                  double& largest) {
+    TVec3 x;
+    double current = 0.0;
+    if (!FitBindPosition(four, frames, targets, x, current)) return;
+    for (int round = 0; round < 20; ++round) {
+        // Weights for this bind position: minimise the sum over frames of |sum_k w_k p_k - t|^2 with the
+        // weights adding up to one (a Lagrange multiplier: a 5 x 5 system).
+        double g[5][6] = {};
+        for (std::size_t f = 0; f < frames.size(); ++f) {
+            TVec3 p[4];
+            for (std::size_t k = 0; k < 4; ++k)
+                p[k] = (*frames[f])[four[k].second].Apply(x);
+            for (std::size_t i = 0; i < 4; ++i) {
+                for (std::size_t j = 0; j < 4; ++j)
+                    g[i][j] += 2.0 * Dot(p[i], p[j]);
+                g[i][5] += 2.0 * Dot(p[i], targets[f]);
+            }
+        }
+        for (std::size_t i = 0; i < 4; ++i) {
+            g[i][4] = 1.0;
+            g[4][i] = 1.0;
+        }
+        g[4][5] = 1.0;
+        bool solved = true;
+        for (std::size_t c = 0; c < 5 && solved; ++c) {
+            std::size_t pivot = c;
+            for (std::size_t r = c + 1; r < 5; ++r)
+                if (std::fabs(g[r][c]) > std::fabs(g[pivot][c])) pivot = r;
+            if (!(std::fabs(g[pivot][c]) > 1e-12)) {
+                solved = false;
+                break;
+            }
+            for (std::size_t k = 0; k < 6; ++k)
+                std::swap(g[c][k], g[pivot][k]);
+            for (std::size_t r = 0; r < 5; ++r) {
+                if (r == c) continue;
+                const double factor = g[r][c] / g[c][c];
+                for (std::size_t k = c; k < 6; ++k)
+                    g[r][k] -= factor * g[c][k];
+            }
+        }
+        if (!solved) return;
+        std::vector<std::pair<double, std::uint32_t>> next = four;
+        double sum = 0.0;
+        for (std::size_t k = 0; k < 4; ++k) {
+            next[k].first = std::max(0.0, g[k][5] / g[k][k]);
+            sum += next[k].first;
+        }
+        if (!(sum > 0.0)) return;
+        for (auto& p : next)
+            p.first /= sum;
+        TVec3 nx;
+        double fitted = 0.0;
+        if (!FitBindPosition(next, frames, targets, nx, fitted) || !(fitted < current - 1e-6)) return;
+        four = next;
+        x = nx;
+        current = largest = fitted;
+    }
+}
+
+// For every vertex with more than four bones, the four (renormalised) whose skinning comes closest to the
+// posing over the exported frames; the four strongest unless another four do better.
+void ChooseFourBones(TMDM& mesh, const TMDX& animation, const std::vector<std::uint32_t>& usedFrames,
+                     const std::vector<std::vector<TRigid>>& skinMatrices, double scale,
+                     std::vector<TSkinnedSurface>& skinned, const std::vector<TWideVertex>& wide) {
+    if (wide.empty()) return;
+    std::vector<std::vector<TVec3>> targets(wide.size());
+    std::vector<const std::vector<TRigid>*> frames;
+    for (std::uint32_t f : usedFrames) {
+        frames.push_back(&skinMatrices[f]);
+        std::size_t posed = skinned.size();
+        for (std::size_t w = 0; w < wide.size(); ++w) {
+            if (posed != wide[w].Skinned) {
+                posed = wide[w].Skinned;
+                PoseFrame(mesh, animation, f, static_cast<int>(skinned[posed].Surface));
+            }
+            const TVector p =
+                wide[w].Vertex < mesh.PosedVertices.size() ? mesh.PosedVertices[wide[w].Vertex] : TVector{};
+            targets[w].push_back(scale * ToYUp(ToVec3(p)));
+        }
+    }
+    for (std::size_t w = 0; w < wide.size(); ++w) {
+        const auto& bones = wide[w].Bones;
+        const std::size_t n = std::min<std::size_t>(bones.size(), 12);
+        double best = 0.0;
+        std::vector<std::pair<double, std::uint32_t>> chosen;
+        // Subsets as index quadruples in lexicographic order: the four strongest come first and win ties.
+        for (std::size_t i0 = 0; i0 < n; ++i0)
+            for (std::size_t i1 = i0 + 1; i1 < n; ++i1)
+                for (std::size_t i2 = i1 + 1; i2 < n; ++i2)
+                    for (std::size_t i3 = i2 + 1; i3 < n; ++i3) {
+                        std::vector<std::pair<double, std::uint32_t>> four = {bones[i0], bones[i1], bones[i2],
+                                                                              bones[i3]};
+                        double sum = 0.0;
+                        for (const auto& p : four)
+                            sum += p.first;
+                        for (auto& p : four)
+                            p.first /= sum;
+                        TVec3 x;
+                        double largest = 0.0;
+                        if (!FitBindPosition(four, frames, targets[w], x, largest)) continue;
+                        if (chosen.empty() || largest < best) {
+                            best = largest;
+                            chosen = four;
+                        }
+                    }
+        if (chosen.empty()) continue;
+        RefitWeights(chosen, frames, targets[w], best);
+        TSkinnedSurface& ss = skinned[wide[w].Skinned];
+        for (std::size_t k = 0; k < 4; ++k) {
+            ss.Joints[4 * wide[w].Vertex + k] = static_cast<std::uint16_t>(chosen[k].second);
+            ss.Weights[4 * wide[w].Vertex + k] = static_cast<float>(chosen[k].first);
+        }
+    }
+}
+
+bool BuildPlayer(const TMDM& sourceMesh, const TMDX& animation, const TGltfOptions& options,
+                 tinygltf::Model& out, TGltfResult& result) {
+    const std::size_t boneCount = animation.Bones.size();
+    const auto frameCount = static_cast<std::uint32_t>(
+        std::min<std::size_t>(animation.Frames.size(), animation.Header.NumFrames));
+    if (boneCount == 0 || frameCount == 0) {
+        result.Error = "The animation has no bones or no frames";
+        return false;
+    }
+    if (boneCount > 65535) {
+        result.Error = "The skeleton has more bones than glTF joints can name";
+        return false;
+    }
+    const std::vector<TClip> clips = PlayerClips(options, frameCount, result.Error);
+    if (clips.empty()) return false;
+    const double scale = options.Scale;
+
+    TMDM mesh = sourceMesh; // posing fills the mesh's pose arrays
+    // Bone placements of every frame the clips use.
+    std::vector<std::vector<TRigid>> placements(frameCount);
+    std::vector<std::uint32_t> usedFrames;
+    for (const TClip& c : clips) {
+        for (std::uint32_t k = 0; k < c.Count; ++k) {
+            const std::uint32_t f = c.First + k;
+            if (!placements[f].empty()) continue;
+            placements[f] = BonePlacements(mesh, animation, f);
+            usedFrames.push_back(f);
+        }
+    }
+    std::sort(usedFrames.begin(), usedFrames.end());
+
+    const TRestPose rest = SolveRestPose(mesh, placements[clips.front().First]);
+    result.RestDisagreement = rest.Disagreement;
+
+    TBuilder b(out);
+    TMaterials materials(b, result);
+    std::vector<int> roots;
+
+    // The skeleton: one node holding the root bones, then one node per bone (node index = 1 + bone index).
+    std::string skeletonName = ArrayToName(animation.Header.Name);
+    if (skeletonName.empty()) skeletonName = "skeleton";
+    const int skeleton = b.AddNode(skeletonName);
+    roots.push_back(skeleton);
+    std::vector<TRigid> restYUp(boneCount);
+    for (std::size_t i = 0; i < boneCount; ++i)
+        restYUp[i] = PlacementToYUp(rest.Bones[i], scale);
+    const std::vector<TNodeTRS> restTRS = JointTRS(animation, rest.Bones, scale);
+    std::vector<int> jointNodes(boneCount);
+    for (std::size_t i = 0; i < boneCount; ++i) {
+        jointNodes[i] = b.AddNode(ArrayToName(animation.Bones[i].Name));
+        SetNodeTRS(b.M.nodes[static_cast<std::size_t>(jointNodes[i])], restTRS[i]);
+        const int parent = TreeParent(animation, i);
+        const int parentNode = parent < 0 ? skeleton : jointNodes[static_cast<std::size_t>(parent)];
+        b.M.nodes[static_cast<std::size_t>(parentNode)].children.push_back(jointNodes[i]);
+    }
+
+    // Tags: fixed under their bones (or under the skeleton node when their bone is missing).
+    for (const TMDMTag& tag : mesh.Tags) {
+        const int node = b.AddNode(ArrayToName(tag.Name));
+        const TMat3 axis =
+            TMat3::FromColumns(BoneLocalAxis(tag.Axis.Rows[0]), BoneLocalAxis(tag.Axis.Rows[1]),
+                               BoneLocalAxis(tag.Axis.Rows[2]));
+        SetNodeTRS(b.M.nodes[static_cast<std::size_t>(node)], ToNodeTRS(BoneLocal(tag.Offset), axis, scale));
+        const auto bone = static_cast<std::uint32_t>(tag.BoneIndex);
+        const int parentNode = bone < boneCount ? jointNodes[bone] : skeleton;
+        b.M.nodes[static_cast<std::size_t>(parentNode)].children.push_back(node);
+    }
+
+    // The skin.
+    tinygltf::Skin skin;
+    skin.name = skeletonName;
+    skin.skeleton = skeleton;
+    skin.joints = jointNodes;
+    std::vector<float> inverseBind;
+    inverseBind.reserve(boneCount * 16);
+    std::vector<TRigid> inverseBindStored(boneCount);
+    for (std::size_t i = 0; i < boneCount; ++i) {
+        const TRigid inv = restYUp[i].Inverse();
+        // Column-major 4x4.
+        float m[16] = {};
+        for (int c = 0; c < 3; ++c)
+            for (int r = 0; r < 3; ++r)
+                m[c * 4 + r] =
+                    static_cast<float>(inv.R.M[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]);
+        m[12] = static_cast<float>(inv.T.X);
+        m[13] = static_cast<float>(inv.T.Y);
+        m[14] = static_cast<float>(inv.T.Z);
+        m[15] = 1.0f;
+        inverseBind.insert(inverseBind.end(), m, m + 16);
+        TRigid& stored = inverseBindStored[i];
+        for (int c = 0; c < 3; ++c)
+            for (int r = 0; r < 3; ++r)
+                stored.R.M[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = m[c * 4 + r];
+        stored.T = {m[12], m[13], m[14]};
+    }
+    skin.inverseBindMatrices = b.AddFloats(inverseBind, 16, 0, false);
+    b.M.skins.push_back(skin);
+
+    // Joint values of every frame the clips use, and the skinning matrices a viewer makes of them.
+    std::vector<std::vector<TNodeTRS>> frameTRS(frameCount);
+    std::vector<std::vector<TRigid>> skinMatrices(frameCount);
+    for (std::uint32_t f : usedFrames) {
+        frameTRS[f] = JointTRS(animation, placements[f], scale);
+        const std::vector<TRigid> globals = JointGlobals(animation, frameTRS[f]);
+        skinMatrices[f].resize(boneCount);
+        for (std::size_t i = 0; i < boneCount; ++i)
+            skinMatrices[f][i] = globals[i] * inverseBindStored[i];
+    }
+
+    // Weights: per bone summed, the four strongest kept and renormalised.
+    std::vector<TSkinnedSurface> skinned;
+    std::vector<TWideVertex> wide;
+    for (std::size_t si = 0; si < mesh.Surfaces.size(); ++si) {
+        const TMDMSurface& s = mesh.Surfaces[si];
+        const std::size_t verts = s.Vertices.size();
+        if (verts == 0 || ReversedTriangles(s.Triangles, verts).empty()) {
+            ++result.SkippedSurfaces;
+            continue;
+        }
+        TSkinnedSurface ss;
+        ss.Surface = si;
+        for (std::size_t i = 0; i < verts; ++i) {
+            std::vector<std::pair<double, std::uint32_t>> perBone;
+            for (const TBoneWeight& bw : ValidWeights(s.Vertices[i], boneCount)) {
+                auto it = std::find_if(perBone.begin(), perBone.end(),
+                                       [&bw](const auto& p) { return p.second == bw.Bone; });
+                if (it == perBone.end())
+                    perBone.push_back({bw.Weight, bw.Bone});
+                else
+                    it->first += bw.Weight;
+            }
+            std::erase_if(perBone, [](const auto& p) { return !(p.first > 0.0); });
+            std::stable_sort(perBone.begin(), perBone.end(),
+                             [](const auto& x, const auto& y) { return x.first > y.first; });
+            if (perBone.size() > 4) {
+                wide.push_back({skinned.size(), i, perBone});
+                perBone.resize(4);
+            }
+            if (perBone.empty()) perBone.push_back({1.0, 0}); // no usable weight: held by the first bone
+            double sum = 0.0;
+            for (const auto& p : perBone)
+                sum += p.first;
+            for (std::size_t k = 0; k < 4; ++k) {
+                const bool used = k < perBone.size();
+                ss.Joints.push_back(used ? static_cast<std::uint16_t>(perBone[k].second) : 0);
+                ss.Weights.push_back(used ? static_cast<float>(perBone[k].first / sum) : 0.0f);
+            }
+            Push3(ss.Positions, scale * ToYUp(rest.Positions[si][i]));
+        }
+        skinned.push_back(std::move(ss));
+    }
+
+    ChooseFourBones(mesh, animation, usedFrames, skinMatrices, scale, skinned, wide);
+
+    // Bind positions: where the weights agree they are the rest pose's; where a model's weights do not quite
+    // agree, the point whose skinned positions come closest to the posed ones over the exported frames (least
+    // squares: the skinned position is linear in the bind position).
+    {
+        struct TNormalEquations {
+            double A[3][3] = {};
+            TVec3 B;
+        };
+        std::vector<std::vector<TNormalEquations>> eq(skinned.size());
+        for (std::size_t k = 0; k < skinned.size(); ++k)
+            eq[k].resize(skinned[k].Positions.size() / 3);
+        for (std::uint32_t f : usedFrames) {
+            for (std::size_t k = 0; k < skinned.size(); ++k) {
+                const TSkinnedSurface& ss = skinned[k];
+                PoseFrame(mesh, animation, f, static_cast<int>(ss.Surface));
+                for (std::size_t v = 0; v < eq[k].size() && v < mesh.PosedVertices.size(); ++v) {
+                    TMat3 l;
+                    TVec3 c;
+                    for (std::size_t j = 0; j < 4; ++j) {
+                        const double w = static_cast<double>(ss.Weights[4 * v + j]);
+                        if (w == 0.0) continue;
+                        const TRigid& m = skinMatrices[f][ss.Joints[4 * v + j]];
+                        for (std::size_t r = 0; r < 3; ++r)
+                            for (std::size_t cc = 0; cc < 3; ++cc)
+                                l.M[r][cc] += w * m.R.M[r][cc];
+                        c = c + w * m.T;
+                    }
+                    const TVec3 target = scale * ToYUp(ToVec3(mesh.PosedVertices[v])) - c;
+                    TNormalEquations& e = eq[k][v];
+                    for (std::size_t r = 0; r < 3; ++r)
+                        for (std::size_t cc = 0; cc < 3; ++cc)
+                            e.A[r][cc] +=
+                                l.M[0][r] * l.M[0][cc] + l.M[1][r] * l.M[1][cc] + l.M[2][r] * l.M[2][cc];
+                    e.B = e.B + l.Transposed() * target;
+                }
+            }
+        }
+        for (std::size_t k = 0; k < skinned.size(); ++k) {
+            for (std::size_t v = 0; v < eq[k].size(); ++v) {
+                TMat3 a;
+                for (std::size_t r = 0; r < 3; ++r)
+                    for (std::size_t cc = 0; cc < 3; ++cc)
+                        a.M[r][cc] = eq[k][v].A[r][cc];
+                const double det = a.Determinant();
+                // Well conditioned whenever the vertex's bones keep some rotation in every frame.
+                if (!(std::fabs(det) > 1e-12 * static_cast<double>(usedFrames.size()) *
+                                           static_cast<double>(usedFrames.size()) *
+                                           static_cast<double>(usedFrames.size())))
+                    continue;
+                const TVec3& rhs = eq[k][v].B;
+                TVec3 x;
+                // Cramer's rule.
+                const auto solve = [&](std::size_t col) {
+                    TMat3 m = a;
+                    m.M[0][col] = rhs.X;
+                    m.M[1][col] = rhs.Y;
+                    m.M[2][col] = rhs.Z;
+                    return m.Determinant() / det;
+                };
+                x = {solve(0), solve(1), solve(2)};
+                if (!std::isfinite(x.X) || !std::isfinite(x.Y) || !std::isfinite(x.Z)) continue;
+                skinned[k].Positions[3 * v] = static_cast<float>(x.X);
+                skinned[k].Positions[3 * v + 1] = static_cast<float>(x.Y);
+                skinned[k].Positions[3 * v + 2] = static_cast<float>(x.Z);
+            }
+        }
+    }
+
+    // Meshes.
+    for (const TSkinnedSurface& ss : skinned) {
+        const std::size_t si = ss.Surface;
+        const TMDMSurface& s = mesh.Surfaces[si];
+        const std::size_t verts = s.Vertices.size();
+        std::vector<float> normals, uv;
+        for (std::size_t i = 0; i < verts; ++i) {
+            Push3(normals, ToYUp(rest.Normals[si][i]));
+            uv.push_back(s.Vertices[i].TexCoords[0]);
+            uv.push_back(s.Vertices[i].TexCoords[1]);
+        }
+        tinygltf::Primitive prim;
+        prim.mode = TINYGLTF_MODE_TRIANGLES;
+        prim.attributes["POSITION"] = b.AddFloats(ss.Positions, 3, TINYGLTF_TARGET_ARRAY_BUFFER, true);
+        prim.attributes["NORMAL"] = b.AddFloats(normals, 3, TINYGLTF_TARGET_ARRAY_BUFFER, false);
+        prim.attributes["TEXCOORD_0"] = b.AddFloats(uv, 2, TINYGLTF_TARGET_ARRAY_BUFFER, false);
+        prim.attributes["JOINTS_0"] = b.AddJoints(ss.Joints, boneCount <= 256);
+        prim.attributes["WEIGHTS_0"] = b.AddFloats(ss.Weights, 4, TINYGLTF_TARGET_ARRAY_BUFFER, false);
+        prim.indices = b.AddIndices(ReversedTriangles(s.Triangles, verts), verts);
+        TGltfMaterial m = SurfaceMaterial(options, si, ArrayToName(s.Shader));
+        if (m.Name.empty()) m.Name = ArrayToName(s.Name);
+        prim.material = materials.MaterialFor(m);
+        tinygltf::Mesh gm;
+        gm.name = ArrayToName(s.Name);
+        gm.primitives.push_back(prim);
+        b.M.meshes.push_back(gm);
+        const int node = b.AddNode(gm.name);
+        b.M.nodes[static_cast<std::size_t>(node)].mesh = static_cast<int>(b.M.meshes.size() - 1);
+        b.M.nodes[static_cast<std::size_t>(node)].skin = 0;
+        roots.push_back(node);
+    }
+
+    // Animations.
+    for (const TClip& c : clips) {
+        tinygltf::Animation anim;
+        anim.name = c.Name;
+        const int times = b.AddTimes(c.Count, c.FPS);
+        for (std::size_t i = 0; i < boneCount; ++i) {
+            std::vector<float> tr, rot, sc;
+            for (std::uint32_t k = 0; k < c.Count; ++k)
+                AppendTRS(tr, rot, sc, frameTRS[c.First + k][i]);
+            ContinuousRotations(rot);
+            TBuilder::AddChannel(anim, jointNodes[i], "translation", times, b.AddFloats(tr, 3, 0, false));
+            TBuilder::AddChannel(anim, jointNodes[i], "rotation", times, b.AddFloats(rot, 4, 0, false));
+        }
+        b.M.animations.push_back(anim);
+    }
+    result.Animations = static_cast<std::uint32_t>(clips.size());
+    result.Frames = static_cast<std::uint32_t>(usedFrames.size());
+
+    // How far the skinned vertices are from the posed ones at every exported frame.
+    double worst = 0.0;
+    for (std::uint32_t f : usedFrames) {
+        for (const TSkinnedSurface& ss : skinned) {
+            PoseFrame(mesh, animation, f, static_cast<int>(ss.Surface));
+            const std::size_t verts = ss.Positions.size() / 3;
+            for (std::size_t v = 0; v < verts && v < mesh.PosedVertices.size(); ++v) {
+                const TVec3 x{ss.Positions[3 * v], ss.Positions[3 * v + 1], ss.Positions[3 * v + 2]};
+                TVec3 p;
+                for (std::size_t k = 0; k < 4; ++k) {
+                    const float w = ss.Weights[4 * v + k];
+                    if (w != 0.0f)
+                        p = p + static_cast<double>(w) * skinMatrices[f][ss.Joints[4 * v + k]].Apply(x);
+                }
+                const TVec3 expected = scale * ToYUp(ToVec3(mesh.PosedVertices[v]));
+                worst = std::max(worst, Length(p - expected));
+            }
+        }
+    }
+    result.MaxSkinDistance = scale != 0.0 ? worst / std::fabs(scale) : worst;
+
+    FinishScene(b, roots, options.Generator);
+    return true;
+}
+
+bool ValidScale(const TGltfOptions& options, TGltfResult& result) {
+    if (!std::isfinite(options.Scale) || options.Scale <= 0.0f) {
+        result.Error = "The scale must be a positive number";
+        return false;
+    }
+    if (!std::isfinite(options.FPS) || options.FPS <= 0.0) {
+        result.Error = "The frame rate must be a positive number";
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::uint8_t> StringBytes(const std::string& s) {
+    return {s.begin(), s.end()};
+}
+
+} // namespace
+
+bool BuildMD3Gltf(const TMD3& model, const TGltfOptions& options, tinygltf::Model& out, TGltfResult& result) {
+    result = {};
+    if (!ValidScale(options, result)) return false;
+    try {
+        return BuildMD3(model, options, out, result);
+    } catch (const std::bad_alloc&) {
+        out = tinygltf::Model{};
+        result.Error = "Not enough memory for the glTF file";
+        return false;
+    }
+}
+
+bool BuildPlayerGltf(const TMDM& mesh, const TMDX& animation, const TGltfOptions& options,
+                     tinygltf::Model& out, TGltfResult& result) {
+    result = {};
+    if (!ValidScale(options, result)) return false;
+    try {
+        return BuildPlayer(mesh, animation, options, out, result);
+    } catch (const std::bad_alloc&) {
+        out = tinygltf::Model{};
+        result.Error = "Not enough memory for the glTF file";
+        return false;
+    }
+}
+
+std::vector<std::uint8_t> GltfToGlb(const tinygltf::Model& model) {
+    tinygltf::TinyGLTF writer;
+    std::ostringstream stream;
+    if (!writer.WriteGltfSceneToStream(&model, stream, false, true)) return {};
+    return StringBytes(stream.str());
+}
+
+bool SaveGltf(const tinygltf::Model& model, const std::string& fileName, std::string& error) {
+    std::string ext = ExtractFileExt(fileName);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    try {
+        if (ext != ".gltf") {
+            const std::vector<std::uint8_t> glb = GltfToGlb(model);
+            if (glb.empty()) {
+                error = "The glTF file could not be made";
+                return false;
+            }
+            TSafeFileWriter file(fileName);
+            if (!file.Write(glb.data(), glb.size()) || !file.Commit()) {
+                error = "Cannot write file \"" + fileName + "\"";
+                return false;
+            }
+            return true;
+        }
+        // Text form: the document with its buffer in a .bin file of the same name.
+        tinygltf::Model text = model;
+        std::vector<std::uint8_t> bin;
+        if (!text.buffers.empty()) {
+            bin.assign(text.buffers[0].data.begin(), text.buffers[0].data.end());
+            text.buffers[0].data.clear();
+        }
+        tinygltf::TinyGLTF writer;
+        std::ostringstream stream;
+        if (!writer.WriteGltfSceneToStream(&text, stream, true, false)) {
+            error = "The glTF file could not be made";
+            return false;
+        }
+        const std::string binFile = ChangeFileExt(fileName, ".bin");
+        nlohmann::ordered_json doc = nlohmann::ordered_json::parse(stream.str());
+        if (!bin.empty()) {
+            doc["buffers"][0] =
+                nlohmann::ordered_json{{"byteLength", bin.size()}, {"uri", ExtractFileName(binFile)}};
+        }
+        const std::vector<std::uint8_t> json = StringBytes(doc.dump(2) + "\n");
+        if (bin.empty()) {
+            TSafeFileWriter file(fileName);
+            if (!file.Write(json.data(), json.size()) || !file.Commit()) {
+                error = "Cannot write file \"" + fileName + "\"";
+                return false;
+            }
+            return true;
+        }
+        if (!SaveBytesTogether(binFile, bin, fileName, json)) {
+            error = "Cannot write file \"" + fileName + "\"";
+            return false;
+        }
+        return true;
+    } catch (const EFileError& e) {
+        error = e.what();
+        return false;
+    } catch (const std::bad_alloc&) {
+        error = "Not enough memory for the glTF file";
+        return false;
+    } catch (const nlohmann::json::exception& e) {
+        error = std::string("The glTF file could not be made: ") + e.what();
+        return false;
+    }
+}
+
+bool ExportMD3ToGltf(const TMD3& model, const TGltfOptions& options, const std::string& fileName,
+                     TGltfResult& result) {
+    tinygltf::Model doc;
+    if (!BuildMD3Gltf(model, options, doc, result)) return false;
+    return SaveGltf(doc, fileName, result.Error);
+}
+
+bool ExportPlayerToGltf(const TMDM& mesh, const TMDX& animation, const TGltfOptions& options,
+                        const std::string& fileName, TGltfResult& result) {
+    tinygltf::Model doc;
+    if (!BuildPlayerGltf(mesh, animation, options, doc, result)) return false;
+    return SaveGltf(doc, fileName, result.Error);
+}
+
+std::string GltfStatusText(const std::string& fileName, const TGltfResult& result, bool skinned) {
+    std::ostringstream s;
+    s << "Exported to glTF: " << fileName << " (" << result.Frames
+      << (result.Frames == 1 ? " frame, " : " frames, ") << result.Animations
+      << (result.Animations == 1 ? " animation, " : " animations, ") << result.Textures
+      << (result.Textures == 1 ? " texture)" : " textures)");
+    if (skinned) {
+        char distance[32];
+        std::snprintf(distance, sizeof distance, "%.3f", result.MaxSkinDistance);
+        s << "; largest skinning distance " << distance << " units";
+    }
+    return s.str();
+}
+
+} // namespace tarvel

@@ -1,0 +1,61 @@
+// A player model's skeleton as rigid bone placements, and the rest pose a skinned export binds its mesh to.
+//
+// The posing places every weight by its own offset from its bone; a skinned mesh (glTF, most engines) stores
+// one bind position per vertex and moves it by the change of its bones' placements. The two agree exactly
+// when every vertex's weighted offsets meet in one point under the bind placement. SolveRestPose looks for
+// the bone placements under which they come closest.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "export/uRigid.h"
+#include "math/u3DTypes.h"
+#include "models/uMDM.h"
+#include "models/uMDX.h"
+
+namespace tarvel {
+
+// A weight offset, a vertex normal or a tag offset in its bone's own frame: y and z negated. The posed
+// point is then placement.Apply(BoneLocal(offset)), in the posing's (z-mirrored) space.
+inline TVec3 BoneLocal(const TVector& v) {
+    return {v.X, -static_cast<double>(v.Y), -static_cast<double>(v.Z)};
+}
+// A tag axis row in its bone's frame: z negated.
+inline TVec3 BoneLocalAxis(const TVector& v) {
+    return {v.X, v.Y, -static_cast<double>(v.Z)};
+}
+inline TVec3 ToVec3(const TVector& v) {
+    return {v.X, v.Y, v.Z};
+}
+
+// Where PoseFrame places every MDX bone at that frame (one per bone; poses the mesh's tags as a side effect,
+// no surface). Empty when the frame is not below the frame count.
+std::vector<TRigid> BonePlacements(TMDM& mesh, const TMDX& animation, std::uint32_t frame);
+
+// The weights of a vertex whose bone the skeleton has, as the posing uses them.
+struct TBoneWeight {
+    std::uint32_t Bone = 0;
+    double Weight = 0.0;
+    TVec3 Point; // BoneLocal(offset)
+};
+std::vector<TBoneWeight> ValidWeights(const TMDMVertex& v, std::size_t boneCount);
+
+struct TRestPose {
+    std::vector<TRigid> Bones;                 // one per MDX bone
+    std::vector<std::vector<TVec3>> Positions; // per surface, per vertex
+    std::vector<std::vector<TVec3>> Normals;   // per surface, per vertex (unit length, or zero)
+    double Disagreement = 0.0;                 // largest distance of a weight's placed offset from its vertex
+    double StartDisagreement = 0.0;            // the same under the starting placements
+    int Iterations = 0;
+};
+
+// Starting from the given placements (one per bone, e.g. BonePlacements of a frame), moves each bone so that
+// the weighted offsets of the vertices it shares with other bones agree best (alternating least squares:
+// every vertex at the weighted mean of its placed offsets, then every bone fitted rigidly to those means).
+// A bone that no such vertex constrains keeps its starting placement. Vertex positions are the weighted means
+// under the final placements; normals are turned by the same placements.
+TRestPose SolveRestPose(const TMDM& mesh, const std::vector<TRigid>& start, int maxIterations = 200);
+
+} // namespace tarvel
