@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs every build and test dependency of Tarvel from Debian's packages.
-# Idempotent: packages already present are left alone; apt runs only when something is missing.
+# Installs every build and test dependency of Tarvel from Debian's packages, then the Khronos glTF validator
+# the export tests run (npm, into tools/gltf-validator/node_modules of the repository, never globally).
+# Idempotent: packages already present are left alone; apt and npm run only when something is missing.
 set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
@@ -12,6 +14,7 @@ PACKAGES=(
   libzip-dev                             # PK3 (ZIP) archives; packing the demo archives
   libjpeg-dev                            # JPEG textures
   libsimpleini-dev                       # settings file
+  libtinygltf-dev nlohmann-json3-dev        # glTF export (tinygltf) and its JSON library; tarvel-cli --json
   libgtest-dev libgmock-dev googletest   # tests
   libbenchmark-dev                       # benchmarks
   xvfb xauth x11-apps imagemagick        # headless X server for GUI/GL tests, screenshots
@@ -25,6 +28,11 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
+# Node.js runs the glTF validator. Debian's nodejs comes without npm, which is a package of its own; a Node.js
+# that bundles npm (NodeSource's) is used as it is: Debian's npm conflicts with it.
+command -v node >/dev/null 2>&1 || missing+=(nodejs)
+command -v npm >/dev/null 2>&1 || missing+=(npm)
+
 if ((${#missing[@]})); then
   echo "setup: installing ${missing[*]}"
   SUDO=""
@@ -34,4 +42,11 @@ if ((${#missing[@]})); then
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 else
   echo "setup: all dependencies present"
+fi
+
+# The validator at the exact version of tools/gltf-validator/package-lock.json.
+validator=$root/tools/gltf-validator
+if [[ ! -d $validator/node_modules/gltf-validator ]]; then
+  echo "setup: installing the glTF validator into tools/gltf-validator"
+  npm ci --prefix "$validator" --no-audit --no-fund --loglevel=error
 fi
