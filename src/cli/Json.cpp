@@ -1,116 +1,147 @@
 #include "cli/Json.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <nlohmann/json.hpp>
 
 namespace tarvel {
 
-void TJsonWriter::Key(const char* key) {
-    if (!First_.empty()) {
-        if (!First_.back()) Out_ << ',';
-        First_.back() = false;
+namespace {
+
+using TJson = nlohmann::ordered_json;
+
+// Each byte is the character of that code (Latin-1): a name is never refused as invalid UTF-8, and a byte
+// keeps its value whatever the bytes around it.
+std::string Latin1ToUtf8(const std::string& bytes) {
+    std::string r;
+    r.reserve(bytes.size());
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x80) {
+            r += ch;
+        } else {
+            r += static_cast<char>(0xC0 | (c >> 6));
+            r += static_cast<char>(0x80 | (c & 0x3F));
+        }
     }
-    if (key) Out_ << Quote(key) << ':';
+    return r;
+}
+
+// Numbers are written as "%.9g" would write them: nine significant digits, enough to read every float back.
+// nlohmann's dump() would write the digits of Grisu2, which are not always the fewest: the double nearest
+// -4.08593845 comes out as -4.0859384500000004. So the document holds the double and Print writes it.
+std::string NumberText(double v) {
+    char text[32];
+    return {text, std::to_chars(text, text + sizeof text, v, std::chars_format::general, 9).ptr};
+}
+
+TJson NumberValue(double v) {
+    if (!std::isfinite(v)) return nullptr;
+    return v;
+}
+
+// Compact, as dump() writes it, with numbers as above; strings, integers, booleans and null are nlohmann's.
+// Names hold Latin-1 made UTF-8, which ensure_ascii writes back as \u00XX: the byte's value.
+void Print(std::string& out, const TJson& j) {
+    switch (j.type()) {
+    case TJson::value_t::object: {
+        out += '{';
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            if (it != j.begin()) out += ',';
+            out += TJson(it.key()).dump(-1, ' ', true);
+            out += ':';
+            Print(out, it.value());
+        }
+        out += '}';
+        break;
+    }
+    case TJson::value_t::array: {
+        out += '[';
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            if (it != j.begin()) out += ',';
+            Print(out, *it);
+        }
+        out += ']';
+        break;
+    }
+    case TJson::value_t::number_float:
+        out += NumberText(j.get<double>());
+        break;
+    default:
+        out += j.dump(-1, ' ', true);
+    }
+}
+
+TJson VectorValue(const TVector& v) {
+    return TJson::array({NumberValue(static_cast<double>(v.X)), NumberValue(static_cast<double>(v.Y)),
+                         NumberValue(static_cast<double>(v.Z))});
+}
+
+} // namespace
+
+TJsonWriter::TJsonWriter(std::ostream& out) : Out_(out), Document_(std::make_unique<TJson>()) {}
+
+TJsonWriter::~TJsonWriter() = default;
+
+TJson& TJsonWriter::Add(const char* key, TJson&& value) {
+    if (Open_.empty()) {
+        *Document_ = std::move(value);
+        return *Document_;
+    }
+    TJson& parent = *Open_.back();
+    if (parent.is_array()) {
+        parent.push_back(std::move(value));
+        return parent.back();
+    }
+    TJson& member = parent[key];
+    member = std::move(value);
+    return member;
 }
 
 void TJsonWriter::BeginObject(const char* key) {
-    Key(key);
-    Out_ << '{';
-    First_.push_back(true);
+    Open_.push_back(&Add(key, TJson::object()));
 }
 
 void TJsonWriter::EndObject() {
-    Out_ << '}';
-    First_.pop_back();
+    Open_.pop_back();
 }
 
 void TJsonWriter::BeginArray(const char* key) {
-    Key(key);
-    Out_ << '[';
-    First_.push_back(true);
+    Open_.push_back(&Add(key, TJson::array()));
 }
 
 void TJsonWriter::EndArray() {
-    Out_ << ']';
-    First_.pop_back();
+    Open_.pop_back();
 }
 
 void TJsonWriter::Value(const char* key, const std::string& v) {
-    Key(key);
-    Out_ << Quote(v);
+    Add(key, Latin1ToUtf8(v));
 }
 
 void TJsonWriter::Value(const char* key, std::int64_t v) {
-    Key(key);
-    Out_ << v;
+    Add(key, v);
 }
 
 void TJsonWriter::Value(const char* key, double v) {
-    Key(key);
-    Out_ << Number(v);
+    Add(key, NumberValue(v));
 }
 
 void TJsonWriter::Value(const char* key, bool v) {
-    Key(key);
-    Out_ << (v ? "true" : "false");
+    Add(key, v);
 }
 
 void TJsonWriter::Value(const char* key, const TVector& v) {
-    Key(key);
-    Out_ << '[' << Number(static_cast<double>(v.X)) << ',' << Number(static_cast<double>(v.Y)) << ','
-         << Number(static_cast<double>(v.Z)) << ']';
+    Add(key, VectorValue(v));
 }
 
 void TJsonWriter::Value(const char* key, const TAxis& a) {
-    BeginArray(key);
-    for (const TVector& r : a.Rows)
-        Value(nullptr, r);
-    EndArray();
+    Add(key, TJson::array({VectorValue(a.Rows[0]), VectorValue(a.Rows[1]), VectorValue(a.Rows[2])}));
 }
 
 void TJsonWriter::Finish() {
-    Out_ << '\n';
-}
-
-std::string TJsonWriter::Quote(const std::string& s) {
-    std::string r = "\"";
-    for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-        case '"':
-            r += "\\\"";
-            break;
-        case '\\':
-            r += "\\\\";
-            break;
-        case '\n':
-            r += "\\n";
-            break;
-        case '\r':
-            r += "\\r";
-            break;
-        case '\t':
-            r += "\\t";
-            break;
-        default:
-            if (c < 0x20 || c >= 0x7F) {
-                // Names in model files are raw bytes, not UTF-8: escape everything outside ASCII.
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                r += buf;
-            } else {
-                r += static_cast<char>(c);
-            }
-        }
-    }
-    return r + "\"";
-}
-
-std::string TJsonWriter::Number(double v) {
-    if (!std::isfinite(v)) return "null";
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.9g", v);
-    return buf;
+    std::string text;
+    Print(text, *Document_);
+    Out_ << text << '\n';
 }
 
 } // namespace tarvel
