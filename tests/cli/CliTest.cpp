@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <limits>
 
 #include "io/FileIO.h"
 #include "lod/uCollapseMap.h"
@@ -47,6 +50,33 @@ TEST(Cli, JsonContent) {
          {"\"format\":\"md3\"", "\"numFrames\":1", "\"numTags\":3", "\"numSurfaces\":2",
           "\"name\":\"tag_barrel\"", "\"firstPosition\":[", "\"lastNormal\":[", "\"axis\":[["})
         EXPECT_NE(out.find(needle), std::string::npos) << needle;
+}
+
+// Names are bytes, each byte outside printable ASCII its own \u00XX (two bytes of UTF-8 are two characters);
+// numbers have nine significant digits, whole numbers no point, non-finite values are null.
+TEST(Cli, JsonNameBytesAndNumberText) {
+    std::vector<std::uint8_t> bytes = ReadBytes(Fixture("md3/bfg.md3"));
+    const std::string name = "a\"b\\c\x01\x7f\xe9\xc3\xa9\n";
+    std::fill(bytes.begin() + 8, bytes.begin() + 72, 0);
+    std::copy(name.begin(), name.end(), bytes.begin() + 8);
+    std::int32_t frame = 0; // where the frames start, from the header
+    std::memcpy(&frame, &bytes[92], sizeof frame);
+    // The first frame's boundsMin, boundsMax, localOrigin, radius. -4.08593845 is a value whose nearest
+    // double nlohmann's own number writer gives 17 digits.
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float values[10] = {nan, -inf, -0.0f, 1e-5f, 1.5e9f, 0.1f, -3.0f, 1e15f, -4.08593845f, inf};
+    std::memcpy(&bytes[static_cast<std::size_t>(frame)], values, sizeof values);
+    TempDir dir;
+    WriteBytes(dir.File("odd.md3"), bytes);
+    std::string out;
+    ASSERT_EQ(RunCommand(Cli() + " info --json '" + dir.File("odd.md3") + "'", &out), 0);
+    EXPECT_EQ(out.substr(0, out.find(",\"version\"")),
+              R"({"format":"md3","name":"a\"b\\c\u0001\u007f\u00e9\u00c3\u00a9\n")");
+    EXPECT_NE(out.find(R"("boundsMin":[null,null,-0],"boundsMax":[9.99999975e-06,1.5e+09,0.100000001],)"
+                       R"("localOrigin":[-3,9.99999987e+14,-4.08593845],"radius":null,)"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.back(), '\n');
 }
 
 TEST(Cli, MS3DInfo) {
