@@ -162,8 +162,8 @@ int RunGltf(const std::vector<std::string>& args) {
 }
 
 const bool registered = RegisterCliCommand({"gltf",
-                                            "gltf MODEL.md3|MESH.mdm ANIM.mdx|MODEL.mds OUT.glb [--game DIR] "
-                                            "[--frames S E] [--scale S]  as glTF 2.0",
+                                            "gltf MODEL.md3|MESH.mdm ANIM.mdx|MODEL.mds OUT.glb  as glTF 2.0 "
+                                            "(--game DIR, --frames S E, --scale S, --fps N)",
                                             RunGltf});
 
 } // namespace

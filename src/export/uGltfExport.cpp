@@ -19,6 +19,10 @@ namespace tarvel {
 
 namespace {
 
+// The most an export may hold in memory (and the largest .glb it writes).
+constexpr std::uint64_t MaxGltfBytes = std::uint64_t{1} << 30;
+constexpr const char* TooLargeText = "The glTF file would be larger than 1 GiB";
+
 // ---------------------------------------------------------------------------------------------------------------
 // Axes: game (z up) to glTF (y up).
 
@@ -418,6 +422,17 @@ bool BuildMD3(const TMD3& model, const TGltfOptions& options, tinygltf::Model& o
     }
     const std::uint32_t keys = end - start + 1;
     const double scale = options.Scale;
+    // The buffer's size before anything is made: morph targets grow with frames times vertices, the frame
+    // weights with the square of the frames.
+    std::uint64_t bytes = static_cast<std::uint64_t>(keys) * keys * 4;
+    for (const TSurface& s : h.Surfaces)
+        bytes += static_cast<std::uint64_t>(std::max(0, s.NumVerts)) * (32 + std::uint64_t{keys} * 24) +
+                 static_cast<std::uint64_t>(std::max(0, s.NumTriangles)) * 12;
+    bytes += static_cast<std::uint64_t>(std::max(0, h.NumTags)) * keys * 40;
+    if (bytes > MaxGltfBytes) {
+        result.Error = TooLargeText;
+        return false;
+    }
 
     TBuilder b(out);
     TMaterials materials(b, result);
@@ -802,19 +817,35 @@ bool BuildPlayer(const TMDM& sourceMesh, const TMDX& animation, const TGltfOptio
     if (clips.empty()) return false;
     const double scale = options.Scale;
 
-    TMDM mesh = sourceMesh; // posing fills the mesh's pose arrays
-    // Bone placements of every frame the clips use.
-    std::vector<std::vector<TRigid>> placements(frameCount);
-    std::vector<std::uint32_t> usedFrames;
+    // Every frame the clips use, once.
+    std::vector<bool> inClip(frameCount, false);
+    std::uint64_t keys = 0;
     for (const TClip& c : clips) {
-        for (std::uint32_t k = 0; k < c.Count; ++k) {
-            const std::uint32_t f = c.First + k;
-            if (!placements[f].empty()) continue;
-            placements[f] = BonePlacements(mesh, animation, f);
-            usedFrames.push_back(f);
-        }
+        keys += c.Count;
+        for (std::uint32_t k = 0; k < c.Count; ++k)
+            inClip[c.First + k] = true;
     }
-    std::sort(usedFrames.begin(), usedFrames.end());
+    std::vector<std::uint32_t> usedFrames;
+    for (std::uint32_t f = 0; f < frameCount; ++f)
+        if (inClip[f]) usedFrames.push_back(f);
+    // What the work holds before anything is made: per frame and bone the placement, skinning matrix and node
+    // values; per key and bone the animation values; per vertex its attributes and equations.
+    std::uint64_t vertices = 0, triangles = 0;
+    for (const TMDMSurface& s : sourceMesh.Surfaces) {
+        vertices += s.Vertices.size();
+        triangles += s.Triangles.size();
+    }
+    const std::uint64_t bytes = usedFrames.size() * boneCount * 240 + keys * boneCount * 28 + vertices * 200 +
+                                triangles * 12 + boneCount * 64;
+    if (bytes > MaxGltfBytes) {
+        result.Error = TooLargeText;
+        return false;
+    }
+
+    TMDM mesh = sourceMesh; // posing fills the mesh's pose arrays
+    std::vector<std::vector<TRigid>> placements(frameCount);
+    for (std::uint32_t f : usedFrames)
+        placements[f] = BonePlacements(mesh, animation, f);
 
     const TRestPose rest = SolveRestPose(mesh, placements[clips.front().First]);
     result.RestDisagreement = rest.Disagreement;

@@ -136,8 +136,14 @@ TRestPose SolveRestPose(const TMDM& mesh, const std::vector<TRigid>& start, int 
             const TVec3 local = BoneLocal(surface.Vertices[i].Normal);
             for (const TBoneWeight& w : v.Weights)
                 n = n + w.Weight * (pose.Bones[w.Bone].R * local);
-            const double len = Length(n);
-            pose.Normals[s][i] = len > 0.0 && std::isfinite(len) ? (1.0 / len) * n : TVec3{};
+            double len = Length(n);
+            if (!(len > 1e-12) || !std::isfinite(len)) {
+                // No bone turns it (no usable weight): the stored normal, or straight up.
+                n = local;
+                len = Length(n);
+                if (!(len > 1e-12) || !std::isfinite(len)) n = {0, 0, 1}, len = 1.0;
+            }
+            pose.Normals[s][i] = (1.0 / len) * n;
         }
     }
     pose.Disagreement = LargestDisagreement(surfaces, pose.Bones);

@@ -45,7 +45,7 @@ std::vector<TBoneWeight> ValidWeights(const TMDMVertex& v, std::size_t boneCount
 struct TRestPose {
     std::vector<TRigid> Bones;                 // one per MDX bone
     std::vector<std::vector<TVec3>> Positions; // per surface, per vertex
-    std::vector<std::vector<TVec3>> Normals;   // per surface, per vertex (unit length, or zero)
+    std::vector<std::vector<TVec3>> Normals;   // per surface, per vertex, of unit length
     double Disagreement = 0.0;                 // largest distance of a weight's placed offset from its vertex
     double StartDisagreement = 0.0;            // the same under the starting placements
     int Iterations = 0;

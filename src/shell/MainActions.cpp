@@ -76,6 +76,7 @@ const TEntry Entries[] = {
     TARVEL_SEPARATOR(menuFile),
     TARVEL_ACTION(menuFile, actionFileSaveAs, "&Save As..."),
     TARVEL_ACTION(menuFile, actionModelMDMMDXframesToMD3, "Export Frames-range To MD3", MDMMenus, false),
+    TARVEL_ACTION(menuFile, actionFileExportGltf, "Export glTF...", ModelMenus, false),
     TARVEL_SEPARATOR(menuFile),
     TARVEL_ACTION(menuFile, actionFileExit, "E&xit"),
 
@@ -229,6 +230,9 @@ void TMainActions::Update() {
             break;
         case TEnableRule::MDMMenus:
             allowed = MenuSet_ == TMenuSet::Start ? e.StartEnabled : MenuSet_ == TMenuSet::MDM;
+            break;
+        case TEnableRule::ModelMenus:
+            allowed = MenuSet_ == TMenuSet::Start ? e.StartEnabled : true;
             break;
         case TEnableRule::GameFolder:
             allowed = GameFolderKnown_;

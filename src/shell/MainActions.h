@@ -21,6 +21,7 @@ enum class TEnableRule : std::uint8_t {
     Always,
     MD3Menus,   // enabled by MenusMD3, disabled by MenusMDM
     MDMMenus,   // enabled by MenusMDM, disabled by MenusMD3
+    ModelMenus, // enabled by MenusMD3 and MenusMDM (a model is held)
     GameFolder, // enabled while a game folder is known (decided from the window's first showing on)
     Skin,       // enabled while a skin is loaded and a model is held
     Never,      // created disabled; no menu set enables it
@@ -72,6 +73,7 @@ class TMainActions : public QObject {
     QAction* itemImportASE = nullptr;
     QAction* actionFileSaveAs = nullptr;
     QAction* actionModelMDMMDXframesToMD3 = nullptr;
+    QAction* actionFileExportGltf = nullptr;
     QAction* actionFileExit = nullptr;
 
     QAction* actionModelClear = nullptr;

@@ -24,6 +24,7 @@
 #include <functional>
 #include <string>
 
+#include "export/uGltfExport.h"
 #include "lod/uCollapseMap.h"
 #include "mapimport/uMap.h"
 #include "math/u3DTypes.h"
@@ -241,6 +242,8 @@ class TForm1 : public QMainWindow {
     void TakeScreenshot();
     // Where screenshots go: the program's folder when it is writable, else "Tarvel" in the user's pictures.
     std::string ScreenshotFolder() const;
+    // The picture file a texture of the view was made from; empty for none.
+    std::string TextureFile(std::uint32_t texture) const;
 
     // ---- The resource search (MainWindowResources.cpp)
     // -----------------------------------------------------
@@ -253,6 +256,9 @@ class TForm1 : public QMainWindow {
     void ClearSkin();
     void LoadSkin(const std::string& fileName, bool resolve);
     void PrepareArchiveBrowser();
+    // The materials of the model's surfaces as the view shows them (for exports): the shader each surface was
+    // resolved to and the picture file of its texture.
+    std::vector<TGltfMaterial> ExportMaterials();
 
     // ---- Helpers shared by the commands -------------------------------------------------------------------
     QString StatusText() const;

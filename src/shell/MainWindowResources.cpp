@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QStatusBar>
 
+#include "export/uGltfMaterials.h"
 #include "io/FileExists.h"
 #include "io/FileIO.h"
 #include "shell/Controls.h"
@@ -137,6 +138,13 @@ void TForm1::LoadSkin(const std::string& fileName, bool resolve) {
 void TForm1::PrepareArchiveBrowser() {
     dlgPK3->GameDir = GameDir;
     dlgPK3->TempDir = TempDir;
+}
+
+std::vector<TGltfMaterial> TForm1::ExportMaterials() {
+    IModelSurfaces* surfaces = Model.Surfaces();
+    if (!surfaces) return {};
+    return MaterialsOfResolution(*surfaces, Resources.Result, Objects_.Shaders,
+                                 [this](std::uint32_t texture) { return TextureFile(texture); });
 }
 
 } // namespace tarvel

@@ -189,4 +189,11 @@ void TForm1::cbTagPivotsChange() {
     Redraw();
 }
 
+std::string TForm1::TextureFile(std::uint32_t texture) const {
+    if (texture == 0) return {};
+    for (const TLoadedTexture& t : GLContext.Textures.LoadedTextures)
+        if (t.TextureId == texture) return t.Name;
+    return {};
+}
+
 } // namespace tarvel

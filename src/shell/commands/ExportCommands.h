@@ -1,5 +1,6 @@
 // The export commands: File › "Export Frames-range To MD3" (the player model held, posed frame by frame over
-// the range of the start and end bars, written as a vertex-animated MD3).
+// the range of the start and end bars, written as a vertex-animated MD3) and "Export glTF..." (the model
+// held, with its frames or animations and the textures the view shows, as glTF 2.0).
 #pragma once
 
 #include <QObject>
@@ -13,6 +14,7 @@ class TExportCommands : public QObject {
     explicit TExportCommands(TForm1& form);
 
     void actionModelMDMMDXframesToMD3Execute();
+    void actionFileExportGltfExecute();
 
   private:
     TForm1& Form;

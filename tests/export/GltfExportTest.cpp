@@ -1,0 +1,629 @@
+// Export to glTF 2.0: files the Khronos validator accepts, read back with tinygltf and checked against the
+// model: axes, winding, texture coordinates, frames as morph targets and tag keys, and for player models the
+// skin evaluated here from the file alone (joint tree, animation keys, bind matrices, weights) against the
+// posing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <tiny_gltf.h>
+
+#include "export/uGltfExport.h"
+#include "export/uGltfMaterials.h"
+#include "export/uRigid.h"
+#include "export/uSkinPose.h"
+#include "models/uMD3.h"
+#include "models/uMDS.h"
+#include "models/uPose.h"
+#include "resources/uModelSurfaces.h"
+#include "resources/uQ3Shaders.h"
+#include "support/GltfValidator.h"
+#include "support/MD3TestModels.h"
+#include "support/SkeletalTestModels.h"
+#include "support/TestSupport.h"
+
+using namespace tarvel;
+using namespace testsupport;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---- Reading the file back ------------------------------------------------------------------------------
+
+tinygltf::Model ReadGltf(const std::string& file) {
+    tinygltf::TinyGLTF loader;
+    tinygltf::Model model;
+    std::string err, warn;
+    const bool ok = file.size() > 4 && file.substr(file.size() - 4) == ".glb"
+                        ? loader.LoadBinaryFromFile(&model, &err, &warn, file)
+                        : loader.LoadASCIIFromFile(&model, &err, &warn, file);
+    EXPECT_TRUE(ok) << err;
+    return model;
+}
+
+template <typename T> std::vector<T> Read(const tinygltf::Model& m, int accessor) {
+    const tinygltf::Accessor& a = m.accessors.at(static_cast<std::size_t>(accessor));
+    const tinygltf::BufferView& v = m.bufferViews.at(static_cast<std::size_t>(a.bufferView));
+    const std::vector<unsigned char>& data = m.buffers.at(static_cast<std::size_t>(v.buffer)).data;
+    const std::size_t n = a.count * static_cast<std::size_t>(
+                                        tinygltf::GetNumComponentsInType(static_cast<std::uint32_t>(a.type)));
+    std::vector<T> out(n);
+    std::memcpy(out.data(), data.data() + v.byteOffset + a.byteOffset, n * sizeof(T));
+    return out;
+}
+
+std::vector<std::uint32_t> ReadIndices(const tinygltf::Model& m, int accessor) {
+    const tinygltf::Accessor& a = m.accessors.at(static_cast<std::size_t>(accessor));
+    std::vector<std::uint32_t> out;
+    if (a.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT) {
+        for (std::uint16_t i : Read<std::uint16_t>(m, accessor))
+            out.push_back(i);
+    } else if (a.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE) {
+        for (std::uint8_t i : Read<std::uint8_t>(m, accessor))
+            out.push_back(i);
+    } else {
+        out = Read<std::uint32_t>(m, accessor);
+    }
+    return out;
+}
+
+int NodeNamed(const tinygltf::Model& m, const std::string& name) {
+    for (std::size_t i = 0; i < m.nodes.size(); ++i)
+        if (m.nodes[i].name == name) return static_cast<int>(i);
+    return -1;
+}
+
+// The output values of a node's channel at key k.
+std::vector<float> Key(const tinygltf::Model& m, const tinygltf::Animation& anim, int node,
+                       const std::string& path, std::size_t k) {
+    for (const tinygltf::AnimationChannel& c : anim.channels) {
+        if (c.target_node != node || c.target_path != path) continue;
+        const std::vector<float> out =
+            Read<float>(m, anim.samplers.at(static_cast<std::size_t>(c.sampler)).output);
+        const std::size_t n = path == "rotation" ? 4 : 3;
+        return {out.begin() + static_cast<std::ptrdiff_t>(k * n),
+                out.begin() + static_cast<std::ptrdiff_t>(k * n + n)};
+    }
+    return {};
+}
+
+TVec3 YUp(const TVector& v) {
+    return {v.X, v.Z, -static_cast<double>(v.Y)};
+}
+
+// Local matrix of a node from translation, rotation and scale values.
+struct TAffine {
+    TMat3 L = TMat3::Identity();
+    TVec3 T;
+    TVec3 Apply(const TVec3& x) const { return L * x + T; }
+};
+TAffine operator*(const TAffine& a, const TAffine& b) {
+    return {a.L * b.L, a.L * b.T + a.T};
+}
+
+TAffine Affine(const std::vector<double>& t, const std::vector<double>& r, const std::vector<double>& s) {
+    TAffine out;
+    TMat3 rot = TMat3::Identity();
+    if (r.size() == 4) rot = QuatToMatrix({r[0], r[1], r[2], r[3]});
+    TVec3 scale{1, 1, 1};
+    if (s.size() == 3) scale = {s[0], s[1], s[2]};
+    out.L = rot * TMat3::FromColumns({scale.X, 0, 0}, {0, scale.Y, 0}, {0, 0, scale.Z});
+    if (t.size() == 3) out.T = {t[0], t[1], t[2]};
+    return out;
+}
+
+std::vector<double> D(const std::vector<float>& f) {
+    return {f.begin(), f.end()};
+}
+
+void ExpectValid(const std::string& file) {
+    const TGltfValidation v = ValidateGltf(file);
+    ASSERT_TRUE(v.Ran) << v.Output;
+    EXPECT_TRUE(v.Valid) << v.Output;
+    EXPECT_EQ(v.Errors, 0) << v.Output;
+    EXPECT_EQ(v.Warnings, 0) << v.Output;
+}
+
+// ---- Skin evaluation from the file alone ----------------------------------------------------------------
+
+// The skinned positions of every vertex of every skinned mesh node at key k of an animation, in game axes and
+// units (the file's y-up turned back and divided by the scale), in node order.
+std::vector<std::vector<TVec3>> SkinnedAt(const tinygltf::Model& m, const tinygltf::Animation& anim,
+                                          std::size_t k, double scale) {
+    // Parents.
+    std::vector<int> parent(m.nodes.size(), -1);
+    for (std::size_t i = 0; i < m.nodes.size(); ++i)
+        for (int c : m.nodes[i].children)
+            parent[static_cast<std::size_t>(c)] = static_cast<int>(i);
+    // Node locals: animated translation and rotation at key k, else the node's own values.
+    std::vector<TAffine> local(m.nodes.size());
+    for (std::size_t i = 0; i < m.nodes.size(); ++i) {
+        const tinygltf::Node& n = m.nodes[i];
+        std::vector<double> t = n.translation, r = n.rotation;
+        const std::vector<float> kt = Key(m, anim, static_cast<int>(i), "translation", k);
+        const std::vector<float> kr = Key(m, anim, static_cast<int>(i), "rotation", k);
+        if (!kt.empty()) t = D(kt);
+        if (!kr.empty()) r = D(kr);
+        local[i] = Affine(t, r, n.scale);
+    }
+    std::vector<TAffine> global(m.nodes.size());
+    std::vector<bool> done(m.nodes.size(), false);
+    const std::function<const TAffine&(std::size_t)> globalOf = [&](std::size_t i) -> const TAffine& {
+        if (!done[i]) {
+            global[i] = parent[i] < 0 ? local[i] : globalOf(static_cast<std::size_t>(parent[i])) * local[i];
+            done[i] = true;
+        }
+        return global[i];
+    };
+    const tinygltf::Skin& skin = m.skins.at(0);
+    const std::vector<float> ibm = Read<float>(m, skin.inverseBindMatrices);
+    std::vector<TAffine> joint(skin.joints.size());
+    for (std::size_t j = 0; j < skin.joints.size(); ++j) {
+        TAffine inv;
+        for (std::size_t c = 0; c < 3; ++c)
+            for (std::size_t r = 0; r < 3; ++r)
+                inv.L.M[r][c] = ibm[16 * j + 4 * c + r];
+        inv.T = {ibm[16 * j + 12], ibm[16 * j + 13], ibm[16 * j + 14]};
+        joint[j] = globalOf(static_cast<std::size_t>(skin.joints[j])) * inv;
+    }
+    std::vector<std::vector<TVec3>> out;
+    for (const tinygltf::Node& n : m.nodes) {
+        if (n.mesh < 0 || n.skin != 0) continue;
+        const tinygltf::Primitive& p = m.meshes.at(static_cast<std::size_t>(n.mesh)).primitives.at(0);
+        const std::vector<float> pos = Read<float>(m, p.attributes.at("POSITION"));
+        const std::vector<std::uint32_t> joints = ReadIndices(m, p.attributes.at("JOINTS_0"));
+        const std::vector<float> weights = Read<float>(m, p.attributes.at("WEIGHTS_0"));
+        std::vector<TVec3> surface;
+        for (std::size_t v = 0; v < pos.size() / 3; ++v) {
+            TVec3 x{pos[3 * v], pos[3 * v + 1], pos[3 * v + 2]}, sum;
+            for (std::size_t w = 0; w < 4; ++w)
+                sum = sum + static_cast<double>(weights[4 * v + w]) * joint.at(joints[4 * v + w]).Apply(x);
+            // y-up back to z-up: (x, y, z) -> (x, -z, y).
+            surface.push_back((1.0 / scale) * TVec3{sum.X, -sum.Z, sum.Y});
+        }
+        out.push_back(surface);
+    }
+    return out;
+}
+
+// Exports a player model with its animations, validates it and compares the skin of every key of every
+// animation with the posing; returns the largest distance found.
+double CheckPlayerExport(const TMDM& mesh, const TMDX& animation, const TGltfOptions& options,
+                         const std::string& file, TGltfResult& result) {
+    EXPECT_TRUE(ExportPlayerToGltf(mesh, animation, options, file, result)) << result.Error;
+    ExpectValid(file);
+    const tinygltf::Model m = ReadGltf(file);
+    TMDM posed = mesh;
+    double worst = 0.0;
+    for (const tinygltf::Animation& anim : m.animations) {
+        const std::size_t keys = m.accessors.at(static_cast<std::size_t>(anim.samplers.at(0).input)).count;
+        // The first key's frame: the frame whose root translation matches.
+        std::uint32_t first = 0;
+        for (const TANINCFrame& a : options.Animations)
+            if (a.Name == anim.name) first = static_cast<std::uint32_t>(a.FirstFrame);
+        if (options.FramesGiven) first = options.Start;
+        for (std::size_t k = 0; k < keys; ++k) {
+            const std::vector<std::vector<TVec3>> skinned = SkinnedAt(m, anim, k, options.Scale);
+            std::size_t node = 0;
+            for (std::size_t s = 0; s < mesh.Surfaces.size(); ++s) {
+                if (mesh.Surfaces[s].Vertices.empty() || mesh.Surfaces[s].Triangles.empty()) continue;
+                PoseFrame(posed, animation, first + static_cast<std::uint32_t>(k), static_cast<int>(s));
+                for (std::size_t v = 0; v < posed.PosedVertices.size(); ++v)
+                    worst = std::max(worst, Length(skinned.at(node).at(v) - ToVec3(posed.PosedVertices[v])));
+                ++node;
+            }
+        }
+    }
+    return worst;
+}
+
+// A player model whose weights agree exactly under a bind pose unlike any frame: vertex positions placed by
+// frame 2's bones and offsets worked back from them. Six more vertices shared by bones 0 and 1 fix how those
+// two sit to each other; with contradict, one more such vertex has an offset 2 units off.
+void MakeConsistentPlayer(TMDM& mesh, TMDX& animation, bool contradict = false) {
+    animation = skeltest::MakeSkeleton(4);
+    mesh = skeltest::MakeMesh();
+    TMDM scratch = mesh;
+    const std::vector<TRigid> bind = BonePlacements(scratch, animation, 2);
+    TMDMSurface& s = mesh.Surfaces[0];
+    for (int i = 0; i < (contradict ? 7 : 6); ++i) {
+        TMDMVertex v;
+        v.Normal = {0, 0, 1};
+        v.Weights = {{0, 0.5f, {}}, {1, 0.5f, {}}};
+        v.NumWeights = 2;
+        s.Vertices.push_back(v);
+    }
+    s.NumVerts = static_cast<std::uint32_t>(s.Vertices.size());
+    for (std::size_t v = 0; v < s.Vertices.size(); ++v) {
+        const TVec3 x{double(v) * 2.0 - 3.0, 1.5 * double(v), 4.0 - double(v)};
+        for (TMDMWeight& w : s.Vertices[v].Weights) {
+            const TVec3 local = bind[static_cast<std::size_t>(w.BoneIndex)].Inverse().Apply(x);
+            w.Offset = {static_cast<float>(local.X), static_cast<float>(-local.Y),
+                        static_cast<float>(-local.Z)};
+        }
+    }
+    if (contradict) s.Vertices.back().Weights[1].Offset.X += 2.0f;
+}
+
+class GltfExport : public ::testing::Test {
+  protected:
+    TempDir Tmp;
+    std::string Out(const std::string& name) const { return Tmp.Path() + "/" + name; }
+};
+
+} // namespace
+
+// ---- Geometry helpers ------------------------------------------------------------------------------------
+
+TEST(GltfRigid, FitRecoversARigidMotionAndMirroredAxesSplitIntoRotationAndScale) {
+    const TQuat q{0.2, -0.4, 0.1, std::sqrt(1.0 - 0.04 - 0.16 - 0.01)};
+    const TRigid motion{QuatToMatrix(q), {3, -2, 7}};
+    TRigidFit fit;
+    const TVec3 points[] = {{0, 0, 0}, {1, 0, 0}, {0, 2, 0}, {0, 0, 3}, {1, 1, 1}};
+    for (const TVec3& p : points)
+        fit.Add(p, motion.Apply(p), 1.0 + p.X);
+    TRigid found;
+    ASSERT_TRUE(fit.Solve(found));
+    for (const TVec3& p : points)
+        EXPECT_LT(Length(found.Apply(p) - motion.Apply(p)), 1e-9);
+    EXPECT_FALSE(TRigidFit{}.Solve(found));
+
+    // A mirrored, stretched axis set: rotation times a scale whose last entry is negative.
+    const TMat3 r = QuatToMatrix(q);
+    const TMat3 l = TMat3::FromColumns(2.0 * r.Column(0), r.Column(1), -0.5 * r.Column(2));
+    TMat3 rotation;
+    TVec3 scale;
+    DecomposeRotationScale(l, rotation, scale);
+    EXPECT_NEAR(rotation.Determinant(), 1.0, 1e-12);
+    EXPECT_NEAR(scale.X, 2.0, 1e-12);
+    EXPECT_NEAR(scale.Y, 1.0, 1e-12);
+    EXPECT_NEAR(scale.Z, -0.5, 1e-12);
+    const TMat3 back = rotation * TMat3::FromColumns({scale.X, 0, 0}, {0, scale.Y, 0}, {0, 0, scale.Z});
+    for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t j = 0; j < 3; ++j)
+            EXPECT_NEAR(back.M[i][j], l.M[i][j], 1e-12);
+}
+
+TEST(GltfSkinPose, PlacementsPoseLikeThePosingAndTheRestPoseIsFoundFromTheOffsets) {
+    TMDM mesh;
+    TMDX animation;
+    MakeConsistentPlayer(mesh, animation);
+    // BonePlacements describe the posing exactly.
+    TMDM posed = mesh;
+    const std::vector<TRigid> frame1 = BonePlacements(posed, animation, 1);
+    PoseFrame(posed, animation, 1, 0);
+    for (std::size_t v = 0; v < mesh.Surfaces[0].Vertices.size(); ++v) {
+        TVec3 sum;
+        for (const TBoneWeight& w : ValidWeights(mesh.Surfaces[0].Vertices[v], animation.Bones.size()))
+            sum = sum + w.Weight * frame1[w.Bone].Apply(w.Point);
+        EXPECT_LT(Length(sum - ToVec3(posed.PosedVertices[v])), 1e-4) << v;
+    }
+    EXPECT_TRUE(BonePlacements(posed, animation, 4).empty());
+
+    // From frame 0 the offsets disagree; the solved pose brings them together.
+    const TRestPose rest = SolveRestPose(mesh, BonePlacements(posed, animation, 0));
+    EXPECT_GT(rest.StartDisagreement, 1.0);
+    EXPECT_LT(rest.Disagreement, 1e-3);
+}
+
+// ---- MD3 --------------------------------------------------------------------------------------------------
+
+TEST_F(GltfExport, MD3FramesBecomeMorphTargetsAndTagsKeyedNodes) {
+    TMD3 md3 = md3test::MakeModel(4, 2, 2, 3, 1, 5, 0.5f);
+    // Tag 1 of frame 2 mirrored: its z axis turned round.
+    TMD3Tag& mirrored = md3.Header.Tags[2 * 2 + 1];
+    mirrored.Axis.Rows[2] = {0, 0, -1};
+    md3.Header.Surfaces[0].TexCoords[1] = {0.25f, 0.125f}; // held as 1 - t: the file says 0.875
+    TGltfOptions options;
+    options.FramesGiven = true;
+    options.Start = 1;
+    options.End = 3;
+    options.Scale = 0.5f;
+    TGltfResult result;
+    const std::string file = Out("model.glb");
+    ASSERT_TRUE(ExportMD3ToGltf(md3, options, file, result)) << result.Error;
+    ExpectValid(file);
+    EXPECT_EQ(result.Frames, 3u);
+    EXPECT_EQ(result.Animations, 1u);
+    const tinygltf::Model m = ReadGltf(file);
+
+    ASSERT_EQ(m.meshes.size(), 2u);
+    const TSurface& s0 = md3.Header.Surfaces[0];
+    const tinygltf::Primitive& p = m.meshes[0].primitives.at(0);
+    EXPECT_EQ(m.meshes[0].name, ArrayToName(s0.Name));
+    ASSERT_EQ(p.targets.size(), 3u);
+    const std::vector<float> base = Read<float>(m, p.attributes.at("POSITION"));
+    const std::vector<float> last = Read<float>(m, p.targets[2].at("POSITION"));
+    for (std::size_t v = 0; v < 3; ++v) {
+        // Frame 1 as the base, y-up, scaled; target k adds frame 1 + k.
+        const TMD3Vertex& a = s0.Vertices[1 * 3 + v];
+        const TMD3Vertex& c = s0.Vertices[3 * 3 + v];
+        EXPECT_FLOAT_EQ(base[3 * v], a.X / 64.0f * 0.5f);
+        EXPECT_FLOAT_EQ(base[3 * v + 1], a.Z / 64.0f * 0.5f);
+        EXPECT_FLOAT_EQ(base[3 * v + 2], -a.Y / 64.0f * 0.5f);
+        EXPECT_FLOAT_EQ(base[3 * v] + last[3 * v], c.X / 64.0f * 0.5f);
+    }
+    const std::vector<float> uv = Read<float>(m, p.attributes.at("TEXCOORD_0"));
+    EXPECT_FLOAT_EQ(uv[2], 0.25f);
+    EXPECT_FLOAT_EQ(uv[3], 0.875f);
+    const std::vector<std::uint32_t> tri = ReadIndices(m, p.indices);
+    const TMD3Triangle& t = s0.Triangles[0];
+    EXPECT_EQ(tri, (std::vector<std::uint32_t>{std::uint32_t(t.Indexes[0]), std::uint32_t(t.Indexes[2]),
+                                               std::uint32_t(t.Indexes[1])}));
+
+    // One animation: key k at k / 20 s, weights one-hot, tags keyed per frame.
+    ASSERT_EQ(m.animations.size(), 1u);
+    const tinygltf::Animation& anim = m.animations[0];
+    const std::vector<float> times = Read<float>(m, anim.samplers.at(0).input);
+    EXPECT_EQ(times, (std::vector<float>{0.0f, 0.05f, 0.1f}));
+    const int tag1 = NodeNamed(m, ArrayToName(md3.Header.Tags[1].Name));
+    ASSERT_GE(tag1, 0);
+    for (std::size_t k = 0; k < 3; ++k) {
+        const TMD3Tag& tag = md3.Header.Tags[(1 + k) * 2 + 1];
+        const std::vector<float> tr = Key(m, anim, tag1, "translation", k);
+        ASSERT_EQ(tr.size(), 3u);
+        EXPECT_FLOAT_EQ(tr[0], tag.Origin.X * 0.5f);
+        EXPECT_FLOAT_EQ(tr[1], tag.Origin.Z * 0.5f);
+        EXPECT_FLOAT_EQ(tr[2], -tag.Origin.Y * 0.5f);
+        // The mirrored frame is a negative scale: y-up turns the game's z axis into glTF's y axis.
+        const std::vector<float> sc = Key(m, anim, tag1, "scale", k);
+        ASSERT_EQ(sc.size(), 3u);
+        const TAffine a = Affine({0, 0, 0}, D(Key(m, anim, tag1, "rotation", k)), D(sc));
+        for (std::size_t axis = 0; axis < 3; ++axis) {
+            const TVec3 expected = YUp(tag.Axis.Rows[axis]);
+            const TVec3 got =
+                a.L * YUp({axis == 0 ? 1.0f : 0.0f, axis == 1 ? 1.0f : 0.0f, axis == 2 ? 1.0f : 0.0f});
+            EXPECT_LT(Length(got - expected), 1e-6) << k << " " << axis;
+        }
+    }
+}
+
+TEST_F(GltfExport, RealMD3ModelsValidate) {
+    std::vector<std::string> files = {Fixture("md3/v_mp34.md3")};
+    if (!ExtraFixturesDir().empty())
+        for (const auto& entry : fs::recursive_directory_iterator(ExtraFixturesDir() + "/md3"))
+            if (entry.path().extension() == ".md3") files.push_back(entry.path().string());
+    for (const std::string& in : files) {
+        TMD3 md3;
+        ASSERT_TRUE(md3.LoadFromFile(in)) << in;
+        TGltfResult result;
+        const std::string out = Out("real.glb");
+        ASSERT_TRUE(ExportMD3ToGltf(md3, {}, out, result)) << in << ": " << result.Error;
+        SCOPED_TRACE(in);
+        ExpectValid(out);
+    }
+}
+
+TEST_F(GltfExport, RefusalsLeaveThePreviousFile) {
+    TMD3 md3 = md3test::MakeModel(2, 0, 1);
+    const std::string file = Out("keep.glb");
+    WriteBytes(file, {1, 2, 3});
+    struct TCase {
+        const char* What;
+        TGltfOptions Options;
+        const char* Error;
+    };
+    TGltfOptions beyond;
+    beyond.FramesGiven = true;
+    beyond.Start = 1;
+    beyond.End = 2;
+    TGltfOptions zeroScale;
+    zeroScale.Scale = 0.0f;
+    for (const TCase& c : {TCase{"range", beyond, "Frames 1 to 2 are outside the model's frames 0 to 1"},
+                           TCase{"scale", zeroScale, "The scale must be a positive number"}}) {
+        TGltfResult result;
+        EXPECT_FALSE(ExportMD3ToGltf(md3, c.Options, file, result)) << c.What;
+        EXPECT_EQ(result.Error, c.Error);
+    }
+    // Frames whose morph weights alone would pass the size limit are refused before anything is made.
+    TMD3 many = md3test::MakeModel(1, 0, 1);
+    many.Header.NumFrames = 20000;
+    many.Header.Frames.resize(20000);
+    many.Header.Surfaces[0].NumFrames = 20000;
+    many.Header.Surfaces[0].Vertices.resize(20000 * 3);
+    TGltfResult result;
+    EXPECT_FALSE(ExportMD3ToGltf(many, {}, file, result));
+    EXPECT_EQ(result.Error, "The glTF file would be larger than 1 GiB");
+    EXPECT_EQ(ReadBytes(file), (std::vector<std::uint8_t>{1, 2, 3}));
+    // Nothing to export.
+    EXPECT_FALSE(ExportMD3ToGltf(TMD3{}, {}, file, result));
+    EXPECT_EQ(ReadBytes(file), (std::vector<std::uint8_t>{1, 2, 3}));
+}
+
+TEST_F(GltfExport, TextFormWritesTheBufferBeside) {
+    TMD3 md3 = md3test::MakeModel(3, 1, 1);
+    TGltfResult result;
+    ASSERT_TRUE(ExportMD3ToGltf(md3, {}, Out("text.gltf"), result)) << result.Error;
+    EXPECT_TRUE(fs::exists(Out("text.bin")));
+    ExpectValid(Out("text.gltf"));
+    const tinygltf::Model m = ReadGltf(Out("text.gltf"));
+    EXPECT_EQ(m.buffers.at(0).uri, "text.bin");
+}
+
+// ---- Player models ---------------------------------------------------------------------------------------
+
+TEST_F(GltfExport, SkinFollowsThePosingWithinTheReportedDistance) {
+    TMDM mesh;
+    TMDX animation;
+    MakeConsistentPlayer(mesh, animation);
+    TGltfOptions options;
+    options.Scale = 2.0f;
+    options.Animations = {
+        {"first", 0, 2, 0, 10, 0, 0, 0}, {"rest", 1, 3, 0, 0, 0, 0, 0}, {"outside", 9, 2, 0, 10, 0, 0, 0}};
+    TGltfResult result;
+    const double worst = CheckPlayerExport(mesh, animation, options, Out("player.glb"), result);
+    EXPECT_EQ(result.Animations, 2u); // the entry beyond the frames is left out
+    EXPECT_EQ(result.Frames, 4u);
+    EXPECT_LT(result.MaxSkinDistance, 1e-3);
+    EXPECT_LE(worst, result.MaxSkinDistance + 1e-4);
+
+    const tinygltf::Model m = ReadGltf(Out("player.glb"));
+    ASSERT_EQ(m.animations.size(), 2u);
+    EXPECT_EQ(m.animations[0].name, "first");
+    EXPECT_EQ(Read<float>(m, m.animations[0].samplers[0].input), (std::vector<float>{0.0f, 0.1f}));
+    EXPECT_EQ(Read<float>(m, m.animations[1].samplers[0].input).back(), 0.1f); // no rate given: 20 per second
+    // Joints carry the bone names and parents; tags hang under their bones.
+    const tinygltf::Skin& skin = m.skins.at(0);
+    ASSERT_EQ(skin.joints.size(), 4u);
+    for (std::size_t b = 0; b < 4; ++b)
+        EXPECT_EQ(m.nodes[static_cast<std::size_t>(skin.joints[b])].name,
+                  ArrayToName(animation.Bones[b].Name));
+    const auto& spineChildren = m.nodes[static_cast<std::size_t>(skin.joints[1])].children;
+    EXPECT_NE(std::find(spineChildren.begin(), spineChildren.end(), skin.joints[3]), spineChildren.end());
+    const auto& headChildren = m.nodes[static_cast<std::size_t>(skin.joints[2])].children;
+    EXPECT_NE(std::find(headChildren.begin(), headChildren.end(), NodeNamed(m, "tag_head")),
+              headChildren.end());
+}
+
+TEST_F(GltfExport, InconsistentWeightsAreMeasuredHonestly) {
+    TMDM mesh;
+    TMDX animation;
+    MakeConsistentPlayer(mesh, animation, true);
+    TGltfResult result;
+    const double worst = CheckPlayerExport(mesh, animation, {}, Out("odd.glb"), result);
+    EXPECT_GT(result.RestDisagreement, 0.1);
+    EXPECT_LE(worst, result.MaxSkinDistance + 1e-4);
+    EXPECT_GE(worst, result.MaxSkinDistance - 1e-4);
+}
+
+TEST_F(GltfExport, RealPlayerModelsStayCloseToThePosing) {
+    if (ExtraFixturesDir().empty()) GTEST_SKIP() << "TARVEL_EXTRA_FIXTURES is not set";
+    const std::string dir = ExtraFixturesDir() + "/mdm/";
+    for (const char* meshFile : {"ef_temperate_axis_soldier/body.mdm", "ef_temperate_allied_soldier/body.mdm",
+                                 "jaymod_undressed/undressed.mdm"}) {
+        for (const char* anim : {"human_anims/swim", "human_anims/akimbo"}) {
+            SCOPED_TRACE(std::string(meshFile) + " " + anim);
+            TMDM mesh;
+            TMDX animation;
+            ASSERT_TRUE(mesh.LoadFromFile(dir + meshFile));
+            ASSERT_TRUE(animation.LoadFromFile(dir + anim + ".mdx"));
+            TANINC list;
+            ASSERT_TRUE(list.LoadFromFile(dir + anim + ".aninc"));
+            TGltfOptions options;
+            options.Animations = list.Frames;
+            TGltfResult result;
+            const double worst = CheckPlayerExport(mesh, animation, options, Out("real.glb"), result);
+            EXPECT_EQ(result.Animations, list.Frames.size());
+            EXPECT_LT(result.MaxSkinDistance, 0.5);
+            EXPECT_LE(worst, result.MaxSkinDistance + 1e-4);
+        }
+    }
+}
+
+TEST_F(GltfExport, MDSThroughItsConversion) {
+    TMDS mds;
+    ASSERT_TRUE(mds.LoadFromFile(Fixture("mdm/skeleton.mds")));
+    TMDM mesh;
+    TMDX animation;
+    ConvertToMDMMDX(mds, mesh, animation);
+    TGltfResult result;
+    const double worst = CheckPlayerExport(mesh, animation, {}, Out("mds.glb"), result);
+    EXPECT_LE(worst, result.MaxSkinDistance + 1e-4);
+}
+
+// ---- Materials -------------------------------------------------------------------------------------------
+
+TEST(GltfMaterials, StagesDecideTheAlphaModeAndSides) {
+    const auto file = [](std::uint32_t t) { return t == 7 ? std::string("/pics/a.tga") : std::string(); };
+    struct TCase {
+        const char* What;
+        std::uint8_t Alpha;
+        std::int32_t Src, Dst;
+        std::uint8_t Cull;
+        TGltfAlphaMode Mode;
+        float Cutoff;
+        bool DoubleSided;
+    };
+    const TCase cases[] = {
+        {"plain", ShaderAlpha::None, ShaderBlend::DstColor, ShaderBlend::Zero, ShaderCull::Back,
+         TGltfAlphaMode::Opaque, 0.5f, false},
+        {"blend", ShaderAlpha::None, ShaderBlend::SrcAlpha, ShaderBlend::OneMinusSrcAlpha, ShaderCull::Back,
+         TGltfAlphaMode::Blend, 0.5f, false},
+        {"add", ShaderAlpha::None, ShaderBlend::One, ShaderBlend::One, ShaderCull::None,
+         TGltfAlphaMode::Blend, 0.5f, true},
+        {"GT0", ShaderAlpha::GT0, 0, 0, ShaderCull::None, TGltfAlphaMode::Mask, 0.5f / 255.0f, true},
+        {"GE128", ShaderAlpha::GE128, ShaderBlend::SrcAlpha, ShaderBlend::OneMinusSrcAlpha, ShaderCull::Back,
+         TGltfAlphaMode::Mask, 0.5f, false},
+    };
+    for (const TCase& c : cases) {
+        TShaderObj obj;
+        TShaderTexture light;
+        light.Lightmap = true;
+        TShaderTexture stage;
+        stage.GLTexture = 7;
+        stage.AlphaFunc = c.Alpha;
+        stage.BlendSrc = c.Src;
+        stage.BlendDst = c.Dst;
+        stage.Cull = c.Cull;
+        obj.Stages = {light, stage};
+        const TGltfMaterial m = MaterialOfShader("shader", &obj, file);
+        EXPECT_EQ(m.TextureFile, "/pics/a.tga") << c.What;
+        EXPECT_EQ(m.AlphaMode, c.Mode) << c.What;
+        EXPECT_EQ(m.AlphaCutoff, c.Cutoff) << c.What;
+        EXPECT_EQ(m.DoubleSided, c.DoubleSided) << c.What;
+    }
+    EXPECT_TRUE(MaterialOfShader("none", nullptr, file).TextureFile.empty());
+}
+
+TEST_F(GltfExport, PicturesAreEmbeddedAndBlendOnlyWhereTheyAreTransparent) {
+    // A 32-bit TGA fully opaque and one with a transparent texel, a JPEG kept as it is.
+    const std::vector<std::uint8_t> opaque = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 9, 9, 9, 255};
+    std::vector<std::uint8_t> holed = opaque;
+    holed[3] = 0;
+    WriteTGA(Out("opaque.tga"), 2, 2, true, opaque);
+    WriteTGA(Out("holed.tga"), 2, 2, true, holed);
+    TMD3 md3 = md3test::MakeModel(1, 0, 3);
+    TGltfOptions options;
+    for (const char* picture : {"opaque.tga", "holed.tga", "missing.tga"}) {
+        TGltfMaterial m;
+        m.Name = picture;
+        m.TextureFile = Out(picture);
+        m.AlphaMode = TGltfAlphaMode::Blend;
+        options.Materials.push_back(m);
+    }
+    TGltfResult result;
+    ASSERT_TRUE(ExportMD3ToGltf(md3, options, Out("pictures.glb"), result)) << result.Error;
+    ExpectValid(Out("pictures.glb"));
+    EXPECT_EQ(result.Textures, 2u);
+    const tinygltf::Model m = ReadGltf(Out("pictures.glb"));
+    ASSERT_EQ(m.materials.size(), 3u);
+    EXPECT_EQ(m.materials[0].alphaMode, "OPAQUE");
+    EXPECT_EQ(m.materials[1].alphaMode, "BLEND");
+    EXPECT_EQ(m.materials[2].pbrMetallicRoughness.baseColorTexture.index, -1); // unreadable: plain
+    ASSERT_EQ(m.images.size(), 2u);
+    EXPECT_EQ(m.images[0].mimeType, "image/png");
+    // The PNG is upright: the picture's top row (the TGA's last row, bottom-up) comes first.
+    EXPECT_EQ(m.images[0].width, 2);
+    EXPECT_EQ(m.images[0].image[0], 0); // top-left texel: row 1 of the bottom-up data, blue
+    EXPECT_EQ(m.images[0].image[2], 255);
+}
+
+TEST_F(GltfExport, DemoGameTexturesComeFromTheResourceSearch) {
+    const std::string demo = std::string(TARVEL_BIN_DIR) + "/../demo/";
+    if (!fs::exists(demo + "etmain/pak0.pk3")) GTEST_SKIP() << "demo game folder not built";
+    TMDM mesh;
+    TMDX animation;
+    ASSERT_TRUE(mesh.LoadFromFile(demo + "players/demo_body.mdm"));
+    ASSERT_TRUE(animation.LoadFromFile(demo + "players/demo.mdx"));
+    TANINC list;
+    ASSERT_TRUE(list.LoadFromFile(demo + "players/demo.aninc"));
+    TMDMSurfaces surfaces(mesh);
+    TGameMaterials materials;
+    std::string message;
+    ASSERT_TRUE(materials.Resolve(surfaces, mkMDM, demo + "players/demo_body.mdm", demo, message)) << message;
+    TGltfOptions options;
+    options.Materials = materials.Materials;
+    options.Animations = list.Frames;
+    TGltfResult result;
+    const double worst = CheckPlayerExport(mesh, animation, options, Out("demo.glb"), result);
+    EXPECT_EQ(result.Animations, list.Frames.size());
+    EXPECT_GE(result.Textures, 1u);
+    EXPECT_LE(worst, result.MaxSkinDistance + 1e-4);
+    EXPECT_LT(result.MaxSkinDistance, 0.01);
+    // Not a game folder: plain materials and a message.
+    TGameMaterials none;
+    EXPECT_FALSE(none.Resolve(surfaces, mkMDM, demo + "players/demo_body.mdm", Out("nothing/"), message));
+    EXPECT_TRUE(none.Materials.at(0).TextureFile.empty());
+}
