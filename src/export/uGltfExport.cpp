@@ -20,8 +20,8 @@ namespace tarvel {
 namespace {
 
 // The most an export may hold in memory (and the largest .glb it writes).
-constexpr std::uint64_t MaxGltfBytes = std::uint64_t{1} << 30;
-constexpr const char* TooLargeText = "The glTF file would be larger than 1 GiB";
+constexpr std::uint64_t MaxGltfBytes = std::uint64_t{256} << 20;
+constexpr const char* TooLargeText = "The glTF file would be larger than 256 MiB";
 
 // ---------------------------------------------------------------------------------------------------------------
 // Axes: game (z up) to glTF (y up).
@@ -762,7 +762,7 @@ void ChooseFourBones(TMDM& mesh, const TMDX& animation, const std::vector<std::u
             }
             const TVector p =
                 wide[w].Vertex < mesh.PosedVertices.size() ? mesh.PosedVertices[wide[w].Vertex] : TVector{};
-            targets[w].push_back(scale * ToYUp(ToVec3(p)));
+            targets[w].push_back(scale * ToYUp(GameSpace(p)));
         }
     }
     for (std::size_t w = 0; w < wide.size(); ++w) {
@@ -876,9 +876,9 @@ bool BuildPlayer(const TMDM& sourceMesh, const TMDX& animation, const TGltfOptio
     for (const TMDMTag& tag : mesh.Tags) {
         const int node = b.AddNode(ArrayToName(tag.Name));
         const TMat3 axis =
-            TMat3::FromColumns(BoneLocalAxis(tag.Axis.Rows[0]), BoneLocalAxis(tag.Axis.Rows[1]),
-                               BoneLocalAxis(tag.Axis.Rows[2]));
-        SetNodeTRS(b.M.nodes[static_cast<std::size_t>(node)], ToNodeTRS(BoneLocal(tag.Offset), axis, scale));
+            TMat3::FromColumns(TagAxisInBone(tag.Axis.Rows[0]), TagAxisInBone(tag.Axis.Rows[1]),
+                               TagAxisInBone(tag.Axis.Rows[2]));
+        SetNodeTRS(b.M.nodes[static_cast<std::size_t>(node)], ToNodeTRS(ToVec3(tag.Offset), axis, scale));
         const auto bone = static_cast<std::uint32_t>(tag.BoneIndex);
         const int parentNode = bone < boneCount ? jointNodes[bone] : skeleton;
         b.M.nodes[static_cast<std::size_t>(parentNode)].children.push_back(node);
@@ -997,7 +997,7 @@ bool BuildPlayer(const TMDM& sourceMesh, const TMDX& animation, const TGltfOptio
                                 l.M[r][cc] += w * m.R.M[r][cc];
                         c = c + w * m.T;
                     }
-                    const TVec3 target = scale * ToYUp(ToVec3(mesh.PosedVertices[v])) - c;
+                    const TVec3 target = scale * ToYUp(GameSpace(mesh.PosedVertices[v])) - c;
                     TNormalEquations& e = eq[k][v];
                     for (std::size_t r = 0; r < 3; ++r)
                         for (std::size_t cc = 0; cc < 3; ++cc)
@@ -1102,7 +1102,7 @@ bool BuildPlayer(const TMDM& sourceMesh, const TMDX& animation, const TGltfOptio
                     if (w != 0.0f)
                         p = p + static_cast<double>(w) * skinMatrices[f][ss.Joints[4 * v + k]].Apply(x);
                 }
-                const TVec3 expected = scale * ToYUp(ToVec3(mesh.PosedVertices[v]));
+                const TVec3 expected = scale * ToYUp(GameSpace(mesh.PosedVertices[v]));
                 worst = std::max(worst, Length(p - expected));
             }
         }

@@ -13,19 +13,19 @@ std::vector<TRigid> BonePlacements(TMDM& mesh, const TMDX& animation, std::uint3
     PoseFrame(mesh, animation, frame, -1);
     const std::size_t boneCount = animation.Bones.size();
     std::vector<TRigid> out(boneCount);
-    // The posing moves a bone-frame point p to M_z (A S_y p + P) with A the transposed inverse of the bone
-    // matrix (points are row vectors there), S_y and M_z the y and z mirrors, and P the unmirrored position.
-    // With q = M_z S_y p (BoneLocal) that is (M_z A M_z) q + M_z P: a rotation and the stored (mirrored)
-    // position.
-    static constexpr double mirror[3] = {1.0, 1.0, -1.0};
+    // The posing moves a bone-frame offset o to M_z (A S_y o + P), with A the transposed inverse of the bone
+    // matrix (points are row vectors there), S_y and M_z the mirrors in y and z and P the bone's position. In
+    // the game's space (X = diag(1, -1, -1) applied, X M_z = S_y) that is (S_y A S_y) o + S_y P: a rotation
+    // and GameSpace of the stored position.
+    static constexpr double sign[3] = {1.0, -1.0, 1.0};
     for (std::size_t b = 0; b < boneCount; ++b) {
         const TMatrix& inv = mesh.BoneInverses[b];
         TRigid& r = out[b];
-        for (int row = 0; row < 3; ++row)
-            for (int c = 0; c < 3; ++c)
-                r.R.M[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)] =
-                    mirror[row] * mirror[c] * static_cast<double>(inv(c, row));
-        r.T = ToVec3(mesh.BonePositions[b]);
+        for (std::size_t row = 0; row < 3; ++row)
+            for (std::size_t c = 0; c < 3; ++c)
+                r.R.M[row][c] = sign[row] * sign[c] *
+                                static_cast<double>(inv(static_cast<int>(c), static_cast<int>(row)));
+        r.T = GameSpace(mesh.BonePositions[b]);
     }
     return out;
 }
@@ -36,7 +36,7 @@ std::vector<TBoneWeight> ValidWeights(const TMDMVertex& v, std::size_t boneCount
     for (const TMDMWeight& w : v.Weights) {
         const auto b = static_cast<std::uint32_t>(w.BoneIndex);
         if (b >= boneCount || !std::isfinite(w.Weight)) continue;
-        out.push_back({b, static_cast<double>(w.Weight), BoneLocal(w.Offset)});
+        out.push_back({b, static_cast<double>(w.Weight), ToVec3(w.Offset)});
     }
     return out;
 }
@@ -133,7 +133,7 @@ TRestPose SolveRestPose(const TMDM& mesh, const std::vector<TRigid>& start, int 
             const TVertexWeights& v = surfaces[s][i];
             pose.Positions[s][i] = PlacedMean(v, pose.Bones);
             TVec3 n;
-            const TVec3 local = BoneLocal(surface.Vertices[i].Normal);
+            const TVec3 local = ToVec3(surface.Vertices[i].Normal);
             for (const TBoneWeight& w : v.Weights)
                 n = n + w.Weight * (pose.Bones[w.Bone].R * local);
             double len = Length(n);

@@ -17,28 +17,32 @@
 
 namespace tarvel {
 
-// A weight offset, a vertex normal or a tag offset in its bone's own frame: y and z negated. The posed
-// point is then placement.Apply(BoneLocal(offset)), in the posing's (z-mirrored) space.
-inline TVec3 BoneLocal(const TVector& v) {
-    return {v.X, -static_cast<double>(v.Y), -static_cast<double>(v.Z)};
-}
-// A tag axis row in its bone's frame: z negated.
-inline TVec3 BoneLocalAxis(const TVector& v) {
-    return {v.X, v.Y, -static_cast<double>(v.Z)};
-}
+// Placements here are in the game's space: x forward, y to the model's left, z up, the model standing
+// upright. PoseFrame's results are that space turned half round the x axis (a posed point p is (p.X, -p.Y,
+// -p.Z) here; see GameSpace). A weight offset, a vertex normal and a tag offset are points in their bone's
+// frame as stored: the point is placement.Apply(ToVec3(offset)).
 inline TVec3 ToVec3(const TVector& v) {
     return {v.X, v.Y, v.Z};
 }
+// A point or direction as the posing stores it, in the game's space.
+inline TVec3 GameSpace(const TVector& posed) {
+    return {posed.X, -static_cast<double>(posed.Y), -static_cast<double>(posed.Z)};
+}
+// A tag axis row in its bone's frame: y negated. Tag axes whose rows form a rotation are mirrored there (the
+// posing turns them by the bone without the y negation its offsets get).
+inline TVec3 TagAxisInBone(const TVector& row) {
+    return {row.X, -static_cast<double>(row.Y), row.Z};
+}
 
-// Where PoseFrame places every MDX bone at that frame (one per bone; poses the mesh's tags as a side effect,
-// no surface). Empty when the frame is not below the frame count.
+// Where PoseFrame places every MDX bone at that frame, in the game's space (one per bone; poses the mesh's
+// tags as a side effect, no surface). Empty when the frame is not below the frame count.
 std::vector<TRigid> BonePlacements(TMDM& mesh, const TMDX& animation, std::uint32_t frame);
 
 // The weights of a vertex whose bone the skeleton has, as the posing uses them.
 struct TBoneWeight {
     std::uint32_t Bone = 0;
     double Weight = 0.0;
-    TVec3 Point; // BoneLocal(offset)
+    TVec3 Point; // the offset
 };
 std::vector<TBoneWeight> ValidWeights(const TMDMVertex& v, std::size_t boneCount);
 

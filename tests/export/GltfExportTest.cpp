@@ -129,7 +129,8 @@ void ExpectValid(const std::string& file) {
 // ---- Skin evaluation from the file alone ----------------------------------------------------------------
 
 // The skinned positions of every vertex of every skinned mesh node at key k of an animation, in game axes and
-// units (the file's y-up turned back and divided by the scale), in node order.
+// units (the file's y-up turned back and divided by the scale), in node order; the game's space is the
+// posing's turned half round x (GameSpace).
 std::vector<std::vector<TVec3>> SkinnedAt(const tinygltf::Model& m, const tinygltf::Animation& anim,
                                           std::size_t k, double scale) {
     // Parents.
@@ -211,7 +212,8 @@ double CheckPlayerExport(const TMDM& mesh, const TMDX& animation, const TGltfOpt
                 if (mesh.Surfaces[s].Vertices.empty() || mesh.Surfaces[s].Triangles.empty()) continue;
                 PoseFrame(posed, animation, first + static_cast<std::uint32_t>(k), static_cast<int>(s));
                 for (std::size_t v = 0; v < posed.PosedVertices.size(); ++v)
-                    worst = std::max(worst, Length(skinned.at(node).at(v) - ToVec3(posed.PosedVertices[v])));
+                    worst =
+                        std::max(worst, Length(skinned.at(node).at(v) - GameSpace(posed.PosedVertices[v])));
                 ++node;
             }
         }
@@ -298,7 +300,7 @@ TEST(GltfSkinPose, PlacementsPoseLikeThePosingAndTheRestPoseIsFoundFromTheOffset
         TVec3 sum;
         for (const TBoneWeight& w : ValidWeights(mesh.Surfaces[0].Vertices[v], animation.Bones.size()))
             sum = sum + w.Weight * frame1[w.Bone].Apply(w.Point);
-        EXPECT_LT(Length(sum - ToVec3(posed.PosedVertices[v])), 1e-4) << v;
+        EXPECT_LT(Length(sum - GameSpace(posed.PosedVertices[v])), 1e-4) << v;
     }
     EXPECT_TRUE(BonePlacements(posed, animation, 4).empty());
 
@@ -425,7 +427,7 @@ TEST_F(GltfExport, RefusalsLeaveThePreviousFile) {
     many.Header.Surfaces[0].Vertices.resize(20000 * 3);
     TGltfResult result;
     EXPECT_FALSE(ExportMD3ToGltf(many, {}, file, result));
-    EXPECT_EQ(result.Error, "The glTF file would be larger than 1 GiB");
+    EXPECT_EQ(result.Error, "The glTF file would be larger than 256 MiB");
     EXPECT_EQ(ReadBytes(file), (std::vector<std::uint8_t>{1, 2, 3}));
     // Nothing to export.
     EXPECT_FALSE(ExportMD3ToGltf(TMD3{}, {}, file, result));
@@ -622,6 +624,33 @@ TEST_F(GltfExport, DemoGameTexturesComeFromTheResourceSearch) {
     EXPECT_GE(result.Textures, 1u);
     EXPECT_LE(worst, result.MaxSkinDistance + 1e-4);
     EXPECT_LT(result.MaxSkinDistance, 0.01);
+    // Upright and facing the game's way: the head above the pelvis, x forward, the model's left (the game's
+    // +y) towards glTF's -z.
+    const tinygltf::Model m = ReadGltf(Out("demo.glb"));
+    const auto at = [&m](const std::string& name) {
+        TAffine g;
+        for (int n = NodeNamed(m, name); n >= 0;) {
+            const tinygltf::Node& node = m.nodes[static_cast<std::size_t>(n)];
+            g = Affine(node.translation, node.rotation, node.scale) * g;
+            int parent = -1;
+            for (std::size_t i = 0; i < m.nodes.size(); ++i)
+                for (int c : m.nodes[i].children)
+                    if (c == n) parent = static_cast<int>(i);
+            n = parent;
+        }
+        return g.T;
+    };
+    EXPECT_GT(at("Bip01 Head").Y, at("Bip01 Pelvis").Y + 10.0);
+    EXPECT_LT(at("Bip01 L Hand").Z, at("Bip01 R Hand").Z - 5.0);
+    EXPECT_LT(at("Bip01 L Foot").Y, at("Bip01 Pelvis").Y - 10.0);
+    // Triangles wound the other way round.
+    const tinygltf::Primitive& p = m.meshes.at(0).primitives.at(0);
+    const std::vector<std::uint32_t> tri = ReadIndices(m, p.indices);
+    const TMDMTriangle& first = mesh.Surfaces[0].Triangles[0];
+    EXPECT_EQ(tri[0], first.Indexes[0]);
+    EXPECT_EQ(tri[1], first.Indexes[2]);
+    EXPECT_EQ(tri[2], first.Indexes[1]);
+
     // Not a game folder: plain materials and a message.
     TGameMaterials none;
     EXPECT_FALSE(none.Resolve(surfaces, mkMDM, demo + "players/demo_body.mdm", Out("nothing/"), message));
