@@ -372,6 +372,60 @@ std::vector<std::uint32_t> ReversedTriangles(const std::vector<TTriangle>& trian
     return out;
 }
 
+// Names come from model and shader files, whose bytes are Latin-1 text more often than UTF-8; JSON needs
+// UTF-8. Valid UTF-8 stays as it is; anything else is read as Latin-1.
+bool ValidUtf8(const std::string& s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (n == 0 || i + n > s.size() || (n == 2 && c < 0xC2) || (n == 4 && c > 0xF4)) return false;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) >> 6) != 0x2) return false;
+        if (n == 3) {
+            const auto c1 = static_cast<unsigned char>(s[i + 1]);
+            if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0)) return false; // overlong, surrogates
+        }
+        if (n == 4) {
+            const auto c1 = static_cast<unsigned char>(s[i + 1]);
+            if ((c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 >= 0x90)) return false;
+        }
+        i += n;
+    }
+    return true;
+}
+
+void MakeUtf8(std::string& s) {
+    if (ValidUtf8(s)) return;
+    std::string out;
+    out.reserve(s.size() * 2);
+    for (char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x80) {
+            out += ch;
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    s = std::move(out);
+}
+
+void MakeNamesUtf8(tinygltf::Model& m) {
+    for (auto& x : m.nodes)
+        MakeUtf8(x.name);
+    for (auto& x : m.meshes)
+        MakeUtf8(x.name);
+    for (auto& x : m.materials)
+        MakeUtf8(x.name);
+    for (auto& x : m.images)
+        MakeUtf8(x.name);
+    for (auto& x : m.animations)
+        MakeUtf8(x.name);
+    for (auto& x : m.skins)
+        MakeUtf8(x.name);
+    MakeUtf8(m.asset.generator);
+}
+
 void FinishScene(TBuilder& b, const std::vector<int>& roots, const std::string& generator) {
     tinygltf::Scene scene;
     scene.nodes = roots;
@@ -379,6 +433,7 @@ void FinishScene(TBuilder& b, const std::vector<int>& roots, const std::string& 
     b.M.defaultScene = 0;
     b.M.asset.generator = generator;
     if (b.M.buffers[0].data.empty()) b.M.buffers.clear();
+    MakeNamesUtf8(b.M);
 }
 
 std::string RangeName(std::uint32_t start, std::uint32_t end) {
@@ -1157,10 +1212,14 @@ bool BuildPlayerGltf(const TMDM& mesh, const TMDX& animation, const TGltfOptions
 }
 
 std::vector<std::uint8_t> GltfToGlb(const tinygltf::Model& model) {
-    tinygltf::TinyGLTF writer;
-    std::ostringstream stream;
-    if (!writer.WriteGltfSceneToStream(&model, stream, false, true)) return {};
-    return StringBytes(stream.str());
+    try {
+        tinygltf::TinyGLTF writer;
+        std::ostringstream stream;
+        if (!writer.WriteGltfSceneToStream(&model, stream, false, true)) return {};
+        return StringBytes(stream.str());
+    } catch (const std::exception&) {
+        return {}; // a name that is not UTF-8 (BuildMD3Gltf and BuildPlayerGltf never make one), memory
+    }
 }
 
 bool SaveGltf(const tinygltf::Model& model, const std::string& fileName, std::string& error) {
@@ -1220,7 +1279,7 @@ bool SaveGltf(const tinygltf::Model& model, const std::string& fileName, std::st
     } catch (const std::bad_alloc&) {
         error = "Not enough memory for the glTF file";
         return false;
-    } catch (const nlohmann::json::exception& e) {
+    } catch (const std::exception& e) {
         error = std::string("The glTF file could not be made: ") + e.what();
         return false;
     }

@@ -434,6 +434,24 @@ TEST_F(GltfExport, RefusalsLeaveThePreviousFile) {
     EXPECT_EQ(ReadBytes(file), (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
+TEST_F(GltfExport, NamesFromModelFilesBecomeUtf8) {
+    // Latin-1 bytes (as old tools wrote them) and UTF-8 as it is.
+    TMD3 md3 = md3test::MakeModel(1, 1, 2);
+    NameToArray("k\xE4"
+                "fer",
+                md3.Header.Surfaces[0].Name);
+    NameToArray("gr\xC3\xBCn", md3.Header.Surfaces[1].Name);
+    NameToArray("tag_\xFF", md3.Header.Tags[0].Name);
+    TGltfResult result;
+    ASSERT_TRUE(ExportMD3ToGltf(md3, {}, Out("names.glb"), result)) << result.Error;
+    ExpectValid(Out("names.glb"));
+    const tinygltf::Model m = ReadGltf(Out("names.glb"));
+    EXPECT_EQ(m.meshes.at(0).name, "k\xC3\xA4"
+                                   "fer");
+    EXPECT_EQ(m.meshes.at(1).name, "gr\xC3\xBCn");
+    EXPECT_GE(NodeNamed(m, "tag_\xC3\xBF"), 0);
+}
+
 TEST_F(GltfExport, TextFormWritesTheBufferBeside) {
     TMD3 md3 = md3test::MakeModel(3, 1, 1);
     TGltfResult result;
