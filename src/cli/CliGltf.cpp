@@ -23,7 +23,8 @@ constexpr const char* Usage =
     "Usage: tarvel-cli gltf MODEL.md3 OUT.glb\n"
     "       tarvel-cli gltf MESH.mdm ANIM.mdx OUT.glb\n"
     "       tarvel-cli gltf MODEL.mds OUT.glb\n"
-    "  options: --game DIR (embed the textures the game folder gives), --frames START END (inclusive),\n"
+    "  options: --game DIR (embed the textures the game folder gives), --skin FILE (with --game: the skin's\n"
+    "           textures), --frames START END (inclusive),\n"
     "           --scale S (glTF units per game unit, default 1), --fps N (MD3 frame rate, default 20)\n"
     "  OUT.gltf writes the text form with OUT.bin beside it.\n";
 
@@ -68,12 +69,14 @@ int Report(bool ok, const std::string& out, const TGltfResult& result, bool skin
 
 int RunGltf(const std::vector<std::string>& args) {
     std::vector<std::string> files;
-    std::string gameDir;
+    std::string gameDir, skinFile;
     TGltfOptions options;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--game" && i + 1 < args.size()) {
             gameDir = args[++i];
+        } else if (a == "--skin" && i + 1 < args.size()) {
+            skinFile = args[++i];
         } else if (a == "--frames" && i + 2 < args.size()) {
             if (!ParseFrameNumber(args[i + 1], options.Start) ||
                 !ParseFrameNumber(args[i + 2], options.End)) {
@@ -104,6 +107,10 @@ int RunGltf(const std::vector<std::string>& args) {
         return 2;
     }
     if (!gameDir.empty() && gameDir.back() != '/') gameDir += '/';
+    if (!skinFile.empty() && gameDir.empty()) {
+        std::cerr << "tarvel-cli: --skin needs --game (skins are resolved through the game folder)\n";
+        return 2;
+    }
     const std::string& out = files.back();
     const std::string inExt = LowerExt(files[0]);
     const std::string outExt = LowerExt(out);
@@ -122,7 +129,8 @@ int RunGltf(const std::vector<std::string>& args) {
         TGameMaterials materials;
         std::string message;
         if (!gameDir.empty()) {
-            SayMaterials(gameDir, materials.Resolve(surfaces, mkMDM, files[0], gameDir, message), message);
+            SayMaterials(gameDir, materials.Resolve(surfaces, mkMDM, files[0], gameDir, message, skinFile),
+                         message);
             options.Materials = materials.Materials;
         }
         return Report(ExportPlayerToGltf(mesh, animation, options, out, result), out, result, true);
@@ -141,7 +149,8 @@ int RunGltf(const std::vector<std::string>& args) {
         TGameMaterials materials;
         std::string message;
         if (!gameDir.empty()) {
-            SayMaterials(gameDir, materials.Resolve(surfaces, mkMDS, files[0], gameDir, message), message);
+            SayMaterials(gameDir, materials.Resolve(surfaces, mkMDS, files[0], gameDir, message, skinFile),
+                         message);
             options.Materials = materials.Materials;
         }
         return Report(ExportPlayerToGltf(mesh, animation, options, out, result), out, result, true);
@@ -155,7 +164,8 @@ int RunGltf(const std::vector<std::string>& args) {
     TGameMaterials materials;
     std::string message;
     if (!gameDir.empty()) {
-        SayMaterials(gameDir, materials.Resolve(surfaces, mkMD3, files[0], gameDir, message), message);
+        SayMaterials(gameDir, materials.Resolve(surfaces, mkMD3, files[0], gameDir, message, skinFile),
+                     message);
         options.Materials = materials.Materials;
     }
     return Report(ExportMD3ToGltf(md3, options, out, result), out, result, false);

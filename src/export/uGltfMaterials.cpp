@@ -130,7 +130,7 @@ TGameMaterials::~TGameMaterials() {
 }
 
 bool TGameMaterials::Resolve(IModelSurfaces& surfaces, TModelKind kind, const std::string& modelFile,
-                             const std::string& gameDir, std::string& message) {
+                             const std::string& gameDir, std::string& message, const std::string& skinFile) {
     Materials = PlainMaterials(surfaces);
     if (WorkDir_.empty()) {
         message = "Cannot create a work folder for the textures";
@@ -150,6 +150,10 @@ bool TGameMaterials::Resolve(IModelSurfaces& surfaces, TModelKind kind, const st
     ctx.ModelDir = ExtractFilePath(modelFile);
     ctx.ModelFileFolder = ExtractFilePath(modelFile);
     try {
+        if (!skinFile.empty() && !ctx.Skin.LoadSkin(skinFile)) {
+            message = "Cannot read the skin " + skinFile;
+            return false;
+        }
         if (!SetGameFolder(ctx, gameDir)) {
             message = "Not a game folder (no etmain/pak0.pk3): " + gameDir;
             return false;

@@ -42,10 +42,11 @@ class TGameMaterials {
     // One per surface; plain ones until Resolve found better.
     std::vector<TGltfMaterial> Materials;
 
-    // False with message when the folder is no game folder (no etmain/pak0.pk3) or the search fails; the
+    // With a skin file, its names replace the surfaces' own as in the view. False with message when the
+    // folder is no game folder (no etmain/pak0.pk3), the skin cannot be read or the search fails; the
     // materials are then plain.
     bool Resolve(IModelSurfaces& surfaces, TModelKind kind, const std::string& modelFile,
-                 const std::string& gameDir, std::string& message);
+                 const std::string& gameDir, std::string& message, const std::string& skinFile = {});
 
   private:
     std::string WorkDir_;

@@ -68,6 +68,7 @@ TEST(CliGltf, RefusalsWriteNothing) {
         {md3 + " --scale 0 " + Q(out), 2, "--scale needs a positive number"},
         {md3 + " --frames 0 x " + Q(out), 2, "Usage: tarvel-cli gltf"},
         {md3 + " --frames 0 5 " + Q(out), 1, "Frames 0 to 5 are outside the model's frames 0 to 0"},
+        {md3 + " --skin " + Q(Fixture("skin/x.skin")) + " " + Q(out), 2, "--skin needs --game"},
         {Q(Fixture("mdm/skeleton.mdm")) + " " + md3 + " " + Q(out), 1, "not"},
     };
     for (const TCase& c : cases) {

@@ -532,6 +532,43 @@ TEST_F(GltfExport, RealPlayerModelsStayCloseToThePosing) {
     }
 }
 
+TEST_F(GltfExport, RealPlayerModelWithItsSkinAndAnimationList) {
+    const std::string demo = std::string(TARVEL_BIN_DIR) + "/../demo/";
+    if (ExtraFixturesDir().empty()) GTEST_SKIP() << "TARVEL_EXTRA_FIXTURES is not set";
+    if (!fs::exists(demo + "etmain/pak0.pk3")) GTEST_SKIP() << "demo game folder not built";
+    // The skin names the surfaces' pictures; only the body's is beside the mesh.
+    const std::string dir = ExtraFixturesDir() + "/mdm/";
+    TMDM mesh;
+    TMDX animation;
+    TANINC list;
+    ASSERT_TRUE(mesh.LoadFromFile(dir + "ef_temperate_axis_soldier/body.mdm"));
+    ASSERT_TRUE(animation.LoadFromFile(dir + "human_anims/akimbo.mdx"));
+    ASSERT_TRUE(list.LoadFromFile(dir + "human_anims/akimbo.aninc"));
+    TMDMSurfaces surfaces(mesh);
+    TGameMaterials materials;
+    std::string message;
+    ASSERT_TRUE(materials.Resolve(surfaces, mkMDM, dir + "ef_temperate_axis_soldier/body.mdm", demo, message,
+                                  dir + "ef_temperate_axis_soldier/body_soldier.skin"))
+        << message;
+    TGltfOptions options;
+    options.Materials = materials.Materials;
+    options.Animations = list.Frames;
+    TGltfResult result;
+    const double worst = CheckPlayerExport(mesh, animation, options, Out("soldier.glb"), result);
+    EXPECT_EQ(result.Animations, 5u);
+    EXPECT_EQ(result.Textures, 1u);
+    EXPECT_LE(worst, result.MaxSkinDistance + 1e-4);
+    const tinygltf::Model m = ReadGltf(Out("soldier.glb"));
+    ASSERT_EQ(m.images.size(), 1u);
+    EXPECT_EQ(m.images[0].mimeType, "image/jpeg");
+    EXPECT_EQ(m.images[0].name, "body_soldier");
+    std::vector<std::string> names;
+    for (const tinygltf::Animation& a : m.animations)
+        names.push_back(a.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"firing_akimbo", "firing_akimbo2", "raise_akimbo",
+                                               "stand_akimbo", "reload_akimbo"}));
+}
+
 TEST_F(GltfExport, MDSThroughItsConversion) {
     TMDS mds;
     ASSERT_TRUE(mds.LoadFromFile(Fixture("mdm/skeleton.mds")));
