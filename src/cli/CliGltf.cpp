@@ -25,7 +25,8 @@ constexpr const char* Usage =
     "       tarvel-cli gltf MODEL.mds OUT.glb\n"
     "  options: --game DIR (embed the textures the game folder gives), --skin FILE (with --game: the skin's\n"
     "           textures), --frames START END (inclusive),\n"
-    "           --scale S (glTF units per game unit, default 1), --fps N (MD3 frame rate, default 20)\n"
+    "           --scale S (glTF units per game unit, default 1), --fps N (frames per second of an MD3, a\n"
+    "           frame range and animation entries without a rate; default 20)\n"
     "  OUT.gltf writes the text form with OUT.bin beside it.\n";
 
 std::string LowerExt(const std::string& path) {
@@ -113,8 +114,7 @@ int RunGltf(const std::vector<std::string>& args) {
     }
     const std::string& out = files.back();
     const std::string inExt = LowerExt(files[0]);
-    const std::string outExt = LowerExt(out);
-    if (outExt != ".glb" && outExt != ".gltf") {
+    if (GltfFormatOf(out) == TGltfFormat::None) {
         std::cerr << "tarvel-cli: the output must be a .glb or .gltf file\n";
         return 2;
     }
@@ -173,7 +173,7 @@ int RunGltf(const std::vector<std::string>& args) {
 
 const bool registered = RegisterCliCommand({"gltf",
                                             "gltf MODEL.md3|MESH.mdm ANIM.mdx|MODEL.mds OUT.glb  as glTF 2.0 "
-                                            "(--game DIR, --frames S E, --scale S, --fps N)",
+                                            "(--game DIR, --skin FILE, --frames S E, --scale S, --fps N)",
                                             RunGltf});
 
 } // namespace

@@ -19,9 +19,23 @@ namespace tarvel {
 
 namespace {
 
-// The most an export may hold in memory (and the largest .glb it writes).
+// The largest buffer an export makes and the largest file it writes; the estimate checked before anything is
+// made counts the data, the work arrays and, per accessor and animation channel, their records.
 constexpr std::uint64_t MaxGltfBytes = std::uint64_t{256} << 20;
+constexpr std::uint64_t AccessorCost = 2048;
+constexpr std::uint64_t ChannelCost = 512;
 constexpr const char* TooLargeText = "The glTF file would be larger than 256 MiB";
+constexpr const char* NonFiniteText = "The model holds values that are not finite numbers (NaN or infinity)";
+
+float FiniteOrZero(float v) {
+    return std::isfinite(v) ? v : 0.0f;
+}
+
+std::string FramesOutsideText(std::uint32_t start, std::uint32_t end, const char* what,
+                              std::uint32_t frames) {
+    return "Frames " + std::to_string(start) + " to " + std::to_string(end) + " are outside the " + what +
+           "'s frames 0 to " + std::to_string(frames - 1);
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 // Axes: game (z up) to glTF (y up).
@@ -69,12 +83,6 @@ TNodeTRS ToNodeTRS(const TVec3& translation, const TMat3& linear, double scale) 
     return n;
 }
 
-void SetNodeTRS(tinygltf::Node& node, const TNodeTRS& trs) {
-    node.translation = {trs.T[0], trs.T[1], trs.T[2]};
-    node.rotation = {trs.R[0], trs.R[1], trs.R[2], trs.R[3]};
-    if (trs.S[0] != 1.0f || trs.S[1] != 1.0f || trs.S[2] != 1.0f) node.scale = {trs.S[0], trs.S[1], trs.S[2]};
-}
-
 // The affine map of stored node values (as a viewer evaluates them), in double.
 TRigid NodeMatrix(const TNodeTRS& n, TMat3* withScale = nullptr) {
     TRigid r;
@@ -104,9 +112,17 @@ class TBuilder {
     }
 
     tinygltf::Model& M;
+    // A value that is not a finite number was met (and written as 0): the document must not be used.
+    bool NonFinite = false;
+    // The buffer would pass MaxGltfBytes (what passed it was left out): the document must not be used.
+    bool TooLarge = false;
 
     int AddView(const void* data, std::size_t bytes, int target, std::size_t stride = 0) {
         std::vector<unsigned char>& buf = M.buffers[0].data;
+        if (buf.size() + bytes + 4 > MaxGltfBytes) {
+            TooLarge = true;
+            bytes = 0;
+        }
         while (buf.size() % 4 != 0)
             buf.push_back(0);
         tinygltf::BufferView view;
@@ -122,8 +138,13 @@ class TBuilder {
     }
 
     // Floats in groups of components (1 scalar, 2, 3, 4 vectors, 16 matrices).
-    int AddFloats(const std::vector<float>& values, int components, int target, bool bounds) {
+    int AddFloats(std::vector<float> values, int components, int target, bool bounds) {
         const std::size_t count = values.size() / static_cast<std::size_t>(components);
+        for (float& v : values)
+            if (!std::isfinite(v)) {
+                NonFinite = true;
+                v = 0.0f;
+            }
         tinygltf::Accessor a;
         a.bufferView = AddView(values.data(), values.size() * sizeof(float), target);
         a.componentType = TINYGLTF_COMPONENT_TYPE_FLOAT;
@@ -180,6 +201,20 @@ class TBuilder {
         return static_cast<int>(M.accessors.size() - 1);
     }
 
+    void SetNodeTRS(int index, const TNodeTRS& trs) {
+        for (float v : trs.T)
+            NonFinite = NonFinite || !std::isfinite(v);
+        for (float v : trs.R)
+            NonFinite = NonFinite || !std::isfinite(v);
+        for (float v : trs.S)
+            NonFinite = NonFinite || !std::isfinite(v);
+        tinygltf::Node& node = M.nodes[static_cast<std::size_t>(index)];
+        node.translation = {trs.T[0], trs.T[1], trs.T[2]};
+        node.rotation = {trs.R[0], trs.R[1], trs.R[2], trs.R[3]};
+        if (trs.S[0] != 1.0f || trs.S[1] != 1.0f || trs.S[2] != 1.0f)
+            node.scale = {trs.S[0], trs.S[1], trs.S[2]};
+    }
+
     int AddNode(const std::string& name) {
         tinygltf::Node n;
         n.name = name;
@@ -202,10 +237,13 @@ class TBuilder {
         anim.channels.push_back(c);
     }
 
+    // Key times k / fps; they must rise strictly, so a rate whose keys fall together counts as not finite.
     int AddTimes(std::uint32_t keys, double fps) {
         std::vector<float> times(keys);
-        for (std::uint32_t k = 0; k < keys; ++k)
+        for (std::uint32_t k = 0; k < keys; ++k) {
             times[k] = static_cast<float>(static_cast<double>(k) / fps);
+            if (k > 0 && !(times[k] > times[k - 1])) NonFinite = true;
+        }
         return AddFloats(times, 1, 0, true);
     }
 };
@@ -426,7 +464,9 @@ void MakeNamesUtf8(tinygltf::Model& m) {
     MakeUtf8(m.asset.generator);
 }
 
-void FinishScene(TBuilder& b, const std::vector<int>& roots, const std::string& generator) {
+// Completes the document; false (with the reason) when it met a value that is not finite or grew too large.
+bool FinishScene(TBuilder& b, const std::vector<int>& roots, const std::string& generator,
+                 TGltfResult& result) {
     tinygltf::Scene scene;
     scene.nodes = roots;
     b.M.scenes.push_back(scene);
@@ -434,6 +474,9 @@ void FinishScene(TBuilder& b, const std::vector<int>& roots, const std::string& 
     b.M.asset.generator = generator;
     if (b.M.buffers[0].data.empty()) b.M.buffers.clear();
     MakeNamesUtf8(b.M);
+    if (b.NonFinite) result.Error = NonFiniteText;
+    if (b.TooLarge) result.Error = TooLargeText;
+    return !b.NonFinite && !b.TooLarge;
 }
 
 std::string RangeName(std::uint32_t start, std::uint32_t end) {
@@ -470,20 +513,21 @@ bool BuildMD3(const TMD3& model, const TGltfOptions& options, tinygltf::Model& o
         start = options.Start;
         end = options.End;
         if (start > end || end >= frameCount) {
-            result.Error = "Frames " + std::to_string(start) + " to " + std::to_string(end) +
-                           " are outside the model's frames 0 to " + std::to_string(frameCount - 1);
+            result.Error = FramesOutsideText(start, end, "model", frameCount);
             return false;
         }
     }
     const std::uint32_t keys = end - start + 1;
     const double scale = options.Scale;
-    // The buffer's size before anything is made: morph targets grow with frames times vertices, the frame
-    // weights with the square of the frames.
-    std::uint64_t bytes = static_cast<std::uint64_t>(keys) * keys * 4;
+    // The size before anything is made: morph targets grow with frames times vertices, the frame weights with
+    // the square of the frames; every surface has two accessors per frame, every tag three channels.
+    const auto tags = static_cast<std::uint64_t>(std::max(0, h.NumTags));
+    std::uint64_t bytes =
+        static_cast<std::uint64_t>(keys) * keys * 4 + tags * keys * 40 + tags * 3 * ChannelCost;
     for (const TSurface& s : h.Surfaces)
         bytes += static_cast<std::uint64_t>(std::max(0, s.NumVerts)) * (32 + std::uint64_t{keys} * 24) +
-                 static_cast<std::uint64_t>(std::max(0, s.NumTriangles)) * 12;
-    bytes += static_cast<std::uint64_t>(std::max(0, h.NumTags)) * keys * 40;
+                 static_cast<std::uint64_t>(std::max(0, s.NumTriangles)) * 12 +
+                 (4 + 2 * std::uint64_t{keys}) * AccessorCost + ChannelCost;
     if (bytes > MaxGltfBytes) {
         result.Error = TooLargeText;
         return false;
@@ -518,8 +562,8 @@ bool BuildMD3(const TMD3& model, const TGltfOptions& options, tinygltf::Model& o
             baseNrm[i] = ToYUp(MD3Normal(base[i]));
             Push3(positions, basePos[i]);
             Push3(normals, baseNrm[i]);
-            uv.push_back(s.TexCoords[i].S);
-            uv.push_back(1.0f - s.TexCoords[i].T); // the reader turned t over for drawing
+            uv.push_back(FiniteOrZero(s.TexCoords[i].S));
+            uv.push_back(FiniteOrZero(1.0f - s.TexCoords[i].T)); // the reader turned t over for drawing
         }
         tinygltf::Primitive prim;
         prim.mode = TINYGLTF_MODE_TRIANGLES;
@@ -586,7 +630,7 @@ bool BuildMD3(const TMD3& model, const TGltfOptions& options, tinygltf::Model& o
             std::copy(tr.begin(), tr.begin() + 3, first.T);
             std::copy(rot.begin(), rot.begin() + 4, first.R);
             std::copy(sc.begin(), sc.begin() + 3, first.S);
-            SetNodeTRS(b.M.nodes[static_cast<std::size_t>(node)], first);
+            b.SetNodeTRS(node, first);
             if (keys > 1) {
                 TBuilder::AddChannel(anim, node, "translation", times, b.AddFloats(tr, 3, 0, false));
                 TBuilder::AddChannel(anim, node, "rotation", times, b.AddFloats(rot, 4, 0, false));
@@ -605,8 +649,7 @@ bool BuildMD3(const TMD3& model, const TGltfOptions& options, tinygltf::Model& o
         result.Animations = 1;
     }
     result.Frames = keys;
-    FinishScene(b, roots, options.Generator);
-    return true;
+    return FinishScene(b, roots, options.Generator, result);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -623,8 +666,7 @@ std::vector<TClip> PlayerClips(const TGltfOptions& options, std::uint32_t frameC
     std::vector<TClip> clips;
     if (options.FramesGiven) {
         if (options.Start > options.End || options.End >= frameCount) {
-            error = "Frames " + std::to_string(options.Start) + " to " + std::to_string(options.End) +
-                    " are outside the animation's frames 0 to " + std::to_string(frameCount - 1);
+            error = FramesOutsideText(options.Start, options.End, "animation", frameCount);
             return {};
         }
         clips.push_back({RangeName(options.Start, options.End), options.Start,
@@ -659,6 +701,8 @@ std::vector<TNodeTRS> JointTRS(const TMDX& animation, const std::vector<TRigid>&
                                  ? placements[b]
                                  : placements[static_cast<std::size_t>(parent)].Inverse() * placements[b];
         out[b] = ToNodeTRS(local.T, local.R, scale);
+        // A bone only turns and moves: no scale, not even the rounding of its rotation's columns.
+        std::fill(std::begin(out[b].S), std::end(out[b].S), 1.0f);
     }
     return out;
 }
@@ -680,72 +724,111 @@ TRigid PlacementToYUp(const TRigid& r, double scale) {
 }
 
 // A vertex with more than four bones: which four it keeps is chosen by how well they reproduce the posing.
+// Bones of a vertex with their weights: (weight, bone), strongest first.
+using TBoneSet = std::vector<std::pair<double, std::uint32_t>>;
+
+// A vertex with more than four bones: which four it keeps is chosen by how well they reproduce the posing.
 struct TWideVertex {
     std::size_t Skinned = 0; // index into the skinned surfaces
     std::size_t Vertex = 0;
-    std::vector<std::pair<double, std::uint32_t>> Bones; // weight, bone; strongest first
+    TBoneSet Bones;
 };
 
 struct TSkinnedSurface {
     std::size_t Surface = 0;
-    std::vector<float> Positions;      // rest positions as stored
-    std::vector<std::uint16_t> Joints; // 4 per vertex
-    std::vector<float> Weights;        // 4 per vertex
+    std::vector<std::uint32_t> Indices; // wound for glTF
+    std::vector<float> Positions;       // bind positions as stored
+    std::vector<std::uint16_t> Joints;  // 4 per vertex
+    std::vector<float> Weights;         // 4 per vertex
 };
 
-// The bind position whose skinned positions under the given weights come closest (least squares) to the
-// targets, one per frame, and the largest distance left. False when the frames do not determine it.
-bool FitBindPosition(const std::vector<std::pair<double, std::uint32_t>>& weights,
-                     const std::vector<const std::vector<TRigid>*>& frames, const std::vector<TVec3>& targets,
-                     TVec3& x, double& largest) {
-    TMat3 a;
-    TVec3 rhs;
-    std::vector<TMat3> ls(frames.size());
-    std::vector<TVec3> cs(frames.size());
-    for (std::size_t f = 0; f < frames.size(); ++f) {
-        TMat3& l = ls[f];
-        l = TMat3{};
-        for (const auto& [w, bone] : weights) {
-            const TRigid& m = (*frames[f])[bone];
-            for (std::size_t r = 0; r < 3; ++r)
-                for (std::size_t c = 0; c < 3; ++c)
-                    l.M[r][c] += w * m.R.M[r][c];
-            cs[f] = cs[f] + w * m.T;
-        }
-        const TMat3 lt = l.Transposed();
-        const TMat3 ltl = lt * l;
+// Under a frame's skinning matrices the skinned position of bind position x is L x + C.
+struct TSkinLinear {
+    TMat3 L;
+    TVec3 C;
+
+    void Add(double weight, const TRigid& m) {
         for (std::size_t r = 0; r < 3; ++r)
             for (std::size_t c = 0; c < 3; ++c)
-                a.M[r][c] += ltl.M[r][c];
-        rhs = rhs + lt * (targets[f] - cs[f]);
+                L.M[r][c] += weight * m.R.M[r][c];
+        C = C + weight * m.T;
     }
-    const double det = a.Determinant();
-    if (!(std::fabs(det) > 1e-12)) return false;
-    const auto solve = [&](std::size_t col) {
-        TMat3 m = a;
-        m.M[0][col] = rhs.X;
-        m.M[1][col] = rhs.Y;
-        m.M[2][col] = rhs.Z;
-        return m.Determinant() / det;
-    };
-    x = {solve(0), solve(1), solve(2)};
+    TVec3 Apply(const TVec3& x) const { return L * x + C; }
+};
+
+TSkinLinear SkinLinear(const std::vector<TRigid>& matrices, const TSkinnedSurface& ss, std::size_t v) {
+    TSkinLinear s{TMat3{}, {}};
+    for (std::size_t k = 0; k < 4; ++k) {
+        const float w = ss.Weights[4 * v + k];
+        if (w != 0.0f) s.Add(static_cast<double>(w), matrices[ss.Joints[4 * v + k]]);
+    }
+    return s;
+}
+
+TSkinLinear SkinLinear(const std::vector<TRigid>& matrices, const TBoneSet& bones) {
+    TSkinLinear s{TMat3{}, {}};
+    for (const auto& [w, bone] : bones)
+        s.Add(w, matrices[bone]);
+    return s;
+}
+
+// Least squares over frames for a bind position: the sum of |L x + C - target|^2.
+class TBindFit {
+  public:
+    void Add(const TSkinLinear& s, const TVec3& target) {
+        const TMat3 lt = s.L.Transposed();
+        const TMat3 ltl = lt * s.L;
+        for (std::size_t r = 0; r < 3; ++r)
+            for (std::size_t c = 0; c < 3; ++c)
+                A_.M[r][c] += ltl.M[r][c];
+        B_ = B_ + lt * (target - s.C);
+    }
+    // False when the frames do not determine the point (its bones never turn it apart).
+    bool Solve(TVec3& x) const {
+        const double size = (A_.M[0][0] + A_.M[1][1] + A_.M[2][2]) / 3.0;
+        const double det = A_.Determinant();
+        if (!(size > 0.0) || !(std::fabs(det) > 1e-9 * size * size * size)) return false;
+        // Cramer's rule.
+        const auto column = [&](std::size_t col) {
+            TMat3 m = A_;
+            m.M[0][col] = B_.X;
+            m.M[1][col] = B_.Y;
+            m.M[2][col] = B_.Z;
+            return m.Determinant() / det;
+        };
+        x = {column(0), column(1), column(2)};
+        return std::isfinite(x.X) && std::isfinite(x.Y) && std::isfinite(x.Z);
+    }
+
+  private:
+    TMat3 A_;
+    TVec3 B_;
+};
+
+// The bind position whose skinned positions under the given bones come closest to the targets (one per frame)
+// and the largest distance left. False when the frames do not determine it.
+bool FitBindPosition(const TBoneSet& bones, const std::vector<const std::vector<TRigid>*>& frames,
+                     const std::vector<TVec3>& targets, TVec3& x, double& largest) {
+    TBindFit fit;
+    for (std::size_t f = 0; f < frames.size(); ++f)
+        fit.Add(SkinLinear(*frames[f], bones), targets[f]);
+    if (!fit.Solve(x)) return false;
     largest = 0.0;
     for (std::size_t f = 0; f < frames.size(); ++f)
-        largest = std::max(largest, Length(ls[f] * x + cs[f] - targets[f]));
+        largest = std::max(largest, Length(SkinLinear(*frames[f], bones).Apply(x) - targets[f]));
     return std::isfinite(largest);
 }
 
 // Four weights (at least zero, adding up to one) and a bind position that together come closest to the
 // targets: weights and position fitted in turn, kept only while the largest distance shrinks.
-void RefitWeights(std::vector<std::pair<double, std::uint32_t>>& four,
-                  const std::vector<const std::vector<TRigid>*>& frames, const std::vector<TVec3>& targets,
-                  double& largest) {
+void RefitWeights(TBoneSet& four, const std::vector<const std::vector<TRigid>*>& frames,
+                  const std::vector<TVec3>& targets) {
     TVec3 x;
     double current = 0.0;
     if (!FitBindPosition(four, frames, targets, x, current)) return;
     for (int round = 0; round < 20; ++round) {
         // Weights for this bind position: minimise the sum over frames of |sum_k w_k p_k - t|^2 with the
-        // weights adding up to one (a Lagrange multiplier: a 5 x 5 system).
+        // weights adding up to one (a Lagrange multiplier: a 5 x 5 system, Gauss-Jordan).
         double g[5][6] = {};
         for (std::size_t f = 0; f < frames.size(); ++f) {
             TVec3 p[4];
@@ -762,15 +845,11 @@ void RefitWeights(std::vector<std::pair<double, std::uint32_t>>& four,
             g[4][i] = 1.0;
         }
         g[4][5] = 1.0;
-        bool solved = true;
-        for (std::size_t c = 0; c < 5 && solved; ++c) {
+        for (std::size_t c = 0; c < 5; ++c) {
             std::size_t pivot = c;
             for (std::size_t r = c + 1; r < 5; ++r)
                 if (std::fabs(g[r][c]) > std::fabs(g[pivot][c])) pivot = r;
-            if (!(std::fabs(g[pivot][c]) > 1e-12)) {
-                solved = false;
-                break;
-            }
+            if (!(std::fabs(g[pivot][c]) > 1e-12)) return;
             for (std::size_t k = 0; k < 6; ++k)
                 std::swap(g[c][k], g[pivot][k]);
             for (std::size_t r = 0; r < 5; ++r) {
@@ -780,8 +859,7 @@ void RefitWeights(std::vector<std::pair<double, std::uint32_t>>& four,
                     g[r][k] -= factor * g[c][k];
             }
         }
-        if (!solved) return;
-        std::vector<std::pair<double, std::uint32_t>> next = four;
+        TBoneSet next = four;
         double sum = 0.0;
         for (std::size_t k = 0; k < 4; ++k) {
             next[k].first = std::max(0.0, g[k][5] / g[k][k]);
@@ -795,19 +873,33 @@ void RefitWeights(std::vector<std::pair<double, std::uint32_t>>& four,
         if (!FitBindPosition(next, frames, targets, nx, fitted) || !(fitted < current - 1e-6)) return;
         four = next;
         x = nx;
-        current = largest = fitted;
+        current = fitted;
     }
 }
 
-// For every vertex with more than four bones, the four (renormalised) whose skinning comes closest to the
-// posing over the exported frames; the four strongest unless another four do better.
+// The frames a search looks at: all of them up to limit, else limit of them spread evenly.
+std::vector<std::uint32_t> SampleFrames(const std::vector<std::uint32_t>& frames, std::size_t limit) {
+    if (frames.size() <= limit) return frames;
+    std::vector<std::uint32_t> out;
+    for (std::size_t i = 0; i < limit; ++i)
+        out.push_back(frames[i * (frames.size() - 1) / (limit - 1)]);
+    return out;
+}
+
+constexpr std::size_t WideSearchFrames = 256; // frames the bone choice of a wide vertex looks at
+constexpr std::size_t WideSearchBones = 6;    // its strongest bones among which four are chosen
+
+// For every vertex with more than four bones, the four of its six strongest bones, and their weights, whose
+// skinning comes closest to the posing (over at most WideSearchFrames of the exported frames); the four
+// strongest, renormalised, unless others do better. Weights that end at zero leave their joint at 0.
 void ChooseFourBones(TMDM& mesh, const TMDX& animation, const std::vector<std::uint32_t>& usedFrames,
                      const std::vector<std::vector<TRigid>>& skinMatrices, double scale,
                      std::vector<TSkinnedSurface>& skinned, const std::vector<TWideVertex>& wide) {
     if (wide.empty()) return;
+    const std::vector<std::uint32_t> sample = SampleFrames(usedFrames, WideSearchFrames);
     std::vector<std::vector<TVec3>> targets(wide.size());
     std::vector<const std::vector<TRigid>*> frames;
-    for (std::uint32_t f : usedFrames) {
+    for (std::uint32_t f : sample) {
         frames.push_back(&skinMatrices[f]);
         std::size_t posed = skinned.size();
         for (std::size_t w = 0; w < wide.size(); ++w) {
@@ -821,17 +913,16 @@ void ChooseFourBones(TMDM& mesh, const TMDX& animation, const std::vector<std::u
         }
     }
     for (std::size_t w = 0; w < wide.size(); ++w) {
-        const auto& bones = wide[w].Bones;
-        const std::size_t n = std::min<std::size_t>(bones.size(), 12);
+        const TBoneSet& bones = wide[w].Bones;
+        const std::size_t n = std::min(bones.size(), WideSearchBones);
         double best = 0.0;
-        std::vector<std::pair<double, std::uint32_t>> chosen;
+        TBoneSet chosen;
         // Subsets as index quadruples in lexicographic order: the four strongest come first and win ties.
         for (std::size_t i0 = 0; i0 < n; ++i0)
             for (std::size_t i1 = i0 + 1; i1 < n; ++i1)
                 for (std::size_t i2 = i1 + 1; i2 < n; ++i2)
                     for (std::size_t i3 = i2 + 1; i3 < n; ++i3) {
-                        std::vector<std::pair<double, std::uint32_t>> four = {bones[i0], bones[i1], bones[i2],
-                                                                              bones[i3]};
+                        TBoneSet four = {bones[i0], bones[i1], bones[i2], bones[i3]};
                         double sum = 0.0;
                         for (const auto& p : four)
                             sum += p.first;
@@ -846,13 +937,64 @@ void ChooseFourBones(TMDM& mesh, const TMDX& animation, const std::vector<std::u
                         }
                     }
         if (chosen.empty()) continue;
-        RefitWeights(chosen, frames, targets[w], best);
+        RefitWeights(chosen, frames, targets[w]);
+        std::stable_sort(chosen.begin(), chosen.end(),
+                         [](const auto& x, const auto& y) { return x.first > y.first; });
         TSkinnedSurface& ss = skinned[wide[w].Skinned];
         for (std::size_t k = 0; k < 4; ++k) {
-            ss.Joints[4 * wide[w].Vertex + k] = static_cast<std::uint16_t>(chosen[k].second);
-            ss.Weights[4 * wide[w].Vertex + k] = static_cast<float>(chosen[k].first);
+            const bool used = chosen[k].first > 0.0;
+            ss.Joints[4 * wide[w].Vertex + k] = used ? static_cast<std::uint16_t>(chosen[k].second) : 0;
+            ss.Weights[4 * wide[w].Vertex + k] = used ? static_cast<float>(chosen[k].first) : 0.0f;
         }
     }
+}
+
+// A vertex's bones as glTF keeps them: weights on one bone added up, the four strongest renormalised (a
+// vertex without a usable weight is held by the first bone). More than four go to wide for ChooseFourBones.
+void AddVertexWeights(const TMDMVertex& vertex, std::size_t boneCount, std::size_t skinnedIndex,
+                      std::size_t v, TSkinnedSurface& ss, std::vector<TWideVertex>& wide) {
+    TBoneSet perBone;
+    for (const TBoneWeight& bw : ValidWeights(vertex, boneCount)) {
+        auto it = std::find_if(perBone.begin(), perBone.end(),
+                               [&bw](const auto& p) { return p.second == bw.Bone; });
+        if (it == perBone.end())
+            perBone.push_back({bw.Weight, bw.Bone});
+        else
+            it->first += bw.Weight;
+    }
+    std::erase_if(perBone, [](const auto& p) { return !(p.first > 0.0) || !std::isfinite(p.first); });
+    std::stable_sort(perBone.begin(), perBone.end(),
+                     [](const auto& x, const auto& y) { return x.first > y.first; });
+    if (perBone.size() > 4) {
+        wide.push_back({skinnedIndex, v, perBone});
+        perBone.resize(4);
+    }
+    if (perBone.empty()) perBone.push_back({1.0, 0});
+    double sum = 0.0;
+    for (const auto& p : perBone)
+        sum += p.first;
+    for (std::size_t k = 0; k < 4; ++k) {
+        const bool used = k < perBone.size();
+        ss.Joints.push_back(used ? static_cast<std::uint16_t>(perBone[k].second) : 0);
+        ss.Weights.push_back(used ? static_cast<float>(perBone[k].first / sum) : 0.0f);
+    }
+}
+
+// Column-major 4 x 4 of a rigid placement, and the placement those floats hold.
+void StoreMatrix(const TRigid& r, std::vector<float>& out, TRigid& stored) {
+    float m[16] = {};
+    for (std::size_t c = 0; c < 3; ++c)
+        for (std::size_t row = 0; row < 3; ++row)
+            m[c * 4 + row] = static_cast<float>(r.R.M[row][c]);
+    m[12] = static_cast<float>(r.T.X);
+    m[13] = static_cast<float>(r.T.Y);
+    m[14] = static_cast<float>(r.T.Z);
+    m[15] = 1.0f;
+    out.insert(out.end(), m, m + 16);
+    for (std::size_t c = 0; c < 3; ++c)
+        for (std::size_t row = 0; row < 3; ++row)
+            stored.R.M[row][c] = static_cast<double>(m[c * 4 + row]);
+    stored.T = {m[12], m[13], m[14]};
 }
 
 bool BuildPlayer(const TMDM& sourceMesh, const TMDX& animation, const TGltfOptions& options,
@@ -884,14 +1026,23 @@ bool BuildPlayer(const TMDM& sourceMesh, const TMDX& animation, const TGltfOptio
     for (std::uint32_t f = 0; f < frameCount; ++f)
         if (inClip[f]) usedFrames.push_back(f);
     // What the work holds before anything is made: per frame and bone the placement, skinning matrix and node
-    // values; per key and bone the animation values; per vertex its attributes and equations.
-    std::uint64_t vertices = 0, triangles = 0;
+    // values; per key and bone the animation values; per vertex its attributes and equations, for a vertex of
+    // more than four weights its posed positions over the frames its bone choice looks at; per accessor and
+    // channel their records.
+    std::uint64_t vertices = 0, triangles = 0, wideVertices = 0;
     for (const TMDMSurface& s : sourceMesh.Surfaces) {
         vertices += s.Vertices.size();
         triangles += s.Triangles.size();
+        for (const TMDMVertex& v : s.Vertices)
+            wideVertices += v.Weights.size() > 4 ? 1u : 0u;
     }
-    const std::uint64_t bytes = usedFrames.size() * boneCount * 240 + keys * boneCount * 28 + vertices * 200 +
-                                triangles * 12 + boneCount * 64;
+    const std::uint64_t accessors = clips.size() * (1 + 2 * boneCount) + sourceMesh.Surfaces.size() * 6 + 1;
+    const std::uint64_t channels = clips.size() * boneCount * 2;
+    const std::uint64_t bytes =
+        usedFrames.size() * boneCount * 240 + keys * boneCount * 28 + vertices * 200 + triangles * 12 +
+        boneCount * 64 + sourceMesh.Tags.size() * 256 +
+        wideVertices * std::min<std::uint64_t>(usedFrames.size(), WideSearchFrames) * 24 +
+        accessors * AccessorCost + channels * ChannelCost;
     if (bytes > MaxGltfBytes) {
         result.Error = TooLargeText;
         return false;
@@ -909,19 +1060,16 @@ bool BuildPlayer(const TMDM& sourceMesh, const TMDX& animation, const TGltfOptio
     TMaterials materials(b, result);
     std::vector<int> roots;
 
-    // The skeleton: one node holding the root bones, then one node per bone (node index = 1 + bone index).
+    // The skeleton: one node holding the root bones, then one node per bone.
     std::string skeletonName = ArrayToName(animation.Header.Name);
     if (skeletonName.empty()) skeletonName = "skeleton";
     const int skeleton = b.AddNode(skeletonName);
     roots.push_back(skeleton);
-    std::vector<TRigid> restYUp(boneCount);
-    for (std::size_t i = 0; i < boneCount; ++i)
-        restYUp[i] = PlacementToYUp(rest.Bones[i], scale);
     const std::vector<TNodeTRS> restTRS = JointTRS(animation, rest.Bones, scale);
     std::vector<int> jointNodes(boneCount);
     for (std::size_t i = 0; i < boneCount; ++i) {
         jointNodes[i] = b.AddNode(ArrayToName(animation.Bones[i].Name));
-        SetNodeTRS(b.M.nodes[static_cast<std::size_t>(jointNodes[i])], restTRS[i]);
+        b.SetNodeTRS(jointNodes[i], restTRS[i]);
         const int parent = TreeParent(animation, i);
         const int parentNode = parent < 0 ? skeleton : jointNodes[static_cast<std::size_t>(parent)];
         b.M.nodes[static_cast<std::size_t>(parentNode)].children.push_back(jointNodes[i]);
@@ -933,13 +1081,13 @@ bool BuildPlayer(const TMDM& sourceMesh, const TMDX& animation, const TGltfOptio
         const TMat3 axis =
             TMat3::FromColumns(TagAxisInBone(tag.Axis.Rows[0]), TagAxisInBone(tag.Axis.Rows[1]),
                                TagAxisInBone(tag.Axis.Rows[2]));
-        SetNodeTRS(b.M.nodes[static_cast<std::size_t>(node)], ToNodeTRS(ToVec3(tag.Offset), axis, scale));
+        b.SetNodeTRS(node, ToNodeTRS(ToVec3(tag.Offset), axis, scale));
         const auto bone = static_cast<std::uint32_t>(tag.BoneIndex);
         const int parentNode = bone < boneCount ? jointNodes[bone] : skeleton;
         b.M.nodes[static_cast<std::size_t>(parentNode)].children.push_back(node);
     }
 
-    // The skin.
+    // The skin: inverse bind matrices of the rest pose.
     tinygltf::Skin skin;
     skin.name = skeletonName;
     skin.skeleton = skeleton;
@@ -947,25 +1095,8 @@ bool BuildPlayer(const TMDM& sourceMesh, const TMDX& animation, const TGltfOptio
     std::vector<float> inverseBind;
     inverseBind.reserve(boneCount * 16);
     std::vector<TRigid> inverseBindStored(boneCount);
-    for (std::size_t i = 0; i < boneCount; ++i) {
-        const TRigid inv = restYUp[i].Inverse();
-        // Column-major 4x4.
-        float m[16] = {};
-        for (int c = 0; c < 3; ++c)
-            for (int r = 0; r < 3; ++r)
-                m[c * 4 + r] =
-                    static_cast<float>(inv.R.M[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]);
-        m[12] = static_cast<float>(inv.T.X);
-        m[13] = static_cast<float>(inv.T.Y);
-        m[14] = static_cast<float>(inv.T.Z);
-        m[15] = 1.0f;
-        inverseBind.insert(inverseBind.end(), m, m + 16);
-        TRigid& stored = inverseBindStored[i];
-        for (int c = 0; c < 3; ++c)
-            for (int r = 0; r < 3; ++r)
-                stored.R.M[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = m[c * 4 + r];
-        stored.T = {m[12], m[13], m[14]};
-    }
+    for (std::size_t i = 0; i < boneCount; ++i)
+        StoreMatrix(PlacementToYUp(rest.Bones[i], scale).Inverse(), inverseBind, inverseBindStored[i]);
     skin.inverseBindMatrices = b.AddFloats(inverseBind, 16, 0, false);
     b.M.skins.push_back(skin);
 
@@ -980,112 +1111,44 @@ bool BuildPlayer(const TMDM& sourceMesh, const TMDX& animation, const TGltfOptio
             skinMatrices[f][i] = globals[i] * inverseBindStored[i];
     }
 
-    // Weights: per bone summed, the four strongest kept and renormalised.
     std::vector<TSkinnedSurface> skinned;
     std::vector<TWideVertex> wide;
     for (std::size_t si = 0; si < mesh.Surfaces.size(); ++si) {
         const TMDMSurface& s = mesh.Surfaces[si];
-        const std::size_t verts = s.Vertices.size();
-        if (verts == 0 || ReversedTriangles(s.Triangles, verts).empty()) {
+        TSkinnedSurface ss;
+        ss.Surface = si;
+        ss.Indices = ReversedTriangles(s.Triangles, s.Vertices.size());
+        if (s.Vertices.empty() || ss.Indices.empty()) {
             ++result.SkippedSurfaces;
             continue;
         }
-        TSkinnedSurface ss;
-        ss.Surface = si;
-        for (std::size_t i = 0; i < verts; ++i) {
-            std::vector<std::pair<double, std::uint32_t>> perBone;
-            for (const TBoneWeight& bw : ValidWeights(s.Vertices[i], boneCount)) {
-                auto it = std::find_if(perBone.begin(), perBone.end(),
-                                       [&bw](const auto& p) { return p.second == bw.Bone; });
-                if (it == perBone.end())
-                    perBone.push_back({bw.Weight, bw.Bone});
-                else
-                    it->first += bw.Weight;
-            }
-            std::erase_if(perBone, [](const auto& p) { return !(p.first > 0.0); });
-            std::stable_sort(perBone.begin(), perBone.end(),
-                             [](const auto& x, const auto& y) { return x.first > y.first; });
-            if (perBone.size() > 4) {
-                wide.push_back({skinned.size(), i, perBone});
-                perBone.resize(4);
-            }
-            if (perBone.empty()) perBone.push_back({1.0, 0}); // no usable weight: held by the first bone
-            double sum = 0.0;
-            for (const auto& p : perBone)
-                sum += p.first;
-            for (std::size_t k = 0; k < 4; ++k) {
-                const bool used = k < perBone.size();
-                ss.Joints.push_back(used ? static_cast<std::uint16_t>(perBone[k].second) : 0);
-                ss.Weights.push_back(used ? static_cast<float>(perBone[k].first / sum) : 0.0f);
-            }
+        for (std::size_t i = 0; i < s.Vertices.size(); ++i) {
+            AddVertexWeights(s.Vertices[i], boneCount, skinned.size(), i, ss, wide);
             Push3(ss.Positions, scale * ToYUp(rest.Positions[si][i]));
         }
         skinned.push_back(std::move(ss));
     }
-
     ChooseFourBones(mesh, animation, usedFrames, skinMatrices, scale, skinned, wide);
 
-    // Bind positions: where the weights agree they are the rest pose's; where a model's weights do not quite
-    // agree, the point whose skinned positions come closest to the posed ones over the exported frames (least
-    // squares: the skinned position is linear in the bind position).
+    // Bind positions: the point whose skinned positions come closest to the posed ones over the exported
+    // frames (least squares: the skinned position is linear in the bind position). Where the weights' offsets
+    // agree that is the rest pose's point; it stays where the frames do not determine one.
     {
-        struct TNormalEquations {
-            double A[3][3] = {};
-            TVec3 B;
-        };
-        std::vector<std::vector<TNormalEquations>> eq(skinned.size());
+        std::vector<std::vector<TBindFit>> fits(skinned.size());
         for (std::size_t k = 0; k < skinned.size(); ++k)
-            eq[k].resize(skinned[k].Positions.size() / 3);
+            fits[k].resize(skinned[k].Positions.size() / 3);
         for (std::uint32_t f : usedFrames) {
             for (std::size_t k = 0; k < skinned.size(); ++k) {
-                const TSkinnedSurface& ss = skinned[k];
-                PoseFrame(mesh, animation, f, static_cast<int>(ss.Surface));
-                for (std::size_t v = 0; v < eq[k].size() && v < mesh.PosedVertices.size(); ++v) {
-                    TMat3 l;
-                    TVec3 c;
-                    for (std::size_t j = 0; j < 4; ++j) {
-                        const double w = static_cast<double>(ss.Weights[4 * v + j]);
-                        if (w == 0.0) continue;
-                        const TRigid& m = skinMatrices[f][ss.Joints[4 * v + j]];
-                        for (std::size_t r = 0; r < 3; ++r)
-                            for (std::size_t cc = 0; cc < 3; ++cc)
-                                l.M[r][cc] += w * m.R.M[r][cc];
-                        c = c + w * m.T;
-                    }
-                    const TVec3 target = scale * ToYUp(GameSpace(mesh.PosedVertices[v])) - c;
-                    TNormalEquations& e = eq[k][v];
-                    for (std::size_t r = 0; r < 3; ++r)
-                        for (std::size_t cc = 0; cc < 3; ++cc)
-                            e.A[r][cc] +=
-                                l.M[0][r] * l.M[0][cc] + l.M[1][r] * l.M[1][cc] + l.M[2][r] * l.M[2][cc];
-                    e.B = e.B + l.Transposed() * target;
-                }
+                PoseFrame(mesh, animation, f, static_cast<int>(skinned[k].Surface));
+                for (std::size_t v = 0; v < fits[k].size() && v < mesh.PosedVertices.size(); ++v)
+                    fits[k][v].Add(SkinLinear(skinMatrices[f], skinned[k], v),
+                                   scale * ToYUp(GameSpace(mesh.PosedVertices[v])));
             }
         }
         for (std::size_t k = 0; k < skinned.size(); ++k) {
-            for (std::size_t v = 0; v < eq[k].size(); ++v) {
-                TMat3 a;
-                for (std::size_t r = 0; r < 3; ++r)
-                    for (std::size_t cc = 0; cc < 3; ++cc)
-                        a.M[r][cc] = eq[k][v].A[r][cc];
-                const double det = a.Determinant();
-                // Well conditioned whenever the vertex's bones keep some rotation in every frame.
-                if (!(std::fabs(det) > 1e-12 * static_cast<double>(usedFrames.size()) *
-                                           static_cast<double>(usedFrames.size()) *
-                                           static_cast<double>(usedFrames.size())))
-                    continue;
-                const TVec3& rhs = eq[k][v].B;
+            for (std::size_t v = 0; v < fits[k].size(); ++v) {
                 TVec3 x;
-                // Cramer's rule.
-                const auto solve = [&](std::size_t col) {
-                    TMat3 m = a;
-                    m.M[0][col] = rhs.X;
-                    m.M[1][col] = rhs.Y;
-                    m.M[2][col] = rhs.Z;
-                    return m.Determinant() / det;
-                };
-                x = {solve(0), solve(1), solve(2)};
-                if (!std::isfinite(x.X) || !std::isfinite(x.Y) || !std::isfinite(x.Z)) continue;
+                if (!fits[k][v].Solve(x)) continue;
                 skinned[k].Positions[3 * v] = static_cast<float>(x.X);
                 skinned[k].Positions[3 * v + 1] = static_cast<float>(x.Y);
                 skinned[k].Positions[3 * v + 2] = static_cast<float>(x.Z);
@@ -1095,14 +1158,12 @@ bool BuildPlayer(const TMDM& sourceMesh, const TMDX& animation, const TGltfOptio
 
     // Meshes.
     for (const TSkinnedSurface& ss : skinned) {
-        const std::size_t si = ss.Surface;
-        const TMDMSurface& s = mesh.Surfaces[si];
-        const std::size_t verts = s.Vertices.size();
+        const TMDMSurface& s = mesh.Surfaces[ss.Surface];
         std::vector<float> normals, uv;
-        for (std::size_t i = 0; i < verts; ++i) {
-            Push3(normals, ToYUp(rest.Normals[si][i]));
-            uv.push_back(s.Vertices[i].TexCoords[0]);
-            uv.push_back(s.Vertices[i].TexCoords[1]);
+        for (std::size_t i = 0; i < s.Vertices.size(); ++i) {
+            Push3(normals, ToYUp(rest.Normals[ss.Surface][i]));
+            uv.push_back(FiniteOrZero(s.Vertices[i].TexCoords[0]));
+            uv.push_back(FiniteOrZero(s.Vertices[i].TexCoords[1]));
         }
         tinygltf::Primitive prim;
         prim.mode = TINYGLTF_MODE_TRIANGLES;
@@ -1111,8 +1172,8 @@ bool BuildPlayer(const TMDM& sourceMesh, const TMDX& animation, const TGltfOptio
         prim.attributes["TEXCOORD_0"] = b.AddFloats(uv, 2, TINYGLTF_TARGET_ARRAY_BUFFER, false);
         prim.attributes["JOINTS_0"] = b.AddJoints(ss.Joints, boneCount <= 256);
         prim.attributes["WEIGHTS_0"] = b.AddFloats(ss.Weights, 4, TINYGLTF_TARGET_ARRAY_BUFFER, false);
-        prim.indices = b.AddIndices(ReversedTriangles(s.Triangles, verts), verts);
-        TGltfMaterial m = SurfaceMaterial(options, si, ArrayToName(s.Shader));
+        prim.indices = b.AddIndices(ss.Indices, s.Vertices.size());
+        TGltfMaterial m = SurfaceMaterial(options, ss.Surface, ArrayToName(s.Shader));
         if (m.Name.empty()) m.Name = ArrayToName(s.Name);
         prim.material = materials.MaterialFor(m);
         tinygltf::Mesh gm;
@@ -1148,67 +1209,60 @@ bool BuildPlayer(const TMDM& sourceMesh, const TMDX& animation, const TGltfOptio
     for (std::uint32_t f : usedFrames) {
         for (const TSkinnedSurface& ss : skinned) {
             PoseFrame(mesh, animation, f, static_cast<int>(ss.Surface));
-            const std::size_t verts = ss.Positions.size() / 3;
-            for (std::size_t v = 0; v < verts && v < mesh.PosedVertices.size(); ++v) {
+            for (std::size_t v = 0; v < ss.Positions.size() / 3 && v < mesh.PosedVertices.size(); ++v) {
                 const TVec3 x{ss.Positions[3 * v], ss.Positions[3 * v + 1], ss.Positions[3 * v + 2]};
-                TVec3 p;
-                for (std::size_t k = 0; k < 4; ++k) {
-                    const float w = ss.Weights[4 * v + k];
-                    if (w != 0.0f)
-                        p = p + static_cast<double>(w) * skinMatrices[f][ss.Joints[4 * v + k]].Apply(x);
-                }
                 const TVec3 expected = scale * ToYUp(GameSpace(mesh.PosedVertices[v]));
-                worst = std::max(worst, Length(p - expected));
+                const double d = Length(SkinLinear(skinMatrices[f], ss, v).Apply(x) - expected);
+                worst = std::isfinite(d) ? std::max(worst, d) : std::numeric_limits<double>::infinity();
             }
         }
     }
-    result.MaxSkinDistance = scale != 0.0 ? worst / std::fabs(scale) : worst;
+    result.MaxSkinDistance = worst / scale;
+    if (!std::isfinite(worst)) b.NonFinite = true;
 
-    FinishScene(b, roots, options.Generator);
+    return FinishScene(b, roots, options.Generator, result);
+}
+
+bool ValidOptions(const TGltfOptions& options, TGltfResult& result) {
+    if (!(options.Scale >= 1e-6f && options.Scale <= 1e6f)) {
+        result.Error = "The scale must be between 0.000001 and 1000000";
+        return false;
+    }
+    if (!(options.FPS >= 0.001 && options.FPS <= 1000.0)) {
+        result.Error = "The frame rate must be between 0.001 and 1000";
+        return false;
+    }
     return true;
 }
 
-bool ValidScale(const TGltfOptions& options, TGltfResult& result) {
-    if (!std::isfinite(options.Scale) || options.Scale <= 0.0f) {
-        result.Error = "The scale must be a positive number";
-        return false;
-    }
-    if (!std::isfinite(options.FPS) || options.FPS <= 0.0) {
-        result.Error = "The frame rate must be a positive number";
+// Runs a build; a document that met a value that is not a finite number, or grew too large, is refused.
+template <typename TBuild> bool RunBuild(tinygltf::Model& out, TGltfResult& result, TBuild build) {
+    try {
+        if (!build()) {
+            out = tinygltf::Model{};
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        out = tinygltf::Model{};
+        result.Error = "Not enough memory for the glTF file";
         return false;
     }
     return true;
-}
-
-std::vector<std::uint8_t> StringBytes(const std::string& s) {
-    return {s.begin(), s.end()};
 }
 
 } // namespace
 
 bool BuildMD3Gltf(const TMD3& model, const TGltfOptions& options, tinygltf::Model& out, TGltfResult& result) {
     result = {};
-    if (!ValidScale(options, result)) return false;
-    try {
-        return BuildMD3(model, options, out, result);
-    } catch (const std::bad_alloc&) {
-        out = tinygltf::Model{};
-        result.Error = "Not enough memory for the glTF file";
-        return false;
-    }
+    return ValidOptions(options, result) &&
+           RunBuild(out, result, [&] { return BuildMD3(model, options, out, result); });
 }
 
 bool BuildPlayerGltf(const TMDM& mesh, const TMDX& animation, const TGltfOptions& options,
                      tinygltf::Model& out, TGltfResult& result) {
     result = {};
-    if (!ValidScale(options, result)) return false;
-    try {
-        return BuildPlayer(mesh, animation, options, out, result);
-    } catch (const std::bad_alloc&) {
-        out = tinygltf::Model{};
-        result.Error = "Not enough memory for the glTF file";
-        return false;
-    }
+    return ValidOptions(options, result) &&
+           RunBuild(out, result, [&] { return BuildPlayer(mesh, animation, options, out, result); });
 }
 
 std::vector<std::uint8_t> GltfToGlb(const tinygltf::Model& model) {
@@ -1216,59 +1270,84 @@ std::vector<std::uint8_t> GltfToGlb(const tinygltf::Model& model) {
         tinygltf::TinyGLTF writer;
         std::ostringstream stream;
         if (!writer.WriteGltfSceneToStream(&model, stream, false, true)) return {};
-        return StringBytes(stream.str());
+        const std::string bytes = stream.str();
+        return {bytes.begin(), bytes.end()};
     } catch (const std::exception&) {
         return {}; // a name that is not UTF-8 (BuildMD3Gltf and BuildPlayerGltf never make one), memory
     }
 }
 
-bool SaveGltf(const tinygltf::Model& model, const std::string& fileName, std::string& error) {
+TGltfFormat GltfFormatOf(const std::string& fileName) {
     std::string ext = ExtractFileExt(fileName);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".glb" ? TGltfFormat::Binary : ext == ".gltf" ? TGltfFormat::Text : TGltfFormat::None;
+}
+
+std::string GltfUri(const std::string& name) {
+    std::string utf8 = name;
+    MakeUtf8(utf8);
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (char ch : utf8) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += ch;
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+bool SaveGltf(tinygltf::Model& model, const std::string& fileName, std::string& error) {
+    const TGltfFormat format = GltfFormatOf(fileName);
+    if (format == TGltfFormat::None) {
+        error = "A glTF file name ends in .glb or .gltf: " + fileName;
+        return false;
+    }
+    const auto writeOne = [&](const std::vector<std::uint8_t>& bytes) {
+        TSafeFileWriter file(fileName);
+        if (file.Write(bytes.data(), bytes.size()) && file.Commit()) return true;
+        error = "Cannot write file \"" + fileName + "\"";
+        return false;
+    };
     try {
-        if (ext != ".gltf") {
+        if (format == TGltfFormat::Binary) {
             const std::vector<std::uint8_t> glb = GltfToGlb(model);
             if (glb.empty()) {
                 error = "The glTF file could not be made";
                 return false;
             }
-            TSafeFileWriter file(fileName);
-            if (!file.Write(glb.data(), glb.size()) || !file.Commit()) {
-                error = "Cannot write file \"" + fileName + "\"";
+            if (glb.size() > MaxGltfBytes) {
+                error = TooLargeText;
                 return false;
             }
-            return true;
+            return writeOne(glb);
         }
-        // Text form: the document with its buffer in a .bin file of the same name.
-        tinygltf::Model text = model;
+        // Text form: the document, with its buffer in a .bin file of the same name beside it. The buffer is
+        // taken out of the document while the text is made, and put back.
         std::vector<std::uint8_t> bin;
-        if (!text.buffers.empty()) {
-            bin.assign(text.buffers[0].data.begin(), text.buffers[0].data.end());
-            text.buffers[0].data.clear();
-        }
+        if (!model.buffers.empty()) std::swap(bin, model.buffers[0].data);
         tinygltf::TinyGLTF writer;
         std::ostringstream stream;
-        if (!writer.WriteGltfSceneToStream(&text, stream, true, false)) {
+        const bool written = writer.WriteGltfSceneToStream(&model, stream, true, false);
+        if (!model.buffers.empty()) std::swap(bin, model.buffers[0].data);
+        if (!written) {
             error = "The glTF file could not be made";
             return false;
         }
         const std::string binFile = ChangeFileExt(fileName, ".bin");
         nlohmann::ordered_json doc = nlohmann::ordered_json::parse(stream.str());
-        if (!bin.empty()) {
-            doc["buffers"][0] =
-                nlohmann::ordered_json{{"byteLength", bin.size()}, {"uri", ExtractFileName(binFile)}};
-        }
-        const std::vector<std::uint8_t> json = StringBytes(doc.dump(2) + "\n");
-        if (bin.empty()) {
-            TSafeFileWriter file(fileName);
-            if (!file.Write(json.data(), json.size()) || !file.Commit()) {
-                error = "Cannot write file \"" + fileName + "\"";
-                return false;
-            }
-            return true;
-        }
-        if (!SaveBytesTogether(binFile, bin, fileName, json)) {
+        if (!model.buffers.empty())
+            doc["buffers"][0] = nlohmann::ordered_json{{"byteLength", model.buffers[0].data.size()},
+                                                       {"uri", GltfUri(ExtractFileName(binFile))}};
+        const std::string text = doc.dump(2) + "\n";
+        const std::vector<std::uint8_t> json(text.begin(), text.end());
+        if (model.buffers.empty()) return writeOne(json);
+        if (!SaveBytesTogether(binFile, model.buffers[0].data, fileName, json)) {
             error = "Cannot write file \"" + fileName + "\"";
             return false;
         }

@@ -10,9 +10,14 @@
 //   with per-frame translation and rotation (and scale where its axes are mirrored or not of unit length).
 // - Player models (MDM + MDX, MDS through its conversion): a skinned mesh per surface. The joints are the MDX
 //   bones by name with their parents; their bind pose is solved from the weights' offsets (uSkinPose.h);
-//   each vertex keeps its four strongest weights, renormalised. One animation per animation entry (key k is
-//   frame First + k) with every joint's translation and rotation sampled at every frame. MDM tags are nodes
-//   under their bones; a mirrored tag axis is a negative scale on its node.
+//   each vertex keeps its four strongest weights, renormalised (but see below). One animation per animation
+//   entry (key k is frame First + k) with every joint's translation and rotation sampled at every frame. MDM
+//   tags are nodes under their bones; a mirrored tag axis is a negative scale on its node.
+// - Bind positions are fitted to the posed positions of the exported frames; a vertex with more than four
+// bones
+//   keeps the four of its six strongest (and weights) that follow the posing best.
+// - Values that are not finite numbers, a document beyond 256 MiB (estimated before anything is made, and
+//   checked while it is made) and options outside their ranges are refused with a message.
 // - Materials: one per shader name; with a texture found, the picture is embedded (JPEG as it is, TGA and BMP
 //   as PNG), the alpha mode follows the shader's alpha test or blend, "cull none" makes it double-sided.
 #pragma once
@@ -44,12 +49,13 @@ struct TGltfMaterial {
 };
 
 struct TGltfOptions {
-    float Scale = 1.0f;
+    float Scale = 1.0f; // 0.000001 ... 1000000
     // A frame range (inclusive); otherwise every frame (MD3) or the animation entries (player models).
     bool FramesGiven = false;
     std::uint32_t Start = 0;
     std::uint32_t End = 0;
-    // Frames per second of the MD3 animation, and of a player model's entries that give none.
+    // Frames per second (0.001 ... 1000) of the MD3 animation, of a frame range, and of a player model's
+    // entries that give none.
     double FPS = 20.0;
     // Player models: one glTF animation per entry; empty for one animation over all frames.
     std::vector<TANINCFrame> Animations;
@@ -77,11 +83,20 @@ bool BuildMD3Gltf(const TMD3& model, const TGltfOptions& options, tinygltf::Mode
 bool BuildPlayerGltf(const TMDM& mesh, const TMDX& animation, const TGltfOptions& options,
                      tinygltf::Model& out, TGltfResult& result);
 
-// The .glb bytes of a document.
+// The .glb bytes of a document; empty when it cannot be written.
 std::vector<std::uint8_t> GltfToGlb(const tinygltf::Model& model);
-// Writes .glb, or .gltf and a .bin of the same name when fileName ends in ".gltf" (both replaced together);
-// the previous files stay untouched unless everything was written. False with error set on failure.
-bool SaveGltf(const tinygltf::Model& model, const std::string& fileName, std::string& error);
+
+// The form a file name asks for, by its extension (any case): ".glb" binary, ".gltf" text with a .bin.
+enum class TGltfFormat { None, Binary, Text };
+TGltfFormat GltfFormatOf(const std::string& fileName);
+// A file name as a relative URI: UTF-8 (Latin-1 bytes converted), everything but letters, digits and "-._~"
+// percent-encoded.
+std::string GltfUri(const std::string& name);
+
+// Writes .glb, or .gltf and a .bin of the same name beside it (that .bin is replaced; both files are replaced
+// together or neither). The previous files stay untouched unless everything was written. False with error set
+// for another extension, a file beyond 256 MiB and any write failure.
+bool SaveGltf(tinygltf::Model& model, const std::string& fileName, std::string& error);
 
 // Build and save in one step.
 bool ExportMD3ToGltf(const TMD3& model, const TGltfOptions& options, const std::string& fileName,

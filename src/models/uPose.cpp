@@ -176,7 +176,9 @@ void PoseFrame(TMDM& model, const TMDX& animation, std::uint32_t frame, int surf
         const TMDXCompressedBone c = i < fr.Bones.size() ? fr.Bones[i] : TMDXCompressedBone{};
         const std::int32_t parent = bones[i].Parent;
         TVector& position = model.BonePositions[i];
-        if (parent < 0 || static_cast<std::size_t>(parent) >= boneCount) {
+        // A parent listed after its child has no position of this frame yet: the bone is placed like a root,
+        // so that a pose never depends on the frame posed before.
+        if (parent < 0 || static_cast<std::size_t>(parent) >= i) {
             position = ZeroVector();
         } else {
             // The direction from the parent: Ry(-offset angle 0) * Rz(offset angle 1) applied to (distance,

@@ -18,8 +18,8 @@ namespace tarvel {
 // Data that does not fit together never leads outside an array: a surface index outside the model poses the
 // bones and tags and leaves no vertices; a weight whose bone is not in the bone list adds nothing; a tag
 // whose bone is not in the list is posed as if its bone sat at the origin unrotated; a bone whose parent is
-// not in the list is placed like a root; a frame holding fewer compressed bones than the list reads zero
-// angles for the rest.
+// not in the list, or comes after it in the list, is placed like a root; a frame holding fewer compressed
+// bones than the list reads zero angles for the rest.
 void PoseFrame(TMDM& model, const TMDX& animation, std::uint32_t frame, int surface);
 
 } // namespace tarvel

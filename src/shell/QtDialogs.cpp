@@ -63,7 +63,19 @@ bool TQtDialogs::RunFileDialog(TFileDialog& dialog, bool save) {
     }
     QString ext = FromUtf8(dialog.DefaultExt);
     if (ext.startsWith('.')) ext.remove(0, 1);
-    if (!ext.isEmpty()) dlg.setDefaultSuffix(ext);
+    if (!ext.isEmpty()) {
+        dlg.setDefaultSuffix(ext);
+        // A save dialog of several forms: a typed name gets the chosen filter's extension ("*.gltf" gives
+        // "gltf"), so the file is what the filter promised.
+        if (save && filters.size() > 1) {
+            QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg](const QString& filter) {
+                const qsizetype open = filter.lastIndexOf('(');
+                const QString first = filter.mid(open + 1).section(' ', 0, 0).remove(')');
+                if (open >= 0 && first.startsWith(QStringLiteral("*.")) && !first.mid(2).contains('*'))
+                    dlg.setDefaultSuffix(first.mid(2));
+            });
+        }
+    }
     if (!dialog.InitialDir.empty()) dlg.setDirectory(FromUtf8(dialog.InitialDir));
     if (!dialog.FileName.empty()) {
         const QFileInfo fi(FromUtf8(dialog.FileName));

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <map>
 #include <tiny_gltf.h>
 
@@ -200,7 +202,7 @@ double CheckPlayerExport(const TMDM& mesh, const TMDX& animation, const TGltfOpt
     double worst = 0.0;
     for (const tinygltf::Animation& anim : m.animations) {
         const std::size_t keys = m.accessors.at(static_cast<std::size_t>(anim.samplers.at(0).input)).count;
-        // The first key's frame: the frame whose root translation matches.
+        // The first key's frame: the entry of that name (names are unique in the tests), or the range start.
         std::uint32_t first = 0;
         for (const TANINCFrame& a : options.Animations)
             if (a.Name == anim.name) first = static_cast<std::uint32_t>(a.FirstFrame);
@@ -247,6 +249,10 @@ void MakeConsistentPlayer(TMDM& mesh, TMDX& animation, bool contradict = false) 
         }
     }
     if (contradict) s.Vertices.back().Weights[1].Offset.X += 2.0f;
+}
+
+std::string NonFinite() {
+    return "The model holds values that are not finite numbers (NaN or infinity)";
 }
 
 class GltfExport : public ::testing::Test {
@@ -382,6 +388,29 @@ TEST_F(GltfExport, MD3FramesBecomeMorphTargetsAndTagsKeyedNodes) {
     }
 }
 
+TEST_F(GltfExport, TagRotationInGltfNumbers) {
+    // A tag turned 90 degrees about the game's z (x onto y) is turned 90 degrees about glTF's y: the
+    // quaternion (x, y, z, w) = (0, sin 45, 0, cos 45), and its origin (1, 2, 3) moves to (1, 3, -2).
+    TMD3 md3 = md3test::MakeModel(1, 1, 1);
+    TMD3Tag& tag = md3.Header.Tags[0];
+    tag.Origin = {1, 2, 3};
+    tag.Axis = {{{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}};
+    TGltfResult result;
+    ASSERT_TRUE(ExportMD3ToGltf(md3, {}, Out("tag.glb"), result)) << result.Error;
+    const tinygltf::Model m = ReadGltf(Out("tag.glb"));
+    const int node = NodeNamed(m, ArrayToName(tag.Name));
+    ASSERT_GE(node, 0);
+    const tinygltf::Node& n = m.nodes[static_cast<std::size_t>(node)];
+    const double h = std::sqrt(0.5);
+    ASSERT_EQ(n.rotation.size(), 4u);
+    EXPECT_NEAR(n.rotation[0], 0.0, 1e-7);
+    EXPECT_NEAR(n.rotation[1], h, 1e-7);
+    EXPECT_NEAR(n.rotation[2], 0.0, 1e-7);
+    EXPECT_NEAR(n.rotation[3], h, 1e-7);
+    EXPECT_EQ(n.translation, (std::vector<double>{1, 3, -2}));
+    EXPECT_TRUE(n.scale.empty());
+}
+
 TEST_F(GltfExport, RealMD3ModelsValidate) {
     std::vector<std::string> files = {Fixture("md3/v_mp34.md3")};
     if (!ExtraFixturesDir().empty())
@@ -399,39 +428,83 @@ TEST_F(GltfExport, RealMD3ModelsValidate) {
 }
 
 TEST_F(GltfExport, RefusalsLeaveThePreviousFile) {
-    TMD3 md3 = md3test::MakeModel(2, 0, 1);
     const std::string file = Out("keep.glb");
     WriteBytes(file, {1, 2, 3});
+    const TMD3 md3 = md3test::MakeModel(2, 1, 1);
+    TMDM mesh;
+    TMDX animation;
+    MakeConsistentPlayer(mesh, animation);
+    const auto options = [](auto change) {
+        TGltfOptions o;
+        change(o);
+        return o;
+    };
     struct TCase {
         const char* What;
-        TGltfOptions Options;
-        const char* Error;
+        std::function<bool(TGltfResult&)> Export;
+        std::string Error;
     };
-    TGltfOptions beyond;
-    beyond.FramesGiven = true;
-    beyond.Start = 1;
-    beyond.End = 2;
-    TGltfOptions zeroScale;
-    zeroScale.Scale = 0.0f;
-    for (const TCase& c : {TCase{"range", beyond, "Frames 1 to 2 are outside the model's frames 0 to 1"},
-                           TCase{"scale", zeroScale, "The scale must be a positive number"}}) {
+    const auto md3With = [&](std::function<void(TMD3&)> change, TGltfOptions o = {}) {
+        return [=, &file](TGltfResult& r) {
+            TMD3 m = md3;
+            change(m);
+            return ExportMD3ToGltf(m, o, file, r);
+        };
+    };
+    const auto playerWith = [&](std::function<void(TMDM&, TMDX&)> change, TGltfOptions o = {}) {
+        return [=, &file](TGltfResult& r) {
+            TMDM m = mesh;
+            TMDX a = animation;
+            change(m, a);
+            return ExportPlayerToGltf(m, a, o, file, r);
+        };
+    };
+    const auto none = [](auto&...) {};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // Frames whose morph weights alone would pass the size limit, and animation lists whose channels would.
+    const auto manyFrames = [](TMD3& m) {
+        m.Header.NumFrames = 20000;
+        m.Header.Frames.resize(20000);
+        m.Header.Tags.resize(20000);
+        m.Header.Surfaces[0].NumFrames = 20000;
+        m.Header.Surfaces[0].Vertices.resize(20000 * 3);
+    };
+    TGltfOptions manyEntries;
+    manyEntries.Animations.assign(20000, TANINCFrame{"one", 0, 1, 0, 20, 0, 0, 0});
+    const std::vector<TCase> cases = {
+        {"range",
+         md3With(none, options([](TGltfOptions& o) { o.FramesGiven = true, o.Start = 1, o.End = 2; })),
+         "Frames 1 to 2 are outside the model's frames 0 to 1"},
+        {"player range", playerWith(none, options([](TGltfOptions& o) { o.FramesGiven = true, o.End = 9; })),
+         "Frames 0 to 9 are outside the animation's frames 0 to 3"},
+        {"scale", md3With(none, options([](TGltfOptions& o) { o.Scale = 0.0f; })),
+         "The scale must be between 0.000001 and 1000000"},
+        {"huge scale", md3With(none, options([](TGltfOptions& o) { o.Scale = 3e38f; })),
+         "The scale must be between 0.000001 and 1000000"},
+        {"frame rate", md3With(none, options([](TGltfOptions& o) { o.FPS = 1e300; })),
+         "The frame rate must be between 0.001 and 1000"},
+        {"NaN tag", md3With([nan](TMD3& m) { m.Header.Tags[1].Origin.X = nan; }), NonFinite()},
+        {"NaN offset",
+         playerWith([nan](TMDM& m, TMDX&) { m.Surfaces[0].Vertices[2].Weights[0].Offset.Y = nan; }),
+         NonFinite()},
+        {"NaN bone distance", playerWith([nan](TMDM&, TMDX& a) { a.Bones[2].ParentDist = nan; }),
+         NonFinite()},
+        {"many frames", md3With(manyFrames), "The glTF file would be larger than 256 MiB"},
+        {"many entries", playerWith(none, manyEntries), "The glTF file would be larger than 256 MiB"},
+        {"nothing", [&file](TGltfResult& r) { return ExportMD3ToGltf(TMD3{}, {}, file, r); },
+         "The model has no frames"},
+    };
+    for (const TCase& c : cases) {
         TGltfResult result;
-        EXPECT_FALSE(ExportMD3ToGltf(md3, c.Options, file, result)) << c.What;
-        EXPECT_EQ(result.Error, c.Error);
+        EXPECT_FALSE(c.Export(result)) << c.What;
+        EXPECT_EQ(result.Error, c.Error) << c.What;
+        EXPECT_EQ(ReadBytes(file), (std::vector<std::uint8_t>{1, 2, 3})) << c.What;
     }
-    // Frames whose morph weights alone would pass the size limit are refused before anything is made.
-    TMD3 many = md3test::MakeModel(1, 0, 1);
-    many.Header.NumFrames = 20000;
-    many.Header.Frames.resize(20000);
-    many.Header.Surfaces[0].NumFrames = 20000;
-    many.Header.Surfaces[0].Vertices.resize(20000 * 3);
+    // A file name that is no glTF name.
     TGltfResult result;
-    EXPECT_FALSE(ExportMD3ToGltf(many, {}, file, result));
-    EXPECT_EQ(result.Error, "The glTF file would be larger than 256 MiB");
-    EXPECT_EQ(ReadBytes(file), (std::vector<std::uint8_t>{1, 2, 3}));
-    // Nothing to export.
-    EXPECT_FALSE(ExportMD3ToGltf(TMD3{}, {}, file, result));
-    EXPECT_EQ(ReadBytes(file), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_FALSE(ExportMD3ToGltf(md3, {}, Out("model.md3"), result));
+    EXPECT_EQ(result.Error, "A glTF file name ends in .glb or .gltf: " + Out("model.md3"));
+    EXPECT_FALSE(fs::exists(Out("model.md3")));
 }
 
 TEST_F(GltfExport, NamesFromModelFilesBecomeUtf8) {
@@ -460,6 +533,13 @@ TEST_F(GltfExport, TextFormWritesTheBufferBeside) {
     ExpectValid(Out("text.gltf"));
     const tinygltf::Model m = ReadGltf(Out("text.gltf"));
     EXPECT_EQ(m.buffers.at(0).uri, "text.bin");
+    // A name with characters a URI must escape.
+    ASSERT_TRUE(ExportMD3ToGltf(md3, {}, Out("100% a#1.gltf"), result)) << result.Error;
+    EXPECT_TRUE(fs::exists(Out("100% a#1.bin")));
+    ExpectValid(Out("100% a#1.gltf"));
+    const tinygltf::Model escaped = ReadGltf(Out("100% a#1.gltf")); // finds the .bin through the escaped URI
+    EXPECT_EQ(escaped.buffers.at(0).uri, "100%25%20a%231.bin");
+    EXPECT_EQ(escaped.buffers.at(0).data, m.buffers.at(0).data);
 }
 
 // ---- Player models ---------------------------------------------------------------------------------------
@@ -495,6 +575,55 @@ TEST_F(GltfExport, SkinFollowsThePosingWithinTheReportedDistance) {
     const auto& headChildren = m.nodes[static_cast<std::size_t>(skin.joints[2])].children;
     EXPECT_NE(std::find(headChildren.begin(), headChildren.end(), NodeNamed(m, "tag_head")),
               headChildren.end());
+}
+
+TEST_F(GltfExport, VerticesOfManyBonesKeepFourWithoutZeroJoints) {
+    // Three more bones, and a vertex on six bones whose offsets do not agree.
+    TMDM mesh;
+    TMDX animation;
+    MakeConsistentPlayer(mesh, animation);
+    for (std::int32_t parent : {0, 1, 3}) {
+        TMDXBone bone;
+        NameToArray("extra" + std::to_string(animation.Bones.size()), bone.Name);
+        bone.Parent = parent;
+        bone.ParentDist = 3.0f;
+        animation.Bones.push_back(bone);
+        for (std::size_t f = 0; f < animation.Frames.size(); ++f) {
+            const int i = static_cast<int>(f);
+            animation.Frames[f].Bones.push_back(
+                {{static_cast<std::int16_t>(3000 * i), static_cast<std::int16_t>(-2000 * i), 700, 0},
+                 {900, 0}});
+        }
+    }
+    animation.Header.NumBones = static_cast<std::uint32_t>(animation.Bones.size());
+    TMDMVertex wide;
+    wide.Normal = {0, 0, 1};
+    for (std::int32_t b = 0; b < 6; ++b)
+        wide.Weights.push_back({b + 1, 0.1f + 0.02f * static_cast<float>(b), {float(b), 1.0f, -float(b)}});
+    wide.NumWeights = 6;
+    mesh.Surfaces[0].Vertices.push_back(wide);
+    mesh.Surfaces[0].NumVerts = static_cast<std::uint32_t>(mesh.Surfaces[0].Vertices.size());
+    mesh.Surfaces[0].Triangles.push_back({{0, 1, mesh.Surfaces[0].NumVerts - 1}});
+    TGltfResult result;
+    const double worst =
+        CheckPlayerExport(mesh, animation, {}, Out("wide.glb"), result); // no warnings either
+    EXPECT_LE(worst, result.MaxSkinDistance + 1e-4);
+    const tinygltf::Model m = ReadGltf(Out("wide.glb"));
+    const tinygltf::Primitive& p = m.meshes.at(0).primitives.at(0);
+    const std::vector<std::uint32_t> joints = ReadIndices(m, p.attributes.at("JOINTS_0"));
+    const std::vector<float> weights = Read<float>(m, p.attributes.at("WEIGHTS_0"));
+    const std::size_t v = mesh.Surfaces[0].Vertices.size() - 1;
+    float sum = 0.0f;
+    for (std::size_t k = 0; k < 4; ++k) {
+        sum += weights[4 * v + k];
+        if (weights[4 * v + k] == 0.0f) {
+            EXPECT_EQ(joints[4 * v + k], 0u);
+        }
+        if (k > 0) {
+            EXPECT_LE(weights[4 * v + k], weights[4 * v + k - 1]);
+        }
+    }
+    EXPECT_NEAR(sum, 1.0f, 1e-6f);
 }
 
 TEST_F(GltfExport, InconsistentWeightsAreMeasuredHonestly) {

@@ -205,6 +205,12 @@ std::vector<TPoseCase> PoseCases() {
              ExpectEqual(m.BonePositions.at(2), {2, 0, 0});
              ExpectEqual(m.BoneMatrices.at(2), IdentityMatrix());
          }});
+    cases.push_back({"a parent listed after its child places the child like a root (no stale position)",
+                     Mesh({}), Skeleton({Bone(-1, 0), Bone(2, 5), Bone(0, 2)}, {Angles(0, 0, 0)}), 0, 0,
+                     [](const TMDM& m) {
+                         ExpectEqual(m.BonePositions.at(1), {0, 0, 0});
+                         ExpectEqual(m.BonePositions.at(2), {2, 0, 0});
+                     }});
     return cases;
 }
 

@@ -1,6 +1,10 @@
 #include "shell/commands/ExportCommands.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+
+#include <chrono>
+#include <future>
 
 #include "export/uFrameExport.h"
 #include "export/uGltfExport.h"
@@ -61,6 +65,19 @@ void TExportCommands::actionModelMDMMDXframesToMD3Execute() {
     Form.SetStatus(FrameExportStatusText(s, e, caption, result));
 }
 
+namespace {
+
+// Runs work on a thread of its own while the window goes on painting (no input reaches it meanwhile), so a
+// long export never leaves a frozen window.
+template <typename TWork> auto RunAside(TWork work) {
+    auto task = std::async(std::launch::async, std::move(work));
+    while (task.wait_for(std::chrono::milliseconds(15)) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return task.get();
+}
+
+} // namespace
+
 void TExportCommands::actionFileExportGltfExecute() {
     const bool skeletal = IsSkeletal(Form.ModelKind);
     if (Form.ModelKind == mkNone) return;
@@ -74,12 +91,25 @@ void TExportCommands::actionFileExportGltfExecute() {
     TFinally restore([&] { play->setChecked(wasPlaying); });
     Form.SetStatus("");
 
-    TFileDialog& dialog = Form.SaveDialog;
-    dialog.DefaultExt = ".glb";
-    dialog.Filter = "glTF binary (.glb)|*.glb|glTF with a .bin (.gltf)|*.gltf";
-    dialog.FilterIndex = 1;
+    // The dialog offers the model's name with the chosen form's extension, in the folder of the last export
+    // (else the model's).
+    TFileDialog& dialog = GltfDialog;
     dialog.Title = "Export glTF";
+    dialog.Filter = "glTF binary (.glb)|*.glb|glTF with a .bin (.gltf)|*.gltf";
+    dialog.OverwritePrompt = true;
+    const auto extension = [&dialog] {
+        return dialog.FilterIndex == 2 ? std::string(".gltf") : std::string(".glb");
+    };
+    dialog.DefaultExt = extension();
+    std::string name = ExtractFileName(Form.ModelCaption());
+    while (!name.empty() && name.back() == '*')
+        name.pop_back();
+    name = ChangeFileExt(name.empty() ? std::string("model") : name, "");
+    const std::string folder = dialog.FileName.empty() ? Form.ModelDir : ExtractFilePath(dialog.FileName);
+    dialog.FileName = folder + name + extension();
     if (!Form.Dialogs().ExecuteSave(dialog)) return;
+    std::string file = dialog.FileName;
+    if (GltfFormatOf(file) == TGltfFormat::None) file += extension();
 
     TGltfOptions options;
     const int fps = Form.AnimationControls->udFPS->Position();
@@ -91,19 +121,25 @@ void TExportCommands::actionFileExportGltfExecute() {
     {
         TBusyCursor busy;
         busy.Start();
+        Form.SetStatus("Exporting to glTF...");
         if (skeletal) {
             options.Animations = Form.Model.Animations.Frames;
-            ok = ExportPlayerToGltf(Form.CurrentMDM, Form.CurrentMDX, options, dialog.FileName, result);
+            ok = RunAside([&result, options, file, mesh = Form.CurrentMDM, animation = Form.CurrentMDX] {
+                return ExportPlayerToGltf(mesh, animation, options, file, result);
+            });
         } else {
-            ok = ExportMD3ToGltf(Form.CurrentMD3, options, dialog.FileName, result);
+            ok = RunAside([&result, options, file, md3 = Form.CurrentMD3] {
+                return ExportMD3ToGltf(md3, options, file, result);
+            });
         }
+        Form.SetStatus("");
     }
     if (!ok) {
         Form.Dialogs().MessageBox("glTF export failed: " + result.Error, "Error", TMsgButtons::Ok,
                                   TMsgIcon::Error);
         return;
     }
-    Form.SetStatus(GltfStatusText(ExtractFileName(dialog.FileName), result, skeletal));
+    Form.SetStatus(GltfStatusText(ExtractFileName(file), result, skeletal));
 }
 
 } // namespace tarvel

@@ -5,6 +5,8 @@
 
 #include <QObject>
 
+#include "shell/Dialogs.h"
+
 namespace tarvel {
 
 class TForm1;
@@ -15,6 +17,9 @@ class TExportCommands : public QObject {
 
     void actionModelMDMMDXframesToMD3Execute();
     void actionFileExportGltfExecute();
+
+    // The save dialog of "Export glTF...": its own, so that the model's save dialog keeps its file name.
+    TFileDialog GltfDialog;
 
   private:
     TForm1& Form;
