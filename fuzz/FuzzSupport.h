@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <string>
@@ -37,6 +38,23 @@ inline std::string WriteInput(const std::string& name, const std::uint8_t* data,
         std::fclose(f);
     }
     return path;
+}
+
+// Two inputs in one: the first 4 bytes give the length of the first part (modulo what follows), the rest is
+// split there. False when the input is shorter than the 4 bytes.
+inline bool SplitInput(const std::uint8_t* data, std::size_t size, const std::uint8_t*& first,
+                       std::size_t& firstSize, const std::uint8_t*& second, std::size_t& secondSize) {
+    if (size < 4) return false;
+    std::uint32_t split;
+    std::memcpy(&split, data, 4);
+    data += 4;
+    size -= 4;
+    split = size ? split % static_cast<std::uint32_t>(size + 1) : 0;
+    first = data;
+    firstSize = split;
+    second = data + split;
+    secondSize = size - split;
+    return true;
 }
 
 } // namespace fuzzsupport

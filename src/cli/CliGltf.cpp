@@ -119,21 +119,29 @@ int RunGltf(const std::vector<std::string>& args) {
         return 2;
     }
 
+    // The textures the game folder (and the skin) give, found while the work folder lives.
+    TGameMaterials materials;
+    const auto findMaterials = [&](IModelSurfaces& surfaces, TModelKind kind) {
+        if (gameDir.empty()) return;
+        std::string message;
+        SayMaterials(gameDir, materials.Resolve(surfaces, kind, files[0], gameDir, message, skinFile),
+                     message);
+        options.Materials = materials.Materials;
+    };
     TGltfResult result;
+    // A player model: its animation list is the one beside animationFile.
+    const auto exportPlayer = [&](TMDM& mesh, const TMDX& animation, TModelKind kind,
+                                  const std::string& animationFile) {
+        if (!options.FramesGiven) options.Animations = AnimationsBeside(animationFile);
+        TMDMSurfaces surfaces(mesh);
+        findMaterials(surfaces, kind);
+        return Report(ExportPlayerToGltf(mesh, animation, options, out, result), out, result, true);
+    };
     if (files.size() == 3) {
         TMDM mesh;
         TMDX animation;
         if (!LoadMesh(mesh, files[0]) || !LoadAnimation(animation, files[1])) return 1;
-        if (!options.FramesGiven) options.Animations = AnimationsBeside(files[1]);
-        TMDMSurfaces surfaces(mesh);
-        TGameMaterials materials;
-        std::string message;
-        if (!gameDir.empty()) {
-            SayMaterials(gameDir, materials.Resolve(surfaces, mkMDM, files[0], gameDir, message, skinFile),
-                         message);
-            options.Materials = materials.Materials;
-        }
-        return Report(ExportPlayerToGltf(mesh, animation, options, out, result), out, result, true);
+        return exportPlayer(mesh, animation, mkMDM, files[1]);
     }
     if (inExt == ".mds") {
         TMDS mds;
@@ -144,16 +152,7 @@ int RunGltf(const std::vector<std::string>& args) {
         TMDM mesh;
         TMDX animation;
         ConvertToMDMMDX(mds, mesh, animation);
-        if (!options.FramesGiven) options.Animations = AnimationsBeside(files[0]);
-        TMDMSurfaces surfaces(mesh);
-        TGameMaterials materials;
-        std::string message;
-        if (!gameDir.empty()) {
-            SayMaterials(gameDir, materials.Resolve(surfaces, mkMDS, files[0], gameDir, message, skinFile),
-                         message);
-            options.Materials = materials.Materials;
-        }
-        return Report(ExportPlayerToGltf(mesh, animation, options, out, result), out, result, true);
+        return exportPlayer(mesh, animation, mkMDS, files[0]);
     }
     TMD3 md3;
     if (!md3.LoadFromFile(files[0])) {
@@ -161,13 +160,7 @@ int RunGltf(const std::vector<std::string>& args) {
         return 1;
     }
     TMD3Surfaces surfaces(md3);
-    TGameMaterials materials;
-    std::string message;
-    if (!gameDir.empty()) {
-        SayMaterials(gameDir, materials.Resolve(surfaces, mkMD3, files[0], gameDir, message, skinFile),
-                     message);
-        options.Materials = materials.Materials;
-    }
+    findMaterials(surfaces, mkMD3);
     return Report(ExportMD3ToGltf(md3, options, out, result), out, result, false);
 }
 

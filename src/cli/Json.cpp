@@ -1,5 +1,7 @@
 #include "cli/Json.h"
 
+#include "io/TextEncoding.h"
+
 #include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -9,23 +11,6 @@ namespace tarvel {
 namespace {
 
 using TJson = nlohmann::ordered_json;
-
-// Each byte is the character of that code (Latin-1): a name is never refused as invalid UTF-8, and a byte
-// keeps its value whatever the bytes around it.
-std::string Latin1ToUtf8(const std::string& bytes) {
-    std::string r;
-    r.reserve(bytes.size());
-    for (const char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x80) {
-            r += ch;
-        } else {
-            r += static_cast<char>(0xC0 | (c >> 6));
-            r += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return r;
-}
 
 // Numbers are written as "%.9g" would write them: nine significant digits, enough to read every float back.
 // nlohmann's dump() would write the digits of Grisu2, which are not always the fewest: the double nearest

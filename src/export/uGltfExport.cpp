@@ -13,6 +13,7 @@
 #include "export/uSkinPose.h"
 #include "images/uImages.h"
 #include "io/FileIO.h"
+#include "io/TextEncoding.h"
 #include "models/uPose.h"
 
 namespace tarvel {
@@ -411,41 +412,9 @@ std::vector<std::uint32_t> ReversedTriangles(const std::vector<TTriangle>& trian
 }
 
 // Names come from model and shader files, whose bytes are Latin-1 text more often than UTF-8; JSON needs
-// UTF-8. Valid UTF-8 stays as it is; anything else is read as Latin-1.
-bool ValidUtf8(const std::string& s) {
-    for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        if (n == 0 || i + n > s.size() || (n == 2 && c < 0xC2) || (n == 4 && c > 0xF4)) return false;
-        for (std::size_t k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) >> 6) != 0x2) return false;
-        if (n == 3) {
-            const auto c1 = static_cast<unsigned char>(s[i + 1]);
-            if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0)) return false; // overlong, surrogates
-        }
-        if (n == 4) {
-            const auto c1 = static_cast<unsigned char>(s[i + 1]);
-            if ((c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 >= 0x90)) return false;
-        }
-        i += n;
-    }
-    return true;
-}
-
+// UTF-8.
 void MakeUtf8(std::string& s) {
-    if (ValidUtf8(s)) return;
-    std::string out;
-    out.reserve(s.size() * 2);
-    for (char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x80) {
-            out += ch;
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    s = std::move(out);
+    s = AsUtf8(s);
 }
 
 void MakeNamesUtf8(tinygltf::Model& m) {
@@ -1285,8 +1254,7 @@ TGltfFormat GltfFormatOf(const std::string& fileName) {
 }
 
 std::string GltfUri(const std::string& name) {
-    std::string utf8 = name;
-    MakeUtf8(utf8);
+    const std::string utf8 = AsUtf8(name);
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string out;
     for (char ch : utf8) {

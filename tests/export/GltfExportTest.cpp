@@ -15,6 +15,7 @@
 #include "export/uGltfMaterials.h"
 #include "export/uRigid.h"
 #include "export/uSkinPose.h"
+#include "io/TextEncoding.h"
 #include "models/uMD3.h"
 #include "models/uMDS.h"
 #include "models/uPose.h"
@@ -505,6 +506,33 @@ TEST_F(GltfExport, RefusalsLeaveThePreviousFile) {
     EXPECT_FALSE(ExportMD3ToGltf(md3, {}, Out("model.md3"), result));
     EXPECT_EQ(result.Error, "A glTF file name ends in .glb or .gltf: " + Out("model.md3"));
     EXPECT_FALSE(fs::exists(Out("model.md3")));
+}
+
+TEST(TextEncoding, Utf8IsKeptAndEverythingElseReadAsLatin1) {
+    const struct {
+        std::string In;
+        bool Valid;
+    } cases[] = {
+        {"plain", true},
+        {"gr\xC3\xBCn", true},
+        {"\xE2\x82\xAC", true},
+        {"\xF0\x9F\x98\x80", true},
+        {"k\xE4"
+         "fer",
+         false},
+        {"\xC0\xAF", false},
+        {"\xE0\x80\xAF", false},
+        {"\xED\xA0\x80", false},
+        {"\xF4\x90\x80\x80", false},
+        {"\xC3", false},
+        {"\x80", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsValidUtf8(c.In), c.Valid) << c.In;
+        EXPECT_EQ(AsUtf8(c.In), c.Valid ? c.In : Latin1ToUtf8(c.In)) << c.In;
+        EXPECT_TRUE(IsValidUtf8(AsUtf8(c.In))) << c.In;
+    }
+    EXPECT_EQ(Latin1ToUtf8("\xE4\xFF"), "\xC3\xA4\xC3\xBF");
 }
 
 TEST_F(GltfExport, NamesFromModelFilesBecomeUtf8) {
