@@ -29,13 +29,6 @@ constexpr const char* Usage =
     "           frame range and animation entries without a rate; default 20)\n"
     "  OUT.gltf writes the text form with OUT.bin beside it.\n";
 
-std::string LowerExt(const std::string& path) {
-    std::string ext = ExtractFileExt(path);
-    for (char& c : ext)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
-}
-
 bool ParsePositive(const std::string& text, double& value) {
     char* end = nullptr;
     value = std::strtod(text.c_str(), &end);
@@ -113,7 +106,6 @@ int RunGltf(const std::vector<std::string>& args) {
         return 2;
     }
     const std::string& out = files.back();
-    const std::string inExt = LowerExt(files[0]);
     if (GltfFormatOf(out) == TGltfFormat::None) {
         std::cerr << "tarvel-cli: the output must be a .glb or .gltf file\n";
         return 2;
@@ -143,7 +135,7 @@ int RunGltf(const std::vector<std::string>& args) {
         if (!LoadMesh(mesh, files[0]) || !LoadAnimation(animation, files[1])) return 1;
         return exportPlayer(mesh, animation, mkMDM, files[1]);
     }
-    if (inExt == ".mds") {
+    if (SameTextAscii(ExtractFileExt(files[0]), ".mds")) {
         TMDS mds;
         if (!mds.LoadFromFile(files[0])) {
             std::cerr << "tarvel-cli: not a readable MDS model: " << files[0] << '\n';

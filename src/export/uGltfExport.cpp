@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <cstdio>
 #include <map>
 #include <new>
 #include <nlohmann/json.hpp>
@@ -12,6 +12,7 @@
 #include "export/uRigid.h"
 #include "export/uSkinPose.h"
 #include "images/uImages.h"
+#include "io/FileExists.h"
 #include "io/FileIO.h"
 #include "io/TextEncoding.h"
 #include "models/uPose.h"
@@ -84,20 +85,14 @@ TNodeTRS ToNodeTRS(const TVec3& translation, const TMat3& linear, double scale) 
     return n;
 }
 
-// The affine map of stored node values (as a viewer evaluates them), in double.
-TRigid NodeMatrix(const TNodeTRS& n, TMat3* withScale = nullptr) {
+// The placement of stored joint values (translation and rotation; joints have no scale) as a viewer
+// evaluates them, in double.
+TRigid NodeMatrix(const TNodeTRS& n) {
     TRigid r;
     const double x = n.R[0], y = n.R[1], z = n.R[2], w = n.R[3];
     const double len = std::sqrt(x * x + y * y + z * z + w * w);
     r.R = QuatToMatrix({x / len, y / len, z / len, w / len});
     r.T = {n.T[0], n.T[1], n.T[2]};
-    if (withScale) {
-        *withScale = r.R;
-        for (int row = 0; row < 3; ++row)
-            for (int c = 0; c < 3; ++c)
-                withScale->M[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)] *=
-                    static_cast<double>(n.S[c]);
-    }
     return r;
 }
 
@@ -118,7 +113,7 @@ class TBuilder {
     // The buffer would pass MaxGltfBytes (what passed it was left out): the document must not be used.
     bool TooLarge = false;
 
-    int AddView(const void* data, std::size_t bytes, int target, std::size_t stride = 0) {
+    int AddView(const void* data, std::size_t bytes, int target) {
         std::vector<unsigned char>& buf = M.buffers[0].data;
         if (buf.size() + bytes + 4 > MaxGltfBytes) {
             TooLarge = true;
@@ -130,7 +125,6 @@ class TBuilder {
         view.buffer = 0;
         view.byteOffset = buf.size();
         view.byteLength = bytes;
-        view.byteStride = stride;
         view.target = target;
         const auto* b = static_cast<const unsigned char*>(data);
         buf.insert(buf.end(), b, b + bytes);
@@ -594,12 +588,8 @@ bool BuildMD3(const TMD3& model, const TGltfOptions& options, tinygltf::Model& o
             for (std::uint32_t k = 0; k < keys; ++k)
                 AppendTRS(tr, rot, sc,
                           MD3TagTRS(h.Tags[static_cast<std::size_t>(start + k) * tagCount + t], scale));
-            ContinuousRotations(rot);
-            TNodeTRS first;
-            std::copy(tr.begin(), tr.begin() + 3, first.T);
-            std::copy(rot.begin(), rot.begin() + 4, first.R);
-            std::copy(sc.begin(), sc.begin() + 3, first.S);
-            b.SetNodeTRS(node, first);
+            ContinuousRotations(rot); // leaves the first key as it is
+            b.SetNodeTRS(node, MD3TagTRS(h.Tags[static_cast<std::size_t>(start) * tagCount + t], scale));
             if (keys > 1) {
                 TBuilder::AddChannel(anim, node, "translation", times, b.AddFloats(tr, 3, 0, false));
                 TBuilder::AddChannel(anim, node, "rotation", times, b.AddFloats(rot, 4, 0, false));
@@ -692,9 +682,13 @@ TRigid PlacementToYUp(const TRigid& r, double scale) {
     return {RotationToYUp(r.R), scale * ToYUp(r.T)};
 }
 
-// A vertex with more than four bones: which four it keeps is chosen by how well they reproduce the posing.
 // Bones of a vertex with their weights: (weight, bone), strongest first.
 using TBoneSet = std::vector<std::pair<double, std::uint32_t>>;
+
+void SortStrongestFirst(TBoneSet& bones) {
+    std::stable_sort(bones.begin(), bones.end(),
+                     [](const auto& x, const auto& y) { return x.first > y.first; });
+}
 
 // A vertex with more than four bones: which four it keeps is chosen by how well they reproduce the posing.
 struct TWideVertex {
@@ -907,8 +901,7 @@ void ChooseFourBones(TMDM& mesh, const TMDX& animation, const std::vector<std::u
                     }
         if (chosen.empty()) continue;
         RefitWeights(chosen, frames, targets[w]);
-        std::stable_sort(chosen.begin(), chosen.end(),
-                         [](const auto& x, const auto& y) { return x.first > y.first; });
+        SortStrongestFirst(chosen);
         TSkinnedSurface& ss = skinned[wide[w].Skinned];
         for (std::size_t k = 0; k < 4; ++k) {
             const bool used = chosen[k].first > 0.0;
@@ -932,8 +925,7 @@ void AddVertexWeights(const TMDMVertex& vertex, std::size_t boneCount, std::size
             it->first += bw.Weight;
     }
     std::erase_if(perBone, [](const auto& p) { return !(p.first > 0.0) || !std::isfinite(p.first); });
-    std::stable_sort(perBone.begin(), perBone.end(),
-                     [](const auto& x, const auto& y) { return x.first > y.first; });
+    SortStrongestFirst(perBone);
     if (perBone.size() > 4) {
         wide.push_back({skinnedIndex, v, perBone});
         perBone.resize(4);
@@ -1247,9 +1239,7 @@ std::vector<std::uint8_t> GltfToGlb(const tinygltf::Model& model) {
 }
 
 TGltfFormat GltfFormatOf(const std::string& fileName) {
-    std::string ext = ExtractFileExt(fileName);
-    for (char& c : ext)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string ext = LowerCaseAscii(ExtractFileExt(fileName));
     return ext == ".glb" ? TGltfFormat::Binary : ext == ".gltf" ? TGltfFormat::Text : TGltfFormat::None;
 }
 

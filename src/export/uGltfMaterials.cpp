@@ -34,13 +34,10 @@ class TTextureFiles : public ITextureLoader {
         Files.push_back(file);
         return static_cast<std::uint32_t>(Files.size());
     }
-    // Alpha is judged from the picture itself when it is embedded.
+    // A TGA may have alpha; whether it has transparent texels is judged from the picture when it is embedded.
     bool TextureHasAlpha(std::uint32_t texture) override {
-        if (texture == 0 || texture > Files.size()) return false;
-        std::string ext;
-        std::int32_t w = 0, h = 0;
-        return ImageKindOfExtension(ExtractFileExt(Files[texture - 1])) == TImageKind::TGA &&
-               ImageFileSize(Files[texture - 1], ext, w, h);
+        return texture != 0 && texture <= Files.size() &&
+               ImageKindOfExtension(ExtractFileExt(Files[texture - 1])) == TImageKind::TGA;
     }
     void DeleteTexture(std::uint32_t) override {}
 

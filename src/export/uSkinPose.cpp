@@ -141,7 +141,10 @@ TRestPose SolveRestPose(const TMDM& mesh, const std::vector<TRigid>& start, int 
                 // No bone turns it (no usable weight): the stored normal, or straight up.
                 n = local;
                 len = Length(n);
-                if (!(len > 1e-12) || !std::isfinite(len)) n = {0, 0, 1}, len = 1.0;
+                if (!(len > 1e-12) || !std::isfinite(len)) {
+                    n = {0, 0, 1};
+                    len = 1.0;
+                }
             }
             pose.Normals[s][i] = (1.0 / len) * n;
         }
