@@ -8,9 +8,16 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$(nproc)"
 
 # A first start has no settings yet: point the game folder at the small demo game the build makes, so
-# that models from its archives can be opened at once. An existing settings file is never touched.
+# that models from its archives can be opened at once, and open the demo player model (unless files were
+# given), so that a newcomer sees a textured, animating model straight away. An existing settings file is
+# never touched.
+args=("$@")
 if [[ ! -e build/bin/tarvel.ini && -f build/demo/etmain/pak0.pk3 ]]; then
-    printf '[Game]\nGameDir=%s/\n' "$(cd build/demo && pwd)" > build/bin/tarvel.ini
+    demo=$(cd build/demo && pwd)
+    printf '[Game]\nGameDir=%s/\n' "$demo" > build/bin/tarvel.ini
+    if ((${#args[@]} == 0)) && [[ -f $demo/players/demo_body.mdm && -f $demo/players/demo.mdx ]]; then
+        args=("$demo/players/demo_body.mdm" "$demo/players/demo.mdx")
+    fi
 fi
 
-exec build/bin/tarvel "$@"
+exec build/bin/tarvel "${args[@]}"

@@ -10,6 +10,7 @@ PACKAGES=(
   clang-14 libclang-rt-14-dev            # libFuzzer and sanitizer runtimes
   clang-format                           # source formatting (scripts/format.sh)
   qt6-base-dev libqt6opengl6-dev         # window toolkit (Widgets, OpenGL window)
+  qt6-svg-dev                            # renders the icon's PNG sizes from its SVG (tools/make_icons.cpp)
   libgl-dev libglu1-mesa-dev             # legacy OpenGL and GLU
   libzip-dev                             # PK3 (ZIP) archives; packing the demo archives
   libjpeg-dev                            # JPEG textures
@@ -19,6 +20,7 @@ PACKAGES=(
   libbenchmark-dev                       # benchmarks
   xvfb xauth x11-apps imagemagick        # headless X server for GUI/GL tests, screenshots
   libgl1-mesa-dri                        # Mesa llvmpipe software rendering
+  desktop-file-utils shared-mime-info    # checking the desktop entry and the file types (tests/install)
 )
 
 missing=()

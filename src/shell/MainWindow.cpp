@@ -6,12 +6,17 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGroupBox>
+#include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -53,6 +58,15 @@ QPixmap Swatch(std::uint32_t colour, int side) {
     return pm;
 }
 
+// The local files a drag carries (file URLs); other URLs are left out.
+std::vector<std::string> DroppedFiles(const QMimeData* data) {
+    std::vector<std::string> files;
+    if (!data || !data->hasUrls()) return files;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty()) files.push_back(ToUtf8(url.toLocalFile()));
+    return files;
+}
+
 } // namespace
 
 TForm1::TForm1(TRunLongObjects& objects, TDialogs& dialogs, const TForm1Options& options, QWidget* parent)
@@ -63,6 +77,7 @@ TForm1::TForm1(TRunLongObjects& objects, TDialogs& dialogs, const TForm1Options&
     setWindowTitle(QStringLiteral("Tarvel v" TARVEL_VERSION));
     resize(808, 665);
     setMinimumSize(808, 665);
+    setAcceptDrops(true);
     if (const QScreen* screen = QApplication::primaryScreen()) {
         const QRect r = screen->availableGeometry();
         move(r.center() - QPoint(808 / 2, 665 / 2));
@@ -257,8 +272,53 @@ bool TForm1::ViewPageShowing() const {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (GLView_ && watched == GLView_) return GLViewEvent(event);
+    if (GLView_ && watched == GLView_) {
+        // Files dragged over the view are the window's.
+        switch (event->type()) {
+        case QEvent::DragEnter:
+            dragEnterEvent(static_cast<QDragEnterEvent*>(event));
+            return true;
+        case QEvent::DragMove:
+            dragMoveEvent(static_cast<QDragMoveEvent*>(event));
+            return true;
+        case QEvent::Drop:
+            dropEvent(static_cast<QDropEvent*>(event));
+            return true;
+        default:
+            return GLViewEvent(event);
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedFiles(event->mimeData()).empty() && !QApplication::activeModalWidget())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+    if (!DroppedFiles(event->mimeData()).empty() && !QApplication::activeModalWidget())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    std::vector<std::string> files = DroppedFiles(event->mimeData());
+    if (files.empty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // Opened once the drop is over: the program that dragged the files is not kept waiting by a load or a
+    // question.
+    QTimer::singleShot(0, this, [this, files = std::move(files)] { OpenFiles(files); });
+}
+
+void TForm1::OpenFiles(const std::vector<std::string>& files) {
+    ModelFileCommands->OpenFiles(files);
 }
 
 } // namespace tarvel

@@ -22,7 +22,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "export/uGltfExport.h"
 #include "lod/uCollapseMap.h"
@@ -90,11 +92,22 @@ struct TRunLongObjects {
 };
 
 struct TForm1Options {
-    // The program's folder with a trailing "/": the "textures" folder, the settings file and the work folder
-    // "tmp/" are found there.
+    // The program's folder with a trailing "/". In the build tree or a portable copy, the "textures" folder,
+    // the settings file and the work folder "tmp/" are found there.
     std::string ExeDir;
     // The program's file name; the settings file is this name with the extension ".ini".
     std::string ProgramFileName = "tarvel";
+    // The data folder of an installed program (it holds "textures"), tried when "textures" is not beside the
+    // program. Empty: none.
+    std::string InstalledDataDir;
+    // Where the settings file and the work folder go when they cannot stay beside the program (an installed
+    // program, a read-only folder): empty means the user's configuration and cache folders for Tarvel.
+    std::string UserConfigDir;
+    std::string UserCacheDir;
+    // Whether the program's folder can be written; unset: the folder is tested.
+    std::optional<bool> ProgramFolderWritable;
+    // Files to open once the window is first shown, as "Load From File..." opens them (the command line).
+    std::vector<std::string> Files;
 };
 
 class TForm1 : public QMainWindow {
@@ -116,6 +129,11 @@ class TForm1 : public QMainWindow {
     TModelSource& ModelSource = Model.Source;
     std::string& ModelDir = Model.ModelDir;
     std::string ExeDir;
+    // The folder holding "textures": the program's folder, or the installed data folder.
+    std::string DataDir;
+    // True when the settings file and the work folder are beside the program (the build tree, a portable
+    // copy); otherwise they are in the user's configuration and cache folders.
+    bool FilesBesideProgram = true;
     std::string GameDir;
     std::string TempDir;
     std::string SettingsFile;
@@ -185,6 +203,11 @@ class TForm1 : public QMainWindow {
     // Throws when the settings file cannot be written.
     void SaveSettings();
     void actionHelpExecute();
+    // Opens files as "Load From File..." does, each by its extension (".pk3": the MD3 browser of that
+    // archive,
+    // ".skin": the skin), models first, then animations, then skins; a file that cannot be read gets the
+    // message the menu gives, and the next file is opened.
+    void OpenFiles(const std::vector<std::string>& files);
 
     // ---- The steps every load shares, page and menu sets (MainWindowModel.cpp)
     // ----------------------------- Runs a load command: status cleared, playback paused and restored, the
@@ -282,12 +305,18 @@ class TForm1 : public QMainWindow {
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Files dropped onto the window are opened as by OpenFiles.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     TRunLongObjects& Objects_;
     TDialogs& Dialogs_;
     int HaltCode_ = 0;
     bool FirstShowDone_ = false;
+    // The files of the command line, opened at the end of the first showing.
+    std::vector<std::string> StartFiles_;
     bool ViewActive_ = false;
     // The OpenGL view inside the View page's view area (the container owns the window).
     TGLView* GLView_ = nullptr;

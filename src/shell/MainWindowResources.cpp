@@ -24,7 +24,7 @@ namespace tarvel {
 void TForm1::RegisterTextureFolders() {
     TObjTexture& textures = GLContext.Textures;
     textures.SearchFolders.clear();
-    for (const std::string& folder : {ExeDir + "textures/BG/", ExeDir + "textures/", ExeDir, TempDir})
+    for (const std::string& folder : {DataDir + "textures/BG/", DataDir + "textures/", DataDir, TempDir})
         textures.AddSearchFolder(folder);
 }
 

@@ -10,6 +10,7 @@
 
 #include <stdexcept>
 
+#include "io/FileIO.h"
 #include "shell/IniFile.h"
 #include "shell/MainActions.h"
 #include "shell/TextConvert.h"
@@ -66,6 +67,9 @@ void TForm1::LoadSettings() {
 }
 
 void TForm1::SaveSettings() {
+    // The user's configuration folder may not exist yet (a first start of an installed program).
+    const std::string folder = ExtractFilePath(SettingsFile);
+    if (!folder.empty() && !DirectoryExists(folder)) ForceDirectories(folder);
     TIniFile ini(SettingsFile);
     ini.WriteString("Game", "GameDir", GameDir);
     ini.WriteBool("Settings", "ConfirmChanges", Actions->actionSettingsConfirmchanges->isChecked());

@@ -35,14 +35,37 @@ void TForm1::FormCreate(const TForm1Options& options) {
     std::setlocale(LC_NUMERIC, "C");
     QLocale::setDefault(QLocale::c());
 
-    // 2. The program's folder must hold "textures".
+    // 2. The program needs its "textures": beside it (the build tree, a portable copy) or in the installed
+    //    data folder.
     ExeDir = IncludeTrailingPathDelimiter(options.ExeDir);
+    DataDir = ExeDir;
     if (!DirectoryExists(ExeDir + "textures")) {
-        Dialogs_.ShowMessage(
-            "This application is not installed correctly.\nCopy the .exe and the subdirectory "
-            "\"textures\" into its own directory");
-        HaltCode_ = 1; // the remaining steps still run; the program ends instead of running its message loop
+        const std::string installed = CleanFolderPath(options.InstalledDataDir);
+        if (!installed.empty() && DirectoryExists(installed + "textures")) {
+            DataDir = installed;
+        } else {
+            Dialogs_.ShowMessage(
+                "This application is not installed correctly.\nCopy the .exe and the subdirectory "
+                "\"textures\" into its own directory");
+            HaltCode_ =
+                1; // the remaining steps still run; the program ends instead of running its message loop
+        }
     }
+    // The settings file and the work folder stay beside a program that keeps its data there and may write
+    // there; an installed program (or one in a read-only folder) keeps them in the user's folders.
+    const bool writable = options.ProgramFolderWritable.value_or(IsFolderWritable(ExeDir));
+    FilesBesideProgram = DataDir == ExeDir && writable;
+    const std::string settingsFolder =
+        FilesBesideProgram
+            ? ExeDir
+            : (options.UserConfigDir.empty() ? UserConfigFolder()
+                                             : IncludeTrailingPathDelimiter(options.UserConfigDir));
+    const std::string workFolder =
+        FilesBesideProgram
+            ? ExeDir
+            : (options.UserCacheDir.empty() ? UserCacheFolder()
+                                            : IncludeTrailingPathDelimiter(options.UserCacheDir));
+    StartFiles_ = options.Files;
 
     // 3. Defaults.
     GameDir.clear();
@@ -51,8 +74,8 @@ void TForm1::FormCreate(const TForm1Options& options) {
     SkyColorTop = DefaultSkyTopColor;
     SkyColorBottom = DefaultSkyBottomColor;
 
-    // 4. The settings file beside the program.
-    SettingsFile = ExeDir + ChangeFileExt(options.ProgramFileName, ".ini");
+    // 4. The settings file.
+    SettingsFile = settingsFolder + ChangeFileExt(options.ProgramFileName, ".ini");
     LoadSettings();
 
     // 5. The game archive must not be locked by another program (the game itself).
@@ -68,7 +91,7 @@ void TForm1::FormCreate(const TForm1Options& options) {
     UpdateSwatches();
 
     // 7. The work folder is emptied at every start.
-    TempDir = ExeDir + "tmp/";
+    TempDir = workFolder + "tmp/";
     if (!DirectoryExists(TempDir)) ForceDirectories(TempDir);
     EmptyFolder(TempDir);
     if (!DirectoryExists(TempDir + "tmpmap")) ForceDirectories(TempDir + "tmpmap");
@@ -138,6 +161,12 @@ void TForm1::FirstShow() {
     Actions->SetGameFolderKnown(!GameDir.empty());
     // 6.
     Redraw();
+    // The files the program was given; each load shows its own message.
+    if (!StartFiles_.empty()) {
+        const std::vector<std::string> files = std::move(StartFiles_);
+        StartFiles_.clear();
+        OpenFiles(files);
+    }
 }
 
 void TForm1::actionSettingsGamedirExecute() {

@@ -144,9 +144,9 @@ void TForm1::ApplySkyBoxEnabled() {
 }
 
 std::string TForm1::ScreenshotFolder() const {
-    // Beside the program when it may write there (the build tree, a portable copy); an installed program
-    // writes into the user's pictures folder.
-    if (!ExeDir.empty() && access(ExeDir.c_str(), W_OK) == 0) return ExeDir;
+    // Beside the program when its files are kept there (the build tree, a portable copy); an installed
+    // program writes into the user's pictures folder.
+    if (FilesBesideProgram && !ExeDir.empty() && access(ExeDir.c_str(), W_OK) == 0) return ExeDir;
     QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     if (pictures.isEmpty()) pictures = QDir::homePath();
     const QString folder = pictures + QStringLiteral("/Tarvel");

@@ -119,8 +119,9 @@ void TdlgPK3::Prepare(int mode) {
         mask = "*.MD3";
         caption = "Select a .PK3";
         OpenDialogPK3.InitialDir = GameDir.empty() ? std::string() : JoinPath(GameDir, "etmain/");
-        OpenDialogPK3.FileName.clear();
-        if (Dialogs_.ExecuteOpen(OpenDialogPK3) && !OpenDialogPK3.FileName.empty()) {
+        OpenDialogPK3.FileName = GivenMapArchive;
+        if (!GivenMapArchive.empty() ||
+            (Dialogs_.ExecuteOpen(OpenDialogPK3) && !OpenDialogPK3.FileName.empty())) {
             MapArchivePath = OpenDialogPK3.FileName;
             archive = MapArchivePath;
             rootText = ExtractFileName(MapArchivePath);

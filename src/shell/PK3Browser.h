@@ -40,6 +40,8 @@ class TdlgPK3 : public QDialog {
     bool HasEntries = true;
     // Map mode: the archive the user picked (cleared whenever the dialog is shown).
     std::string MapArchivePath;
+    // Map mode: when set, this archive is listed without asking for one (a PK3 given to the program).
+    std::string GivenMapArchive;
     // The folder text of the last file node the user clicked.
     std::string ArchiveFolder;
 

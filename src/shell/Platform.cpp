@@ -22,6 +22,28 @@ std::string ProgramFileName() {
     return ToUtf8(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
 }
 
+std::string UserConfigFolder() {
+    // The base directory rules' config home; Tarvel's own folder below it is named in lower case, as
+    // programs do there (the application name "Tarvel" stays the window's title).
+    return IncludeTrailingPathDelimiter(ToUtf8(
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/tarvel")));
+}
+
+std::string UserCacheFolder() {
+    return IncludeTrailingPathDelimiter(ToUtf8(
+        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/tarvel")));
+}
+
+std::string CleanFolderPath(const std::string& path) {
+    if (path.empty()) return path;
+    return IncludeTrailingPathDelimiter(ToUtf8(QDir::cleanPath(FromUtf8(path))));
+}
+
+bool IsFolderWritable(const std::string& path) {
+    // access() answers for this process's user and for a read-only file system alike.
+    return !path.empty() && DirectoryExists(path) && ::access(path.c_str(), W_OK | X_OK) == 0;
+}
+
 std::string IncludeTrailingPathDelimiter(const std::string& path) {
     if (!path.empty() && path.back() == '/') return path;
     return path + "/";

@@ -12,6 +12,14 @@ namespace tarvel {
 std::string ExeDirOfProgram();
 // File name of the running program without its folder (e.g. "tarvel").
 std::string ProgramFileName();
+// The user's folders for Tarvel, with a trailing "/": settings (~/.config/tarvel/) and work files
+// (~/.cache/tarvel/), as the desktop's base directory rules place them. Needs the QCoreApplication.
+std::string UserConfigFolder();
+std::string UserCacheFolder();
+// The folder with "." and ".." steps taken out, with a trailing "/".
+std::string CleanFolderPath(const std::string& path);
+// True when the existing folder can be written by this process (files created and removed in it).
+bool IsFolderWritable(const std::string& path);
 
 std::string IncludeTrailingPathDelimiter(const std::string& path);
 // Creates the folder and any missing parents; true when it exists afterwards.

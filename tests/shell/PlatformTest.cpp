@@ -157,6 +157,25 @@ TEST(Platform, EmptyFolderMovesEverythingToTheTrash) {
     EXPECT_FALSE(EmptyFolder(dir.File("missing/")));
 }
 
+TEST(Platform, FolderPathsAndWritableFolders) {
+    EXPECT_EQ(CleanFolderPath("/opt/tarvel/bin/../share/tarvel"), "/opt/tarvel/share/tarvel/");
+    EXPECT_EQ(CleanFolderPath("/opt//tarvel/./bin/"), "/opt/tarvel/bin/");
+    EXPECT_EQ(CleanFolderPath(""), "");
+
+    testsupport::TempDir dir;
+    EXPECT_TRUE(IsFolderWritable(dir.Path()));
+    EXPECT_FALSE(IsFolderWritable(dir.File("missing")));
+    EXPECT_FALSE(IsFolderWritable(""));
+    // The administrator may write anywhere; for everyone else a folder without write permission is read-only.
+    if (::geteuid() != 0) {
+        const std::string locked = dir.File("locked");
+        fs::create_directories(locked);
+        fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_FALSE(IsFolderWritable(locked));
+        fs::permissions(locked, fs::perms::owner_all);
+    }
+}
+
 TEST(Dialogs, FilterStringsSplitIntoTextAndPatterns) {
     const auto entries =
         ParseDialogFilter("All Supported Models|*.MD3;*.MDM;*.MDX|Quake 3 model  (.MD3)|*.MD3");

@@ -56,9 +56,8 @@ void TWindow::WriteSettings(const std::string& text) const {
 }
 
 TForm1& TWindow::Create() {
-    TForm1Options options;
-    options.ExeDir = ExeDir();
-    options.ProgramFileName = "tarvel";
+    TForm1Options options = Options;
+    if (options.ExeDir.empty()) options.ExeDir = ExeDir();
     Form_ = std::make_unique<TForm1>(Objects, Dialogs, options);
     return *Form_;
 }
@@ -70,8 +69,10 @@ void TWindow::LoadMD3(const std::string& path) {
 }
 
 TShownWindow::TShownWindow(const std::string& settings,
-                           const std::function<void(const std::string& exeDir)>& prepare) {
+                           const std::function<void(const std::string& exeDir)>& prepare,
+                           const std::vector<std::string>& files) {
     if (prepare) prepare(W.ExeDir());
+    W.Options.Files = files;
     if (!settings.empty())
         W.WriteSettings(settings);
     else

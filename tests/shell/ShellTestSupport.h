@@ -65,6 +65,8 @@ class TWindow {
     testsupport::TempDir Dir;
     TScriptedDialogs Dialogs;
     TRunLongObjects Objects;
+    // The window's start-up options; an empty ExeDir is the program folder above.
+    TForm1Options Options;
 
   private:
     std::unique_ptr<TForm1> Form_;
@@ -81,9 +83,10 @@ struct TShownWindow {
     int Height = 0;
     std::vector<std::uint8_t> Rgb;
 
-    // prepare runs on the program folder before the window is built.
+    // prepare runs on the program folder before the window is built; files: the command line's files.
     explicit TShownWindow(const std::string& settings = "",
-                          const std::function<void(const std::string& exeDir)>& prepare = {});
+                          const std::function<void(const std::string& exeDir)>& prepare = {},
+                          const std::vector<std::string>& files = {});
     ~TShownWindow();
     // Processes events until done() or 10 seconds passed.
     static void Wait(const std::function<bool()>& done);

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QImage>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fcntl.h>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <spawn.h>
 #include <sys/file.h>
@@ -117,6 +119,75 @@ TEST(Startup, TheWorkFolderIsEmptiedAtEveryStart) {
     EXPECT_FALSE(fs::exists(w.Dir.File("tmp/stale.txt")));
     EXPECT_FALSE(fs::exists(w.Dir.File("tmp/models")));
     EXPECT_TRUE(fs::is_directory(w.Dir.File("tmp/tmpmap")));
+}
+
+// A program that cannot keep its files beside it (an installed program finds its textures in its data folder;
+// a portable copy may sit in a folder it cannot write) keeps the settings file in the user's configuration
+// folder and the work folder in the user's cache folder, and finds them there at the next start.
+TEST(Startup, WithoutAWritableProgramFolderSettingsAndWorkFilesGoToTheUserFolders) {
+    struct TCase {
+        const char* Name;
+        bool TexturesBeside;
+        std::optional<bool> Writable;
+    };
+    for (const TCase& c :
+         {TCase{"installed layout", false, std::nullopt}, TCase{"read-only program folder", true, false}}) {
+        SCOPED_TRACE(c.Name);
+        testsupport::TempDir root;
+        const std::string bin = root.File("bin") + "/";
+        const std::string data = root.File("share/tarvel") + "/";
+        const std::string config = root.File("config/tarvel") + "/";
+        const std::string cache = root.File("cache/tarvel") + "/";
+        fs::create_directories(c.TexturesBeside ? bin + "textures/BG" : data + "textures/BG");
+        fs::create_directories(bin);
+        for (int start = 1; start <= 2; ++start) {
+            TWindow w(false);
+            w.Options.ExeDir = bin;
+            w.Options.InstalledDataDir = bin + "../share/tarvel";
+            w.Options.UserConfigDir = config;
+            w.Options.UserCacheDir = cache;
+            w.Options.ProgramFolderWritable = c.Writable;
+            TForm1& f = w.Create();
+            EXPECT_EQ(f.HaltCode(), 0);
+            EXPECT_TRUE(w.Dialogs.CallsOf(TKind::ShowMessage).empty());
+            EXPECT_FALSE(f.FilesBesideProgram);
+            EXPECT_EQ(f.DataDir, c.TexturesBeside ? bin : data);
+            EXPECT_EQ(f.SettingsFile, config + "tarvel.ini");
+            EXPECT_EQ(f.TempDir, cache + "tmp/");
+            EXPECT_TRUE(fs::is_directory(cache + "tmp/tmpmap"));
+            const std::vector<std::string> searched(f.GLContext.Textures.SearchFolders);
+            EXPECT_EQ(searched, (std::vector<std::string>{f.DataDir + "textures/BG/", f.DataDir + "textures/",
+                                                          f.DataDir, cache + "tmp/"}));
+            QCheckBox* tags = Find<QCheckBox>(f, "cbShowTags");
+            if (start == 1) {
+                EXPECT_FALSE(fs::exists(config)); // made when the settings are first written
+                EXPECT_TRUE(tags->isChecked());
+                tags->click();
+            } else {
+                EXPECT_FALSE(tags->isChecked()); // read back from the configuration folder
+            }
+            f.close();
+            EXPECT_TRUE(fs::exists(config + "tarvel.ini"));
+            EXPECT_FALSE(fs::exists(cache + "tmp")); // "Clean-up" removes the work folder at the end
+            EXPECT_FALSE(fs::exists(bin + "tarvel.ini"));
+            EXPECT_FALSE(fs::exists(bin + "tmp"));
+        }
+    }
+
+    // Textures neither beside the program nor in the data folder: the program is not installed correctly.
+    testsupport::TempDir root;
+    fs::create_directories(root.File("bin"));
+    fs::create_directories(root.File("share/tarvel"));
+    TWindow w(false);
+    w.Options.ExeDir = root.File("bin") + "/";
+    w.Options.InstalledDataDir = root.File("share/tarvel");
+    w.Options.UserConfigDir = root.File("config");
+    w.Options.UserCacheDir = root.File("cache");
+    TForm1& f = w.Create();
+    const auto messages = w.Dialogs.CallsOf(TKind::ShowMessage);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].Text, NotInstalled);
+    EXPECT_EQ(f.HaltCode(), 1);
 }
 
 TEST(Settings, AreReadInFileOrderAndWrittenBackInTheirOrderWithTheShaderListRenumbered) {
@@ -351,12 +422,26 @@ class TProgram {
         fs::copy_file(std::string(TARVEL_BIN_DIR) + "/tarvel", Exe_, fs::copy_options::overwrite_existing);
         fs::permissions(Exe_, fs::perms::owner_all);
     }
+    // An installed program, run where it is.
+    struct TInstalled {};
+    TProgram(const std::string& exe, TInstalled) : Exe_(exe) {}
 
-    void Start() {
-        char* argv[] = {Exe_.data(), nullptr};
+    // args: the command line after the program's name; env: NAME=value settings over the test's environment.
+    void Start(const std::vector<std::string>& args = {}, const std::vector<std::string>& extraEnv = {}) {
+        std::vector<std::string> argStrings{Exe_};
+        argStrings.insert(argStrings.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : argStrings)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e)
             env.emplace_back(*e);
+        for (const std::string& v : extraEnv) {
+            const std::string name = v.substr(0, v.find('=') + 1);
+            std::erase_if(env, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+            env.push_back(v);
+        }
 #if defined(__SANITIZE_ADDRESS__)
         // The program draws its view through Mesa's llvmpipe, whose generated code allocates a few bytes that
         // it never frees, with a stack no suppression can name. The program's own code is leak-checked by the
@@ -370,7 +455,7 @@ class TProgram {
         for (std::string& v : env)
             envp.push_back(v.data());
         envp.push_back(nullptr);
-        ASSERT_EQ(::posix_spawn(&Pid_, Exe_.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+        ASSERT_EQ(::posix_spawn(&Pid_, Exe_.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
     }
 
     // Waits until the program has installed its handler for SIGTERM (then ending it is a normal close).
@@ -390,8 +475,9 @@ class TProgram {
     }
 
     // SIGTERM, then the exit code; -1 when the program did not end by itself.
-    int Stop() {
-        std::this_thread::sleep_for(std::chrono::milliseconds(800)); // let it reach its window or message
+    int Stop(int settleMs = 800) {
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(settleMs)); // let it reach its window or message
         ::kill(Pid_, SIGTERM);
         for (int i = 0; i < 600; ++i) {
             int status = 0;
@@ -444,4 +530,180 @@ TEST(Program, EndsWithExitCode1WhileTheGameArchiveIsLocked) {
     ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
     EXPECT_EQ(RunProgram(dir.Path()), 1);
     ::close(fd);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The command line's information options, and the program installed into a prefix of its own.
+
+namespace {
+
+// Runs a shell command; its standard output and exit code.
+std::pair<std::string, int> Capture(const std::string& command) {
+    std::string out;
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p) return {out, -1};
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    const int status = ::pclose(p);
+    return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+std::string Quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// An X server of the test's own (Xvfb), so that screenshots show only the program under test.
+class TOwnDisplay {
+  public:
+    TOwnDisplay() {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        const std::string fd = std::to_string(fds[1]);
+        std::vector<std::string> args{"Xvfb", "-displayfd",  fd,          "-screen",
+                                      "0",    "1024x768x24", "-nolisten", "tcp"};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        if (::posix_spawnp(&Pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) Pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        std::string number;
+        char c;
+        while (Pid_ > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(fds[0]);
+        if (!number.empty()) Name = ":" + number;
+    }
+    ~TOwnDisplay() {
+        if (Pid_ > 0) {
+            ::kill(Pid_, SIGTERM);
+            ::waitpid(Pid_, nullptr, 0);
+        }
+    }
+    TOwnDisplay(const TOwnDisplay&) = delete;
+    TOwnDisplay& operator=(const TOwnDisplay&) = delete;
+
+    // The whole screen; a null image when it could not be taken.
+    QImage Screenshot(const std::string& file) const {
+        if (std::system(
+                ("DISPLAY=" + Name + " import -window root " + Quoted(file) + " 2>/dev/null").c_str()) != 0)
+            return {};
+        return QImage(QString::fromStdString(file)).convertToFormat(QImage::Format_RGB32);
+    }
+
+    std::string Name;
+
+  private:
+    pid_t Pid_ = -1;
+};
+
+int DifferentPixels(const QImage& a, const QImage& b) {
+    if (a.isNull() || b.isNull() || a.size() != b.size()) return -1;
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) ++n;
+    return n;
+}
+
+} // namespace
+
+TEST(Program, HelpAndVersionAnswerWithoutAWindowSystemAndUnknownOptionsAreRefused) {
+    const std::string exe = Quoted(std::string(TARVEL_BIN_DIR) + "/tarvel");
+    const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ";
+    const auto [help, helpCode] = Capture(noDisplay + exe + " --help");
+    EXPECT_EQ(helpCode, 0);
+    EXPECT_EQ(help.rfind("Usage: tarvel [OPTION]... [FILE]...\n", 0), 0u) << help;
+    EXPECT_NE(help.find("tarvel body.mdm anim.mdx"), std::string::npos);
+    const auto [version, versionCode] = Capture(noDisplay + exe + " --version");
+    EXPECT_EQ(versionCode, 0);
+    EXPECT_EQ(version, "tarvel " TARVEL_VERSION "\n");
+    const auto [unknown, unknownCode] = Capture(exe + " --frobnicate 2>&1");
+    EXPECT_EQ(unknownCode, 2);
+    EXPECT_NE(unknown.find("unknown option '--frobnicate'"), std::string::npos) << unknown;
+}
+
+// The installed program: "cmake --install" into a prefix of its own, started from there on an X server of its
+// own with a player model on its command line; its settings go to the user's configuration folder.
+TEST(Program, InstalledIntoAPrefixItStartsOpensTheModelItIsGivenAndKeepsItsSettingsInTheConfigFolder) {
+    testsupport::TempDir root;
+    const std::string prefix = root.File("prefix");
+    const auto [installLog, installCode] =
+        Capture(Quoted(TARVEL_CMAKE) + " --install " + Quoted(TARVEL_BUILD_DIR) + " --prefix " +
+                Quoted(prefix) + " 2>&1");
+    ASSERT_EQ(installCode, 0) << installLog;
+    for (const char* file :
+         {"bin/tarvel", "bin/tarvel-cli", "share/tarvel/textures/BG/skyFront.tga", "share/tarvel/LICENSE",
+          "share/tarvel/demo/LICENSES.md", "share/tarvel/tests/fixtures/LICENSES.md",
+          "share/tarvel/demo/etmain/pak0.pk3", "share/tarvel/demo/players/demo_body.mdm",
+          "share/applications/tarvel.desktop", "share/mime/packages/tarvel.xml",
+          "share/icons/hicolor/scalable/apps/tarvel.svg", "share/icons/hicolor/48x48/apps/tarvel.png"})
+        EXPECT_TRUE(fs::is_regular_file(prefix + "/" + file)) << file;
+    EXPECT_FALSE(fs::exists(prefix + "/share/tarvel/textures/tarvel.ini"));
+
+    TOwnDisplay display;
+    ASSERT_FALSE(display.Name.empty()) << "Xvfb did not start";
+    const std::string config = root.File("config");
+    const std::string game = prefix + "/share/tarvel/demo/";
+    fs::create_directories(config + "/tarvel");
+    WriteText(config + "/tarvel/tarvel.ini", "[Game]\nGameDir=" + game + "\n");
+    const std::vector<std::string> env{"DISPLAY=" + display.Name, "QT_QPA_PLATFORM=xcb",
+                                       "XDG_CONFIG_HOME=" + config, "XDG_CACHE_HOME=" + root.File("cache"),
+                                       "XDG_DATA_HOME=" + root.File("data")};
+    const std::string shot = root.File("shot.png");
+    using Clock = std::chrono::steady_clock;
+
+    // Without a file: the window as it rests, once two screenshots in a row agree.
+    QImage resting;
+    {
+        TProgram p(prefix + "/bin/tarvel", TProgram::TInstalled{});
+        p.Start({}, env);
+        ASSERT_TRUE(p.WaitUntilReady());
+        const auto until = Clock::now() + std::chrono::seconds(30);
+        QImage last;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        while (Clock::now() < until) {
+            const QImage now = display.Screenshot(shot);
+            if (!now.isNull() && DifferentPixels(now, last) == 0) {
+                resting = now;
+                break;
+            }
+            last = now;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+        EXPECT_EQ(p.Stop(0), 0);
+    }
+    ASSERT_FALSE(resting.isNull()) << "the window did not come to rest";
+
+    // With the demo player on the command line: the same window shows the model.
+    int changed = 0;
+    {
+        TProgram p(prefix + "/bin/tarvel", TProgram::TInstalled{});
+        p.Start({game + "players/demo_body.mdm", game + "players/demo.mdx"}, env);
+        ASSERT_TRUE(p.WaitUntilReady());
+        const auto until = Clock::now() + std::chrono::seconds(30);
+        while (Clock::now() < until && changed < 2000) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            changed = DifferentPixels(display.Screenshot(shot), resting);
+        }
+        EXPECT_EQ(p.Stop(0), 0);
+    }
+    EXPECT_GE(changed, 2000) << "the model given on the command line was not shown";
+
+    // The settings file stays in the configuration folder; nothing is written beside the installed program.
+    const TIniFile ini(config + "/tarvel/tarvel.ini");
+    EXPECT_EQ(ini.ReadString("Game", "GameDir", ""), game);
+    EXPECT_EQ(ini.ReadString("SkyBox", "ColorTop", ""), "13339492");
+    EXPECT_FALSE(fs::exists(prefix + "/bin/tarvel.ini"));
+    EXPECT_FALSE(fs::exists(prefix + "/bin/tmp"));
+    EXPECT_TRUE(fs::is_directory(root.File("cache/tarvel")));
 }

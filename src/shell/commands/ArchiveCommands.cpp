@@ -108,6 +108,16 @@ void TArchiveCommands::actionFileLoadfrommappk3Execute() {
     LoadMD3FromArchive(true);
 }
 
+void TArchiveCommands::LoadMD3FromGivenArchive(const std::string& archive) {
+    if (Form.GameDir.empty()) {
+        Form.SetStatus("A PK3 archive opens once the game path is set");
+        return;
+    }
+    Form.dlgPK3->GivenMapArchive = archive;
+    TFinally forget([this] { Form.dlgPK3->GivenMapArchive.clear(); });
+    LoadMD3FromArchive(true);
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Skins
 

@@ -22,6 +22,9 @@ class TArchiveCommands : public QObject {
     void actionModelSkinpermanentExecute();
     void actionFileAddtoshaderlistExecute();
     void actionFileClearshaderlistExecute();
+    // "Load MD3 From PK3..." with the archive given instead of chosen (a PK3 opened from the command line or
+    // dropped onto the window).
+    void LoadMD3FromGivenArchive(const std::string& archive);
 
   private:
     void LoadMD3FromArchive(bool mapArchive);

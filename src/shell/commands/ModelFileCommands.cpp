@@ -3,6 +3,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTabWidget>
+
+#include <algorithm>
 
 #include "io/FileExists.h"
 #include "io/FileIO.h"
@@ -18,6 +21,7 @@
 #include "shell/commands/MapImportCommands.h"
 #include "shell/commands/PlayerModelCommands.h"
 #include "shell/pages/GeneralPage.h"
+#include "shell/pages/HelpPage.h"
 #include "shell/pages/LODGroup.h"
 #include "shell/pages/ViewPage.h"
 
@@ -77,28 +81,74 @@ void TModelFileCommands::actionFileLoadAnyFromFileExecute() {
         const std::string fileName = dialog.FileName;
         int filter = dialog.FilterIndex;
         if (filter == afAllSupported) filter = FilterOfExtension(fileName);
-        busy.Start();
-        Form.repaint();
-
-        std::string message;
-        const bool loaded = LoadAnyRow(filter, fileName, message);
-        if (!loaded) {
-            Form.SetStatus(message);
-            return;
-        }
-        Form.ModelDir = ExtractFilePath(fileName);
-        if (filter != afSkin) {
-            Form.CompleteLoad(fileName, ExtractFileName(fileName), message);
-            return;
-        }
-        // The skin just read stays; the pages keep the model they show.
-        Form.tabGeneral->leName->setText(FromUtf8(fileName));
-        Form.SetModelCaption(ExtractFileName(fileName));
-        Form.ResetAnimationControls();
-        Form.ResetView();
-        Form.ResolveResources();
-        Form.SetStatus(message);
+        LoadAnyFile(filter, fileName, busy);
     });
+}
+
+bool TModelFileCommands::LoadAnyFile(int filter, const std::string& fileName, TBusyCursor& busy) {
+    busy.Start();
+    Form.repaint();
+
+    std::string message;
+    const bool loaded = LoadAnyRow(filter, fileName, message);
+    if (!loaded) {
+        Form.SetStatus(message);
+        return false;
+    }
+    Form.ModelDir = ExtractFilePath(fileName);
+    if (filter != afSkin) {
+        Form.CompleteLoad(fileName, ExtractFileName(fileName), message);
+        return true;
+    }
+    // The skin just read stays; the pages keep the model they show.
+    Form.tabGeneral->leName->setText(FromUtf8(fileName));
+    Form.SetModelCaption(ExtractFileName(fileName));
+    Form.ResetAnimationControls();
+    Form.ResetView();
+    Form.ResolveResources();
+    Form.SetStatus(message);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Files given to the program
+
+namespace {
+
+// The order files given together are opened in: models first, then the animations and the skins that go with
+// them (so "body.mdx body.mdm" works as well as "body.mdm body.mdx").
+int OpeningRank(const std::string& fileName) {
+    const std::string ext = LowerCaseAscii(ExtractFileExt(fileName));
+    if (ext == ".mdx") return 1;
+    if (ext == ".skin") return 2;
+    return 0;
+}
+
+} // namespace
+
+void TModelFileCommands::OpenFiles(const std::vector<std::string>& files) {
+    std::vector<std::string> ordered = files;
+    std::stable_sort(ordered.begin(), ordered.end(), [](const std::string& a, const std::string& b) {
+        return OpeningRank(a) < OpeningRank(b);
+    });
+    // Each file is a command of its own: an error is shown and the next file still opens.
+    for (const std::string& fileName : ordered)
+        Form.RunCommand([this, &fileName] { OpenFile(fileName); });
+}
+
+void TModelFileCommands::OpenFile(const std::string& fileName) {
+    const std::string ext = LowerCaseAscii(ExtractFileExt(fileName));
+    if (ext == ".pk3") {
+        Form.ArchiveCommands->LoadMD3FromGivenArchive(fileName);
+        return;
+    }
+    const int filter = ext == ".skin" ? afSkin : FilterOfExtension(fileName);
+    bool loaded = false;
+    Form.RunModelLoad(nullptr, [this, filter, &fileName, &loaded](TBusyCursor& busy, bool&) {
+        loaded = LoadAnyFile(filter, fileName, busy);
+    });
+    // A model opened while the help shows (no game folder was chosen at the first start) is shown at once.
+    if (loaded && Form.PageControl->currentWidget() == Form.tabHelp) Form.ShowModelPages();
 }
 
 bool TModelFileCommands::LoadAnyRow(int filter, const std::string& fileName, std::string& message) {

@@ -11,9 +11,11 @@
 #include <QObject>
 
 #include <string>
+#include <vector>
 
 namespace tarvel {
 
+class TBusyCursor;
 class TForm1;
 
 class TModelFileCommands : public QObject {
@@ -25,8 +27,16 @@ class TModelFileCommands : public QObject {
     void actionFileSaveAsExecute();
     void actionModelClearExecute();
     void actionFileExitExecute();
+    // Files given to the program (command line, drop): see TForm1::OpenFiles.
+    void OpenFiles(const std::vector<std::string>& files);
 
   private:
+    // Reads a file with the row of its filter and completes the load as "Load From File..." does; true when
+    // it was read.
+    bool LoadAnyFile(int filter, const std::string& fileName, TBusyCursor& busy);
+    // A file given to the program: its extension picks the row (as under "All Supported Models"; a skin and
+    // a PK3 archive too).
+    void OpenFile(const std::string& fileName);
     // The filter a file chosen under "All Supported Models" is read with, from its extension.
     static int FilterOfExtension(const std::string& fileName);
     // Reads the chosen file with the row of its filter; message: the row's status text.
