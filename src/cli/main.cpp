@@ -22,6 +22,7 @@ void Usage(std::ostream& out) {
     for (const TCliCommand& c : CliCommands())
         out << "  " << c.Usage << '\n';
     out << "  --help               this text\n"
+           "  --version            the version\n"
            "\n"
            "Formats:";
     for (const TCliFormat& f : CliFormats())
@@ -48,6 +49,10 @@ int Run(const std::vector<std::string>& args) {
     const std::string& cmd = args[0];
     if (cmd == "--help" || cmd == "-h" || cmd == "help") {
         Usage(std::cout);
+        return 0;
+    }
+    if (cmd == "--version") {
+        std::cout << "tarvel-cli " TARVEL_VERSION "\n";
         return 0;
     }
     for (const std::string& a : args)

@@ -233,6 +233,8 @@ TEST(Cli, ErrorsAndUsage) {
     EXPECT_EQ(RunCommand(Cli() + " resave '" + bad + "' '" + dir.File("o.md3") + "' 2>/dev/null"), 1);
     EXPECT_EQ(RunCommand(Cli() + " --help", &out), 0);
     EXPECT_NE(out.find("resave"), std::string::npos);
+    EXPECT_EQ(RunCommand(Cli() + " --version", &out), 0);
+    EXPECT_EQ(out, "tarvel-cli " TARVEL_VERSION "\n");
     EXPECT_EQ(RunCommand(Cli() + " bogus 2>/dev/null"), 2);
 }
 

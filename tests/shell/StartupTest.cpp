@@ -537,17 +537,11 @@ TEST(Program, EndsWithExitCode1WhileTheGameArchiveIsLocked) {
 
 namespace {
 
-// Runs a shell command; its standard output and exit code.
+// A shell command's standard output and exit code.
 std::pair<std::string, int> Capture(const std::string& command) {
     std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return {out, -1};
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    const int status = ::pclose(p);
-    return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    const int code = testsupport::RunCommand(command, &out);
+    return {out, code};
 }
 
 std::string Quoted(const std::string& s) {
