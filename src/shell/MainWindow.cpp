@@ -314,7 +314,16 @@ void TForm1::dropEvent(QDropEvent* event) {
     event->acceptProposedAction();
     // Opened once the drop is over: the program that dragged the files is not kept waiting by a load or a
     // question.
-    QTimer::singleShot(0, this, [this, files = std::move(files)] { OpenFiles(files); });
+    OpenFilesLater(std::move(files));
+}
+
+void TForm1::OpenFilesLater(std::vector<std::string> files) {
+    QTimer::singleShot(WorkAside > 0 ? 100 : 0, this, [this, files = std::move(files)]() mutable {
+        if (WorkAside > 0)
+            OpenFilesLater(std::move(files));
+        else
+            OpenFiles(files);
+    });
 }
 
 void TForm1::OpenFiles(const std::vector<std::string>& files) {

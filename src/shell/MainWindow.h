@@ -142,6 +142,9 @@ class TForm1 : public QMainWindow {
     std::uint32_t SkyColorBottom = DefaultSkyBottomColor;
     std::uint32_t ColorConvertColor = 0;
     std::int32_t CurrentFrame = 0;
+    // Work running on a thread of its own while the window paints (an export); files dropped meanwhile are
+    // opened once it is done.
+    int WorkAside = 0;
     // The view: what a frame is drawn from, and the view state the mouse and the loads change.
     TViewScene ViewScene;
     TViewState ViewState;
@@ -317,6 +320,8 @@ class TForm1 : public QMainWindow {
     bool FirstShowDone_ = false;
     // The files of the command line, opened at the end of the first showing.
     std::vector<std::string> StartFiles_;
+    // Opens dropped files from the message loop, once no work runs aside.
+    void OpenFilesLater(std::vector<std::string> files);
     bool ViewActive_ = false;
     // The OpenGL view inside the View page's view area (the container owns the window).
     TGLView* GLView_ = nullptr;

@@ -156,5 +156,15 @@ TEST(OpenFiles, LocalFilesDroppedOntoTheWindowOpenOtherUrlsAreRefused) {
     EXPECT_EQ(f.ModelKind, mkMD3);
     EXPECT_EQ(f.StatusText().toStdString(), "MD3 loaded");
     EXPECT_EQ(f.ModelCaption(), "camera.md3");
+
+    // While an export runs aside, a drop waits for it.
+    f.WorkAside = 1;
+    EXPECT_TRUE(
+        DropUrls(&f, {QUrl::fromLocalFile(QString::fromStdString(testsupport::Fixture("md3/bfg.md3")))}));
+    TShownWindow::Wait([] { return false; }, 300);
+    EXPECT_EQ(f.ModelCaption(), "camera.md3");
+    f.WorkAside = 0;
+    TShownWindow::Wait([&] { return f.ModelCaption() == "bfg.md3"; });
+    EXPECT_EQ(f.ModelCaption(), "bfg.md3");
     EXPECT_TRUE(w.Dialogs.Unexpected.empty());
 }

@@ -96,10 +96,10 @@ TShownWindow::~TShownWindow() {
     F->close();
 }
 
-void TShownWindow::Wait(const std::function<bool()>& done) {
+void TShownWindow::Wait(const std::function<bool()>& done, int timeoutMs) {
     QElapsedTimer t;
     t.start();
-    while (!done() && t.elapsed() < 10000)
+    while (!done() && t.elapsed() < timeoutMs)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 

@@ -88,8 +88,8 @@ struct TShownWindow {
                           const std::function<void(const std::string& exeDir)>& prepare = {},
                           const std::vector<std::string>& files = {});
     ~TShownWindow();
-    // Processes events until done() or 10 seconds passed.
-    static void Wait(const std::function<bool()>& done);
+    // Processes events until done() or timeoutMs passed.
+    static void Wait(const std::function<bool()>& done, int timeoutMs = 10000);
     // Shows the View page and waits for a frame drawn after now.
     void DrawViewPage();
     int Count(const std::function<bool(int, int, int)>& pred) const;

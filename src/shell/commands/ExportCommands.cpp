@@ -68,8 +68,10 @@ void TExportCommands::actionModelMDMMDXframesToMD3Execute() {
 namespace {
 
 // Runs work on a thread of its own while the window goes on painting (no input reaches it meanwhile), so a
-// long export never leaves a frozen window.
-template <typename TWork> auto RunAside(TWork work) {
+// long export never leaves a frozen window. Files dropped meanwhile wait until it is done.
+template <typename TWork> auto RunAside(TForm1& form, TWork work) {
+    ++form.WorkAside;
+    TFinally done([&form] { --form.WorkAside; });
     auto task = std::async(std::launch::async, std::move(work));
     while (task.wait_for(std::chrono::milliseconds(15)) != std::future_status::ready)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -124,11 +126,12 @@ void TExportCommands::actionFileExportGltfExecute() {
         Form.SetStatus("Exporting to glTF...");
         if (skeletal) {
             options.Animations = Form.Model.Animations.Frames;
-            ok = RunAside([&result, options, file, mesh = Form.CurrentMDM, animation = Form.CurrentMDX] {
-                return ExportPlayerToGltf(mesh, animation, options, file, result);
-            });
+            ok =
+                RunAside(Form, [&result, options, file, mesh = Form.CurrentMDM, animation = Form.CurrentMDX] {
+                    return ExportPlayerToGltf(mesh, animation, options, file, result);
+                });
         } else {
-            ok = RunAside([&result, options, file, md3 = Form.CurrentMD3] {
+            ok = RunAside(Form, [&result, options, file, md3 = Form.CurrentMD3] {
                 return ExportMD3ToGltf(md3, options, file, result);
             });
         }
