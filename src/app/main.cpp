@@ -1,6 +1,7 @@
 // The tarvel program: its options, the application object, the run-long model objects, the main window and
 // the message loop.
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
@@ -140,13 +141,16 @@ bool FilesOfCommandLine(int argc, char** argv, std::vector<std::string>& files) 
     return true;
 }
 
-// The program's icon: the pictures beside the program's data (the build tree and an installed tree both keep
-// them in share/icons below the program's parent folder), else the desktop's icon theme.
+// The program's icon: the pictures in the icon theme folder beside the program's data folder (the build tree
+// renders them into <build>/share/icons, an install puts them into <prefix>/share/icons), else the desktop's
+// icon theme.
 QIcon ProgramIcon(const std::string& exeDir) {
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        // Cleaned as text: in the build tree share/tarvel itself does not exist.
         const QString file =
-            FromUtf8(exeDir) + QStringLiteral("../share/icons/hicolor/%1x%1/apps/tarvel.png").arg(size);
+            QDir::cleanPath(FromUtf8(exeDir) + QStringLiteral(TARVEL_DATA_FROM_BIN) +
+                            QStringLiteral("/../icons/hicolor/%1x%1/apps/tarvel.png").arg(size));
         if (QFileInfo::exists(file)) icon.addFile(file, QSize(size, size));
     }
     return icon.isNull() ? QIcon::fromTheme(QStringLiteral("tarvel")) : icon;

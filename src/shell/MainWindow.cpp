@@ -9,6 +9,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGroupBox>
+#include <QLockFile>
 #include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
@@ -292,17 +293,17 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-    if (!DroppedFiles(event->mimeData()).empty() && !QApplication::activeModalWidget())
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    dragMoveEvent(event);
 }
 
 void TForm1::dragMoveEvent(QDragMoveEvent* event) {
-    if (!DroppedFiles(event->mimeData()).empty() && !QApplication::activeModalWidget())
-        event->acceptProposedAction();
-    else
+    // The files are only read: whatever the source proposes (a move, a link), the drop copies.
+    if (!DroppedFiles(event->mimeData()).empty() && !QApplication::activeModalWidget()) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
         event->ignore();
+    }
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
@@ -311,7 +312,8 @@ void TForm1::dropEvent(QDropEvent* event) {
         event->ignore();
         return;
     }
-    event->acceptProposedAction();
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
     // Opened once the drop is over: the program that dragged the files is not kept waiting by a load or a
     // question.
     OpenFilesLater(std::move(files));

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +46,7 @@
 class QAction;
 class QGroupBox;
 class QLayout;
+class QLockFile;
 class QTabWidget;
 
 namespace tarvel {
@@ -318,6 +320,9 @@ class TForm1 : public QMainWindow {
     TDialogs& Dialogs_;
     int HaltCode_ = 0;
     bool FirstShowDone_ = false;
+    // Held while the window uses its work folder, so that a second Tarvel running at the same time takes
+    // another one instead of emptying this one.
+    std::unique_ptr<QLockFile> WorkFolderLock_;
     // The files of the command line, opened at the end of the first showing.
     std::vector<std::string> StartFiles_;
     // Opens dropped files from the message loop, once no work runs aside.

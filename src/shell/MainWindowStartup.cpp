@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QLockFile>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTimer>
@@ -28,6 +29,27 @@
 #include "shell/Platform.h"
 
 namespace tarvel {
+
+namespace {
+
+// The first of "tmp/", "tmp-2/", ... below folder that no other running Tarvel holds; lock holds it from now
+// on (a lock file beside the folder, released when the program ends, also when it crashed). "tmp/" when no
+// lock can be taken at all (a folder that cannot be written).
+std::string ClaimWorkFolder(const std::string& folder, std::unique_ptr<QLockFile>& lock) {
+    lock.reset();
+    for (int n = 1; n <= 99; ++n) {
+        const std::string name = n == 1 ? std::string("tmp") : "tmp-" + std::to_string(n);
+        auto candidate = std::make_unique<QLockFile>(FromUtf8(folder + name + ".lock"));
+        if (candidate->tryLock(0)) {
+            lock = std::move(candidate);
+            return folder + name + "/";
+        }
+        if (candidate->error() != QLockFile::LockFailedError) break; // no lock file can be made here
+    }
+    return folder + "tmp/";
+}
+
+} // namespace
 
 void TForm1::FormCreate(const TForm1Options& options) {
     // 1. "." is the decimal separator of every number the program formats or parses (the number helpers never
@@ -74,9 +96,14 @@ void TForm1::FormCreate(const TForm1Options& options) {
     SkyColorTop = DefaultSkyTopColor;
     SkyColorBottom = DefaultSkyBottomColor;
 
-    // 4. The settings file.
-    SettingsFile = settingsFolder + ChangeFileExt(options.ProgramFileName, ".ini");
+    // 4. The settings file. A copy that used to keep its settings beside it (a portable copy whose folder has
+    //    become read-only) reads them from there until it has written its own.
+    const std::string settingsName = ChangeFileExt(options.ProgramFileName, ".ini");
+    SettingsFile = ExeDir + settingsName;
+    if (FilesBesideProgram || FileExists(settingsFolder + settingsName) || !FileExists(SettingsFile))
+        SettingsFile = settingsFolder + settingsName;
     LoadSettings();
+    SettingsFile = settingsFolder + settingsName;
 
     // 5. The game archive must not be locked by another program (the game itself).
     if (!GameDir.empty() && IsFileLocked(GameDir + "etmain/pak0.pk3")) {
@@ -90,8 +117,9 @@ void TForm1::FormCreate(const TForm1Options& options) {
     ColorConvertColor = 0;
     UpdateSwatches();
 
-    // 7. The work folder is emptied at every start.
-    TempDir = workFolder + "tmp/";
+    // 7. The work folder is emptied at every start. A second Tarvel running at the same time (a file manager
+    //    starts one per file opened) works in a folder of its own: "tmp-2/", "tmp-3/", ...
+    TempDir = ClaimWorkFolder(workFolder, WorkFolderLock_);
     if (!DirectoryExists(TempDir)) ForceDirectories(TempDir);
     EmptyFolder(TempDir);
     if (!DirectoryExists(TempDir + "tmpmap")) ForceDirectories(TempDir + "tmpmap");

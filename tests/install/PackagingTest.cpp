@@ -128,7 +128,9 @@ TEST_F(MimeDatabase, HoldsEveryTypeWithItsNamesAndMagic) {
     }
     for (const TModelType& t : ModelTypes)
         EXPECT_TRUE(globs.count(std::string(t.Type) + ":" + t.Glob)) << t.Type;
-    EXPECT_TRUE(globs.count("text/x-quake-map:*.map"));
+    // Quake maps are told by content: *.map also names source maps and linker maps.
+    for (const std::string& g : globs)
+        EXPECT_EQ(g.rfind("text/x-quake-map:", 0), std::string::npos) << g;
     EXPECT_TRUE(globs.count("application/x-pk3:*.pk3"));
 
     // The magic file has a section "[priority:type]" per type, its rules on the lines after it.
@@ -190,11 +192,12 @@ TEST_F(MimeDatabase, TellsFilesByNameAndContent) {
     const std::string sega = "SEGA 32X";
     std::copy(sega.begin(), sega.end(), rom.begin() + 256);
     const std::string map = "// entity 0\n{\n\"classname\" \"worldspawn\"\n}\n";
+    const std::string sourceMap = "{\"version\":3,\"file\":\"app.js\",\"mappings\":\"AAAA\"}\n";
 
     struct Case {
         const char* Name;
         std::vector<std::uint8_t> Bytes;
-        const char* Type;
+        const char* Type;   // nullptr: any type but Tarvel's
         const char* Parent; // a type it must inherit from, or nullptr
     };
     const Case cases[] = {
@@ -211,6 +214,8 @@ TEST_F(MimeDatabase, TellsFilesByNameAndContent) {
         {"c", bytes("MDXW", 108), "model/x-mdx", nullptr},
         {"d", bytes("MDSW", 108), "model/x-mds", nullptr},
         {"level.map", std::vector<std::uint8_t>(map.begin(), map.end()), "text/x-quake-map", "text/plain"},
+        {"level", std::vector<std::uint8_t>(map.begin(), map.end()), "text/x-quake-map", "text/plain"},
+        {"app.js.map", std::vector<std::uint8_t>(sourceMap.begin(), sourceMap.end()), nullptr, nullptr},
         {"pak0.pk3", bytes("PK\x03\x04", 64), "application/x-pk3", "application/zip"},
     };
     QMimeDatabase db;
@@ -219,7 +224,10 @@ TEST_F(MimeDatabase, TellsFilesByNameAndContent) {
         const std::string path = Dir_.File(c.Name);
         WriteBytes(path, c.Bytes);
         const QMimeType type = db.mimeTypeForFile(QString::fromStdString(path));
-        EXPECT_EQ(type.name().toStdString(), c.Type);
+        if (c.Type)
+            EXPECT_EQ(type.name().toStdString(), c.Type);
+        else
+            EXPECT_NE(type.name().toStdString(), "text/x-quake-map");
         if (c.Parent) {
             EXPECT_TRUE(type.inherits(QString::fromLatin1(c.Parent)));
         }

@@ -103,6 +103,13 @@ TEST(OpenFiles, AFileThatCannotBeReadGetsTheMenusMessageAndTheNextFileStillOpens
     EXPECT_EQ(f.ModelKind, mkMD3);
     EXPECT_EQ(f.StatusText().toStdString(), "MD3 loaded");
 
+    // An animation without its mesh says why nothing opened.
+    const std::string animation = w.Dir.File("lone.mdx");
+    WriteText(animation, "MDXW");
+    f.OpenFiles({animation});
+    EXPECT_EQ(f.StatusText().toStdString(), "An MDX animation needs its MDM mesh: open both together");
+    EXPECT_EQ(f.ModelCaption(), "camera.md3");
+
     // A file of no supported type: the menu's answer, and the model stays.
     const std::string notes = w.Dir.File("notes.txt");
     WriteText(notes, "x");

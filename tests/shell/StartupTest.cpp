@@ -190,6 +190,59 @@ TEST(Startup, WithoutAWritableProgramFolderSettingsAndWorkFilesGoToTheUserFolder
     EXPECT_EQ(f.HaltCode(), 1);
 }
 
+TEST(Startup, ASecondTarvelRunningAtTheSameTimeWorksInAFolderOfItsOwn) {
+    testsupport::TempDir program;
+    fs::create_directories(program.File("textures/BG"));
+    const std::string exeDir = program.Path() + "/";
+    auto start = [&](TWindow& w) -> TForm1& {
+        w.Options.ExeDir = exeDir;
+        return w.Create();
+    };
+    auto second = std::make_unique<TWindow>(false);
+    {
+        TWindow first(false);
+        TForm1& a = start(first);
+        EXPECT_EQ(a.TempDir, exeDir + "tmp/");
+        WriteText(exeDir + "tmp/extracted.md3", "x");
+
+        TForm1& b = start(*second);
+        EXPECT_EQ(b.TempDir, exeDir + "tmp-2/");
+        EXPECT_TRUE(fs::is_directory(exeDir + "tmp-2/tmpmap"));
+        EXPECT_TRUE(fs::exists(exeDir + "tmp/extracted.md3")); // the first one's files stay
+        b.close();
+        EXPECT_TRUE(fs::exists(exeDir + "tmp/extracted.md3"));
+        EXPECT_FALSE(fs::exists(exeDir + "tmp-2"));
+        a.close();
+    }
+    second.reset();
+    // Once the others have ended, the first folder is free again.
+    TWindow third(false);
+    EXPECT_EQ(start(third).TempDir, exeDir + "tmp/");
+}
+
+// A portable copy whose folder has become read-only keeps the settings it had beside it.
+TEST(Startup, AReadOnlyCopyReadsTheSettingsBesideItUntilItHasItsOwn) {
+    testsupport::TempDir root;
+    const std::string bin = root.File("bin") + "/";
+    const std::string config = root.File("config") + "/";
+    fs::create_directories(bin + "textures/BG");
+    WriteText(bin + "tarvel.ini", "[View]\nShowTags=0\n");
+    for (int start = 1; start <= 2; ++start) {
+        TWindow w(false);
+        w.Options.ExeDir = bin;
+        w.Options.UserConfigDir = config;
+        w.Options.UserCacheDir = root.File("cache");
+        w.Options.ProgramFolderWritable = false;
+        TForm1& f = w.Create();
+        EXPECT_EQ(f.SettingsFile, config + "tarvel.ini");
+        QCheckBox* tags = Find<QCheckBox>(f, "cbShowTags");
+        EXPECT_EQ(tags->isChecked(), start == 2) << start;
+        if (start == 1) tags->click(); // now the user's own file decides
+        f.close();
+        EXPECT_EQ(ReadText(bin + "tarvel.ini"), "[View]\nShowTags=0\n"); // never written
+    }
+}
+
 TEST(Settings, AreReadInFileOrderAndWrittenBackInTheirOrderWithTheShaderListRenumbered) {
     TWindow w;
     const std::string game = MakeGameFolder(w.Dir.Path());
@@ -631,10 +684,15 @@ TEST(Program, HelpAndVersionAnswerWithoutAWindowSystemAndUnknownOptionsAreRefuse
 TEST(Program, InstalledIntoAPrefixItStartsOpensTheModelItIsGivenAndKeepsItsSettingsInTheConfigFolder) {
     testsupport::TempDir root;
     const std::string prefix = root.File("prefix");
+    const std::string manifest = std::string(TARVEL_BUILD_DIR) + "/install_manifest.txt";
+    const std::string manifestBefore = fs::exists(manifest) ? ReadText(manifest) : "";
     const auto [installLog, installCode] =
-        Capture(Quoted(TARVEL_CMAKE) + " --install " + Quoted(TARVEL_BUILD_DIR) + " --prefix " +
-                Quoted(prefix) + " 2>&1");
+        // The one component, so that the build's own install_manifest.txt (what "uninstall" removes) is left
+        // alone: this install writes install_manifest_Unspecified.txt.
+        Capture(Quoted(TARVEL_CMAKE) + " --install " + Quoted(TARVEL_BUILD_DIR) +
+                " --component Unspecified --prefix " + Quoted(prefix) + " 2>&1");
     ASSERT_EQ(installCode, 0) << installLog;
+    EXPECT_EQ(fs::exists(manifest) ? ReadText(manifest) : "", manifestBefore);
     for (const char* file :
          {"bin/tarvel", "bin/tarvel-cli", "share/tarvel/textures/BG/skyFront.tga", "share/tarvel/LICENSE",
           "share/tarvel/demo/LICENSES.md", "share/tarvel/tests/fixtures/LICENSES.md",
@@ -678,20 +736,28 @@ TEST(Program, InstalledIntoAPrefixItStartsOpensTheModelItIsGivenAndKeepsItsSetti
     }
     ASSERT_FALSE(resting.isNull()) << "the window did not come to rest";
 
-    // With the demo player on the command line: the same window shows the model.
-    int changed = 0;
+    // With the demo player on the command line: the view shows it, walking. Only a model animating in the
+    // view changes the picture from one moment to the next (an error box or an empty view stands still), and
+    // the picture differs from the resting window. The window's first painting changes the picture as well,
+    // so the model must be seen moving in several pairs of screenshots in a row.
+    int inARow = 0;
     {
         TProgram p(prefix + "/bin/tarvel", TProgram::TInstalled{});
         p.Start({game + "players/demo_body.mdm", game + "players/demo.mdx"}, env);
         ASSERT_TRUE(p.WaitUntilReady());
         const auto until = Clock::now() + std::chrono::seconds(30);
-        while (Clock::now() < until && changed < 2000) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            changed = DifferentPixels(display.Screenshot(shot), resting);
+        QImage before = display.Screenshot(shot);
+        while (Clock::now() < until && inARow < 4) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            const QImage after = display.Screenshot(shot);
+            const bool moving = DifferentPixels(before, after) >= 200;
+            const bool changed = DifferentPixels(after, resting) >= 2000;
+            inARow = moving && changed ? inARow + 1 : 0;
+            before = after;
         }
         EXPECT_EQ(p.Stop(0), 0);
     }
-    EXPECT_GE(changed, 2000) << "the model given on the command line was not shown";
+    EXPECT_EQ(inARow, 4) << "no model animates in the view";
 
     // The settings file stays in the configuration folder; nothing is written beside the installed program.
     const TIniFile ini(config + "/tarvel/tarvel.ini");

@@ -143,6 +143,11 @@ void TModelFileCommands::OpenFile(const std::string& fileName) {
         return;
     }
     const int filter = ext == ".skin" ? afSkin : FilterOfExtension(fileName);
+    if (filter == afMDX && !IsSkeletal(Form.ModelKind)) {
+        // From the menu an animation without a mesh does nothing; a file opened from outside says why.
+        Form.SetStatus("An MDX animation needs its MDM mesh: open both together");
+        return;
+    }
     bool loaded = false;
     Form.RunModelLoad(nullptr, [this, filter, &fileName, &loaded](TBusyCursor& busy, bool&) {
         loaded = LoadAnyFile(filter, fileName, busy);
