@@ -209,9 +209,8 @@ class TForm1 : public QMainWindow {
     void SaveSettings();
     void actionHelpExecute();
     // Opens files as "Load From File..." does, each by its extension (".pk3": the MD3 browser of that
-    // archive,
-    // ".skin": the skin), models first, then animations, then skins; a file that cannot be read gets the
-    // message the menu gives, and the next file is opened.
+    // archive, ".skin": the skin), models first, then animations, then skins; a file that cannot be read gets
+    // the message the menu gives, and the next file is opened.
     void OpenFiles(const std::vector<std::string>& files);
 
     // ---- The steps every load shares, page and menu sets (MainWindowModel.cpp)

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <clocale>
+#include <utility>
 
 #include "io/FileIO.h"
 #include "shell/AnimationControls.h"
@@ -69,24 +70,20 @@ void TForm1::FormCreate(const TForm1Options& options) {
             Dialogs_.ShowMessage(
                 "This application is not installed correctly.\nCopy the .exe and the subdirectory "
                 "\"textures\" into its own directory");
-            HaltCode_ =
-                1; // the remaining steps still run; the program ends instead of running its message loop
+            // The remaining steps still run; the program ends instead of running its message loop.
+            HaltCode_ = 1;
         }
     }
     // The settings file and the work folder stay beside a program that keeps its data there and may write
     // there; an installed program (or one in a read-only folder) keeps them in the user's folders.
     const bool writable = options.ProgramFolderWritable.value_or(IsFolderWritable(ExeDir));
     FilesBesideProgram = DataDir == ExeDir && writable;
-    const std::string settingsFolder =
-        FilesBesideProgram
-            ? ExeDir
-            : (options.UserConfigDir.empty() ? UserConfigFolder()
-                                             : IncludeTrailingPathDelimiter(options.UserConfigDir));
-    const std::string workFolder =
-        FilesBesideProgram
-            ? ExeDir
-            : (options.UserCacheDir.empty() ? UserCacheFolder()
-                                            : IncludeTrailingPathDelimiter(options.UserCacheDir));
+    auto folderFor = [this](const std::string& given, std::string (*standard)()) {
+        if (FilesBesideProgram) return ExeDir;
+        return given.empty() ? standard() : IncludeTrailingPathDelimiter(given);
+    };
+    const std::string settingsFolder = folderFor(options.UserConfigDir, UserConfigFolder);
+    const std::string workFolder = folderFor(options.UserCacheDir, UserCacheFolder);
     StartFiles_ = options.Files;
 
     // 3. Defaults.
@@ -190,11 +187,7 @@ void TForm1::FirstShow() {
     // 6.
     Redraw();
     // The files the program was given; each load shows its own message.
-    if (!StartFiles_.empty()) {
-        const std::vector<std::string> files = std::move(StartFiles_);
-        StartFiles_.clear();
-        OpenFiles(files);
-    }
+    if (!StartFiles_.empty()) OpenFiles(std::exchange(StartFiles_, {}));
 }
 
 void TForm1::actionSettingsGamedirExecute() {

@@ -30,17 +30,6 @@ const fs::path MimeTypesXml = SourceDir / "data" / "tarvel.xml";
 // are part of the test.
 const fs::path SystemTypesXml = "/usr/share/mime/packages/freedesktop.org.xml";
 
-std::string Quoted(const std::string& text) {
-    std::string q = "'";
-    for (const char c : text) {
-        if (c == '\'')
-            q += "'\\''";
-        else
-            q += c;
-    }
-    return q + "'";
-}
-
 std::string ReadText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -82,7 +71,8 @@ TEST(DesktopEntry, PassesDesktopFileValidate) {
     ASSERT_TRUE(HaveProgram("desktop-file-validate"))
         << "desktop-file-validate is missing (package desktop-file-utils; scripts/setup.sh installs it)";
     std::string out;
-    EXPECT_EQ(RunCommand("desktop-file-validate " + Quoted(DesktopEntry.string()) + " 2>&1", &out), 0) << out;
+    EXPECT_EQ(RunCommand("desktop-file-validate " + ShellQuoted(DesktopEntry.string()) + " 2>&1", &out), 0)
+        << out;
     EXPECT_EQ(out, "") << "errors, warnings or hints";
 }
 
@@ -101,9 +91,9 @@ class MimeDatabase : public ::testing::Test {
         // With the folder on the search path the tool has nothing to say unless a file is wrong: errors in
         // a package file are reported but do not change its exit code.
         std::string out;
-        const int code = RunCommand("PKGSYSTEM_ENABLE_FSYNC=0 XDG_DATA_HOME=" + Quoted(Home().string()) +
-                                        " XDG_DATA_DIRS=" + Quoted(Share().string()) +
-                                        " update-mime-database " + Quoted(Mime().string()) + " 2>&1",
+        const int code = RunCommand("PKGSYSTEM_ENABLE_FSYNC=0 XDG_DATA_HOME=" + ShellQuoted(Home().string()) +
+                                        " XDG_DATA_DIRS=" + ShellQuoted(Share().string()) +
+                                        " update-mime-database " + ShellQuoted(Mime().string()) + " 2>&1",
                                     &out);
         ASSERT_EQ(code, 0) << out;
         ASSERT_EQ(out, "");

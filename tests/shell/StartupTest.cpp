@@ -597,13 +597,6 @@ std::pair<std::string, int> Capture(const std::string& command) {
     return {out, code};
 }
 
-std::string Quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 // An X server of the test's own (Xvfb), so that screenshots show only the program under test.
 class TOwnDisplay {
   public:
@@ -641,8 +634,9 @@ class TOwnDisplay {
 
     // The whole screen; a null image when it could not be taken.
     QImage Screenshot(const std::string& file) const {
-        if (std::system(
-                ("DISPLAY=" + Name + " import -window root " + Quoted(file) + " 2>/dev/null").c_str()) != 0)
+        if (std::system(("DISPLAY=" + Name + " import -window root " + testsupport::ShellQuoted(file) +
+                         " 2>/dev/null")
+                            .c_str()) != 0)
             return {};
         return QImage(QString::fromStdString(file)).convertToFormat(QImage::Format_RGB32);
     }
@@ -665,7 +659,7 @@ int DifferentPixels(const QImage& a, const QImage& b) {
 } // namespace
 
 TEST(Program, HelpAndVersionAnswerWithoutAWindowSystemAndUnknownOptionsAreRefused) {
-    const std::string exe = Quoted(std::string(TARVEL_BIN_DIR) + "/tarvel");
+    const std::string exe = testsupport::ShellQuoted(std::string(TARVEL_BIN_DIR) + "/tarvel");
     const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ";
     const auto [help, helpCode] = Capture(noDisplay + exe + " --help");
     EXPECT_EQ(helpCode, 0);
@@ -689,8 +683,9 @@ TEST(Program, InstalledIntoAPrefixItStartsOpensTheModelItIsGivenAndKeepsItsSetti
     const auto [installLog, installCode] =
         // The one component, so that the build's own install_manifest.txt (what "uninstall" removes) is left
         // alone: this install writes install_manifest_Unspecified.txt.
-        Capture(Quoted(TARVEL_CMAKE) + " --install " + Quoted(TARVEL_BUILD_DIR) +
-                " --component Unspecified --prefix " + Quoted(prefix) + " 2>&1");
+        Capture(testsupport::ShellQuoted(TARVEL_CMAKE) + " --install " +
+                testsupport::ShellQuoted(TARVEL_BUILD_DIR) + " --component Unspecified --prefix " +
+                testsupport::ShellQuoted(prefix) + " 2>&1");
     ASSERT_EQ(installCode, 0) << installLog;
     EXPECT_EQ(fs::exists(manifest) ? ReadText(manifest) : "", manifestBefore);
     for (const char* file :

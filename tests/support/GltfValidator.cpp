@@ -10,18 +10,6 @@ namespace testsupport {
 
 namespace {
 
-// The text as one word for /bin/sh: inside single quotes, each ' written as '\''.
-std::string ShellQuoted(const std::string& text) {
-    std::string out = "'";
-    for (const char c : text) {
-        if (c == '\'')
-            out += "'\\''";
-        else
-            out += c;
-    }
-    return out + "'";
-}
-
 bool ValidatorInstalled(const std::filesystem::path& script) {
     const std::filesystem::path package =
         script.parent_path() / "node_modules" / "gltf-validator" / "package.json";

@@ -80,6 +80,17 @@ TempDir::~TempDir() {
     fs::remove_all(Path_, ec);
 }
 
+std::string ShellQuoted(const std::string& text) {
+    std::string out = "'";
+    for (const char c : text) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
 int RunCommand(const std::string& cmd, std::string* out) {
     FILE* p = ::popen(cmd.c_str(), "r");
     if (!p) return -1;

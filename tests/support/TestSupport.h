@@ -49,5 +49,7 @@ constexpr float RsqrtTolerance(float magnitude, int normalisations = 1) {
 
 // Runs a command line through the shell; returns its exit code and fills stdout.
 int RunCommand(const std::string& cmd, std::string* out = nullptr);
+// The text as one word for /bin/sh: inside single quotes, each ' written as '\''.
+std::string ShellQuoted(const std::string& text);
 
 } // namespace testsupport
