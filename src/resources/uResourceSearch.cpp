@@ -1,5 +1,7 @@
 #include "resources/uResourceSearch.h"
 
+#include <filesystem>
+
 #include <algorithm>
 #include <iterator>
 #include <tuple>
@@ -569,7 +571,23 @@ void CreateTextures(TResourceContext& ctx) {
     Say(ctx, "");
 }
 
+namespace {
+
+// Removes what an earlier extraction left where entryPath is extracted to, so that an extraction that fails
+// is never taken for one that succeeded. Only a path that stays inside the folder is touched.
+void RemoveEarlierExtraction(const std::string& folder, const std::string& entryPath) {
+    const std::filesystem::path entry = std::filesystem::path(ToSlashes(entryPath)).lexically_normal();
+    if (entry.empty() || entry.is_absolute() || *entry.begin() == "..") return;
+    const std::string earlier = ResolveExistingFile(JoinPath(folder, entry.generic_string()));
+    if (earlier.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove(earlier, ignored);
+}
+
+} // namespace
+
 bool ExtractGameEntry(const std::string& gameDir, const std::string& tempDir, const std::string& entryPath) {
+    RemoveEarlierExtraction(tempDir, entryPath);
     TPK3Archive zip;
     zip.FileName = JoinPath(gameDir, "etmain/pak0.pk3");
     zip.BaseDir = tempDir;
@@ -587,6 +605,7 @@ bool ExtractMapEntry(const std::string& mapArchivePath, const std::string& tempD
     zip.OpenArchive();
     TPK3CloseGuard guard(zip);
     zip.ExtractFiles("scripts/*.shader");
+    RemoveEarlierExtraction(zip.BaseDir, entryPath);
     zip.ExtractFiles(entryPath);
     return FileExists(JoinPath(zip.BaseDir, ToSlashes(entryPath)));
 }

@@ -142,10 +142,12 @@ void ResolveResources(TResourceContext& ctx);
 void CreateTextures(TResourceContext& ctx);
 
 // Extracts one entry of the game archive (gameDir + "etmain/pak0.pk3") into tempDir, keeping its folder path;
-// true when the file is there afterwards. Archive errors pass on.
+// true when the file is there afterwards. A file an earlier extraction left there is removed first, so a
+// failed extraction never reads as a success. Archive errors pass on.
 bool ExtractGameEntry(const std::string& gameDir, const std::string& tempDir, const std::string& entryPath);
 // Extracts the map archive's "scripts/*.shader" and then one entry into tempDir + "tmpmap/"; true when the
-// entry's file is there afterwards. Archive errors pass on. The caller runs BuildMapIndex next.
+// entry's file is there afterwards (a file an earlier extraction left is removed first). Archive errors pass
+// on. The caller runs BuildMapIndex next.
 bool ExtractMapEntry(const std::string& mapArchivePath, const std::string& tempDir,
                      const std::string& entryPath);
 

@@ -71,10 +71,9 @@ std::vector<std::string> DroppedFiles(const QMimeData* data) {
 } // namespace
 
 TForm1::TForm1(TRunLongObjects& objects, TDialogs& dialogs, const TForm1Options& options, QWidget* parent)
-    : QMainWindow(parent),
-      Model(objects.CurrentMD3, objects.CurrentMDM, objects.CurrentMDX, objects.AnimationList),
-      CurrentMD3(objects.CurrentMD3), CurrentMDM(objects.CurrentMDM), CurrentMDX(objects.CurrentMDX),
-      GLContext(objects.GLContext), Resources(objects.Resources), Objects_(objects), Dialogs_(dialogs) {
+    : QMainWindow(parent), Model(objects.Document), CurrentMD3(objects.CurrentMD3),
+      CurrentMDM(objects.CurrentMDM), CurrentMDX(objects.CurrentMDX), GLContext(objects.GLContext),
+      Resources(objects.Resources), Objects_(objects), Dialogs_(dialogs) {
     setWindowTitle(QStringLiteral("Tarvel v" TARVEL_VERSION));
     resize(808, 665);
     setMinimumSize(808, 665);
@@ -93,10 +92,16 @@ TForm1::TForm1(TRunLongObjects& objects, TDialogs& dialogs, const TForm1Options&
     SetupFileDialogs();
     CreateCommandGroups();
     ConnectControls();
+    // The model group's caption follows the document.
+    DocumentObserver_ = Model.Subscribe([this](unsigned changes) {
+        if (changes & dcCaption) gbModel->setTitle(FromUtf8(Model.CaptionText()));
+    });
+    gbModel->setTitle(FromUtf8(Model.CaptionText()));
     FormCreate(options);
 }
 
 TForm1::~TForm1() {
+    Model.Unsubscribe(DocumentObserver_);
     // The view window goes first: it draws from the window's scene. The resource search outlives the window.
     DestroyGLView();
     Resources.Status = nullptr;
@@ -257,15 +262,7 @@ void TForm1::SetStatus(const std::string& text) {
 }
 
 std::string TForm1::ModelCaption() const {
-    return ToUtf8(gbModel->title());
-}
-
-void TForm1::SetModelCaption(const std::string& caption) {
-    gbModel->setTitle(FromUtf8(caption));
-}
-
-void TForm1::MarkModelChanged() {
-    gbModel->setTitle(gbModel->title() + QStringLiteral("*"));
+    return Model.CaptionText();
 }
 
 bool TForm1::ViewPageShowing() const {

@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "document/uLoadedModel.h"
+#include "document/uModelDocument.h"
 #include "export/uGltfExport.h"
 #include "lod/uCollapseMap.h"
 #include "mapimport/uMap.h"
@@ -40,7 +42,6 @@
 #include "render/uOpenGL.h"
 #include "resources/uQ3Shaders.h"
 #include "resources/uResourceSearch.h"
-#include "shell/CurrentModel.h"
 #include "shell/Dialogs.h"
 
 class QAction;
@@ -91,6 +92,8 @@ struct TRunLongObjects {
     TShaders Shaders;
     TResourceContext Resources;
     TLevelMap LevelMap;
+    // The model the user has open, over the model objects above.
+    TModelDocument Document{CurrentMD3, CurrentMDM, CurrentMDX, AnimationList, CurrentMDS};
 };
 
 struct TForm1Options {
@@ -112,6 +115,20 @@ struct TForm1Options {
     std::vector<std::string> Files;
 };
 
+// Which way a model was opened. "Load From File..." (and the files given to the program, which open as it
+// does) completes every load alike; the menu commands of the single kinds keep their own completions.
+enum class TLoadPath : std::uint8_t { Menu, AnyFile };
+
+// Where a model read came from.
+struct TLoadOrigin {
+    TModelSource Source = msDisk;
+    // From disk: the file read (a player model read from two files: its mesh). From an archive: the entry.
+    std::string File;
+    // The map archive an entry came from.
+    std::string MapArchive;
+    TLoadPath Path = TLoadPath::Menu;
+};
+
 class TForm1 : public QMainWindow {
     Q_OBJECT
   public:
@@ -123,7 +140,7 @@ class TForm1 : public QMainWindow {
     int HaltCode() const { return HaltCode_; }
 
     // ---- State -------------------------------------------------------------------------------------------
-    TCurrentModel Model;
+    TModelDocument& Model;
     TMD3& CurrentMD3;
     TMDM& CurrentMDM;
     TMDX& CurrentMDX;
@@ -213,27 +230,21 @@ class TForm1 : public QMainWindow {
     // the message the menu gives, and the next file is opened.
     void OpenFiles(const std::vector<std::string>& files);
 
-    // ---- The steps every load shares, page and menu sets (MainWindowModel.cpp)
-    // ----------------------------- Runs a load command: status cleared, playback paused and restored, the
-    // view drawn anew when it shows, the busy cursor ended, also when an error leaves. nameDialog (optional)
-    // gets its file name back unless the command sets replaced.
-    void RunModelLoad(TFileDialog* nameDialog, const std::function<void(TBusyCursor&, bool& replaced)>& load);
-    // A model read into its own object replaces the current MD3: preparation, MD3 pages and menus.
-    void TakeOverMD3(TMD3& loaded);
-    // The completion every model load shares: the pages of the model kind filled, file path and caption, skin
-    // cleared, animation controls, view reset, resources resolved, status.
+    // ---- The steps every load shares, page and menu sets (MainWindowModel.cpp) -------------------------
+    // Runs a load command: status cleared, playback paused and restored, the view drawn anew when it shows,
+    // the busy cursor ended, also when an error leaves.
+    void RunModelLoad(const std::function<void(TBusyCursor&)>& load);
+    // The one step every load ends with: the model read replaces the model held (or the part of it that was
+    // read), and the window follows. Nothing else takes a model over.
+    void ReplaceModel(TLoadedModel& loaded, const TLoadOrigin& origin);
+    // The completion every whole-model load shares: the pages of the model kind filled, file path and
+    // caption, skin cleared, animation controls, view reset, resources resolved, status.
     void CompleteLoad(const std::string& filePath, const std::string& caption, const std::string& status);
-    // A player model read into objects of its own replaces the model held: preparation, the animation
-    // names, the skeletal pages and menus. The caller sets kind, source and folder.
-    void TakeOverSkeletal(TMDM& mesh, TMDX& animation, TANINC& animations);
-    // A new animation for the mesh held: the LOD group and bones tree reset, the animation and its names
-    // taken over, then as PlayerModelPartLoaded.
-    void TakeOverAnimation(TMDX& animation, TANINC& animations);
-    // After a part of the player model was read from disk: the skeletal pages and menus, source disk, kind
-    // MDM.
-    void PlayerModelPartLoaded();
     // The MDM reader's limit questions, asked with a Yes/No box titled "Confirmation".
     TLimitQuestion AskLimit();
+    // What the readers need from the window: the limit questions, the player model held (for the partial
+    // reads), where a map's textures are found and how a map's limit message is shown.
+    TReadOptions ReadOptions();
     void PrepareLoad();
     void ModelTabsNone();
     void ModelTabsMD3();
@@ -290,10 +301,8 @@ class TForm1 : public QMainWindow {
     // ---- Helpers shared by the commands -------------------------------------------------------------------
     QString StatusText() const;
     void SetStatus(const std::string& text);
+    // The model group's caption: the model's name with one "*" per change (the document's).
     std::string ModelCaption() const;
-    void SetModelCaption(const std::string& caption);
-    // Appends "*" to the model group's caption.
-    void MarkModelChanged();
     bool ViewPageShowing() const;
     // Runs a command; an error that escapes it (a file that cannot be opened, a conversion error) is shown in
     // the application's standard error box.
@@ -318,6 +327,8 @@ class TForm1 : public QMainWindow {
     TRunLongObjects& Objects_;
     TDialogs& Dialogs_;
     int HaltCode_ = 0;
+    // The window's subscription to the document.
+    int DocumentObserver_ = 0;
     bool FirstShowDone_ = false;
     // Held while the window uses its work folder, so that a second Tarvel running at the same time takes
     // another one instead of emptying this one.
@@ -353,6 +364,10 @@ class TForm1 : public QMainWindow {
     void ShutdownView();
     void ResizeView();
     void ResetCamera();
+
+    // MainWindowModel.cpp
+    // After a part of the player model was taken over: the skeletal pages and menus, source disk, kind MDM.
+    void SkeletalPartTaken();
 
     // MainWindowResources.cpp
     void RegisterTextureFolders();

@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
+#include "document/uLoadedModel.h"
 #include "io/FileIO.h"
 #include "shell/AnimationControls.h"
 #include "shell/commands/LODCommands.h"
@@ -46,7 +47,7 @@ void TForm1::ClearBonesTree() {
     tabBones->Clear();
 }
 
-void TForm1::RunModelLoad(TFileDialog* nameDialog, const std::function<void(TBusyCursor&, bool&)>& load) {
+void TForm1::RunModelLoad(const std::function<void(TBusyCursor&)>& load) {
     SetStatus("");
     QCheckBox* play = AnimationControls->cbPlay;
     const bool wasPlaying = play->isChecked();
@@ -57,23 +58,7 @@ void TForm1::RunModelLoad(TFileDialog* nameDialog, const std::function<void(TBus
         RedrawIfViewShowing();
         busy.End();
     });
-    // The dialog's file name tells the resource search where the loaded model lives: it comes back unless a
-    // new model replaces the loaded one.
-    const std::string previousFileName = nameDialog ? nameDialog->FileName : std::string();
-    bool replaced = false;
-    TFinally keepName([&] {
-        if (nameDialog && !replaced) nameDialog->FileName = previousFileName;
-    });
-    if (nameDialog) nameDialog->FileName.clear();
-    load(busy, replaced);
-}
-
-void TForm1::TakeOverMD3(TMD3& loaded) {
-    std::swap(CurrentMD3.Header, loaded.Header);
-    PrepareLoad();
-    ModelTabsMD3();
-    MenusMD3();
-    repaint();
+    load(busy);
 }
 
 void TForm1::CompleteLoad(const std::string& filePath, const std::string& caption,
@@ -83,7 +68,7 @@ void TForm1::CompleteLoad(const std::string& filePath, const std::string& captio
     else
         FillMD3Panels();
     tabGeneral->leName->setText(FromUtf8(filePath));
-    SetModelCaption(caption);
+    Model.SetCaption(caption);
     // The skin goes with the model it was loaded for; the resolution below follows at once.
     if (!Resources.Skin.Empty()) ClearSkin();
     ResetAnimationControls();
@@ -92,34 +77,150 @@ void TForm1::CompleteLoad(const std::string& filePath, const std::string& captio
     SetStatus(status);
 }
 
-void TForm1::TakeOverSkeletal(TMDM& mesh, TMDX& animation, TANINC& animations) {
-    PrepareLoad();
-    CurrentMD3.Clear();
-    CurrentMDM = std::move(mesh);
-    CurrentMDX = std::move(animation);
-    Objects_.AnimationList = std::move(animations);
-    ShowAnimationNames();
+namespace {
+
+// What the General page shows as the model's path: the file, or the archive's marker and the entry.
+std::string ShownPath(const TLoadOrigin& origin) {
+    switch (origin.Source) {
+    case msGameArchive:
+        return "GAME:\\\\" + origin.File;
+    case msMapArchive:
+        return "MAP:\\\\" + origin.File;
+    case msDisk:
+    case msNone:
+        break;
+    }
+    return origin.File;
+}
+
+} // namespace
+
+void TForm1::ReplaceModel(TLoadedModel& loaded, const TLoadOrigin& origin) {
+    const bool fromDisk = origin.Source == msDisk;
+    const bool anyFile = origin.Path == TLoadPath::AnyFile;
+    const std::string diskFile = fromDisk ? origin.File : std::string();
+    // The menu's player-model loads name the model by its bare file name on the General page as well.
+    const bool bareName =
+        fromDisk && !anyFile && (loaded.Part == TLoadedPart::PlayerModel || loaded.Part == TLoadedPart::MDS);
+    const std::string shownPath = bareName ? ExtractFileName(origin.File) : ShownPath(origin);
+    const std::string caption = ExtractFileName(origin.File);
+
+    switch (loaded.Part) {
+    case TLoadedPart::MD3:
+        PrepareLoad();
+        std::swap(CurrentMD3.Header, loaded.MD3.Header);
+        ModelTabsMD3();
+        MenusMD3();
+        repaint();
+        Model.Source = origin.Source;
+        Model.Kind = mkMD3;
+        if (loaded.Format == TFileFormat::Map && !anyFile) {
+            // The menu's map import looks for textures beside the last MD3 opened from disk, not beside the
+            // map.
+            Model.ModelDir = Model.MD3File.empty() ? std::string() : ExtractFilePath(Model.MD3File);
+        } else {
+            Model.ModelDir = fromDisk ? ExtractFilePath(diskFile) : std::string();
+            Model.MD3File = diskFile;
+        }
+        if (!fromDisk) Model.ArchiveFolder = ExtractFilePath(origin.File);
+        Model.MapArchive = origin.MapArchive;
+        if (origin.Source == msMapArchive) BuildMapIndex();
+        CompleteLoad(shownPath, caption, loaded.Status);
+        return;
+
+    case TLoadedPart::PlayerModel:
+    case TLoadedPart::MDS:
+        PrepareLoad();
+        CurrentMD3.Clear();
+        CurrentMDM = std::move(loaded.Mesh);
+        CurrentMDX = std::move(loaded.Animation);
+        Objects_.AnimationList = std::move(loaded.Animations);
+        ShowAnimationNames();
+        ModelTabsMDM();
+        MenusMDM();
+        repaint();
+        Model.Source = origin.Source;
+        Model.ModelDir = fromDisk ? ExtractFilePath(diskFile) : std::string();
+        Model.MD3File.clear();
+        if (loaded.Part == TLoadedPart::MDS) {
+            Model.MDS = std::move(loaded.MDS);
+            Model.Kind = mkMDS;
+            Model.MDSFile = diskFile;
+        } else {
+            Model.Kind = mkMDM;
+            Model.MDMFile = diskFile;
+        }
+        if (!fromDisk) Model.ArchiveFolder = ExtractFilePath(origin.File);
+        CompleteLoad(shownPath, caption, loaded.Status);
+        return;
+
+    case TLoadedPart::Mesh: {
+        // The mesh alone is replaced: the animation held stays with it.
+        TMDX animation = std::move(CurrentMDX);
+        TANINC animations = std::move(Objects_.AnimationList);
+        PrepareLoad();
+        CurrentMD3.Clear();
+        CurrentMDM = std::move(loaded.Mesh);
+        CurrentMDX = std::move(animation);
+        Objects_.AnimationList = std::move(animations);
+        AnimationControls->cbAnimName->clear();
+        SkeletalPartTaken();
+        Model.ModelDir = ExtractFilePath(diskFile);
+        Model.MDMFile = diskFile;
+        CompleteLoad(shownPath, caption, loaded.Status);
+        return;
+    }
+
+    case TLoadedPart::Animation:
+        tabView->gbLOD->Reset();
+        ClearBonesTree();
+        ForgetMapArchive();
+        CurrentMDX = std::move(loaded.Animation);
+        Objects_.AnimationList = std::move(loaded.Animations);
+        ShowAnimationNames();
+        SkeletalPartTaken();
+        break;
+
+    case TLoadedPart::Bones:
+    case TLoadedPart::Frames:
+    case TLoadedPart::Tags:
+        if (loaded.Part == TLoadedPart::Tags)
+            CurrentMDM = std::move(loaded.Mesh);
+        else
+            CurrentMDX = std::move(loaded.Animation);
+        ClearBonesTree();
+        ForgetMapArchive();
+        // New frames leave the level of detail and the named animations behind; so does any part read
+        // through "Load From File...".
+        if (loaded.Part == TLoadedPart::Frames || anyFile) {
+            tabView->gbLOD->Reset();
+            AnimationControls->cbAnimName->clear();
+        }
+        SkeletalPartTaken();
+        break;
+    }
+
+    // A part of the player model held (animation, bones, frames, tags). The mesh's file stays what the
+    // texture search looks beside, and its folder the model's folder: the part's file is no model of its
+    // own.
+    if (anyFile) {
+        CompleteLoad(shownPath, caption, loaded.Status);
+        return;
+    }
+    Model.MD3File.clear();
+    FillMDMPanels();
+    ResetAnimationControls();
+    // A new skeleton (or animation) is fitted anew; new frames or tags keep the view.
+    if (loaded.Part == TLoadedPart::Animation || loaded.Part == TLoadedPart::Bones) ResetView();
+    SetStatus(loaded.Status);
+}
+
+void TForm1::SkeletalPartTaken() {
     ModelTabsMDM();
     MenusMDM();
     repaint();
-}
-
-void TForm1::TakeOverAnimation(TMDX& animation, TANINC& animations) {
-    tabView->gbLOD->Reset();
-    ClearBonesTree();
-    ForgetMapArchive();
-    CurrentMDX = std::move(animation);
-    Objects_.AnimationList = std::move(animations);
-    ShowAnimationNames();
-    PlayerModelPartLoaded();
-}
-
-void TForm1::PlayerModelPartLoaded() {
-    ModelTabsMDM();
-    MenusMDM();
-    repaint();
-    ModelSource = msDisk;
-    ModelKind = mkMDM;
+    Model.Source = msDisk;
+    Model.Kind = mkMDM;
 }
 
 TLimitQuestion TForm1::AskLimit() {
@@ -127,6 +228,19 @@ TLimitQuestion TForm1::AskLimit() {
         return Dialogs_.MessageBox(message, "Confirmation", TMsgButtons::YesNo, TMsgIcon::Question) ==
                TMsgResult::Yes;
     };
+}
+
+TReadOptions TForm1::ReadOptions() {
+    TReadOptions options;
+    options.Ask = AskLimit();
+    if (IsSkeletal(ModelKind)) {
+        options.HeldMesh = &CurrentMDM;
+        options.HeldAnimation = &CurrentMDX;
+    }
+    // Map textures are located through the texture manager's search folders.
+    options.MapTextures = &GLContext.Textures;
+    options.MapLimitMessage = [this](const std::string& message) { Dialogs_.ShowMessage(message); };
+    return options;
 }
 
 void TForm1::actionHelpExecute() {

@@ -42,11 +42,7 @@ void TForm1::PrepareResources() {
     GLContext.Textures.SetGamma(Gamma);
     ctx.ArchiveFolder = ModelSource == msDisk ? std::string() : Model.ArchiveFolder;
     ctx.MapArchivePath = ModelSource == msMapArchive ? Model.MapArchive : std::string();
-    // The model's file as the open dialog of its kind holds it.
-    const std::string& dialogFile = ModelKind == mkMDM   ? MDMOpenDialog.FileName
-                                    : ModelKind == mkMDS ? MDSOpenDialog.FileName
-                                                         : OpenDialog.FileName;
-    ctx.ModelFileFolder = dialogFile.empty() ? std::string() : ExtractFilePath(dialogFile);
+    ctx.ModelFileFolder = Model.ModelFileFolder();
     ctx.Status = [this](const std::string& text) {
         SetStatus(text);
         StatusBar1->repaint();

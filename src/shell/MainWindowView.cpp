@@ -61,9 +61,33 @@ void TForm1::DestroyGLView() {
     GLView_ = nullptr;
 }
 
+namespace {
+
+// The models a frame of the view is drawn from.
+void FillScene(TModelDocument& doc, TViewScene& scene) {
+    scene.ModelKind = doc.Kind;
+    scene.MD3 = nullptr;
+    scene.MDM = nullptr;
+    scene.MDX = nullptr;
+    switch (doc.Kind) {
+    case mkMD3:
+        scene.MD3 = &doc.MD3;
+        break;
+    case mkMDM:
+    case mkMDS:
+        scene.MDM = &doc.MDM;
+        scene.MDX = &doc.MDX;
+        break;
+    case mkNone:
+        break;
+    }
+}
+
+} // namespace
+
 void TForm1::SyncScene() {
     ViewScene.ViewPageActive = ViewPageShowing();
-    Model.FillScene(ViewScene);
+    FillScene(Model, ViewScene);
     ViewScene.Shaders = &Objects_.Shaders;
     ViewScene.SurfaceShaders = &SurfaceObjects_;
     ViewScene.CurrentFrame = CurrentFrame;

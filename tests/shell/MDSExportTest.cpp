@@ -94,8 +94,8 @@ TEST(MDSModels, LoadMDSFromFileShowsTheConvertedModel) {
     EXPECT_EQ(f.ModelCaption(), "skeleton.mds");
     EXPECT_EQ(Find<QLineEdit>(f, "leName")->text().toStdString(), "skeleton.mds");
     EXPECT_EQ(VisiblePages(f), SkeletalPages);
-    EXPECT_TRUE(f.OpenDialog.FileName.empty());
-    EXPECT_EQ(f.MDSOpenDialog.FileName, SkeletonMDS());
+    EXPECT_TRUE(f.Model.MD3File.empty());
+    EXPECT_EQ(f.Model.MDSFile, SkeletonMDS());
     // The converted pair: the tag bones became tags, the rest the skeleton; no animation list.
     EXPECT_EQ(f.CurrentMDX.Bones.size(), 4u);
     EXPECT_EQ(f.CurrentMDM.Tags.size(), 2u);

@@ -71,7 +71,7 @@ struct TSnapshot {
         s.FrameLines = Lines(Find<QComboBox>(f, "cbNamesFrames"));
         s.Kind = f.ModelKind;
         s.Dir = f.ModelDir;
-        s.DialogFile = f.OpenDialog.FileName;
+        s.DialogFile = f.Model.MD3File;
         s.ClearEnabled = Find<QAction>(f, "actionModelClear")->isEnabled();
         return s;
     }
@@ -107,7 +107,7 @@ TEST(ModelCommands, LoadSaveAndClearAnMD3) {
     EXPECT_EQ(f.CurrentMD3.Header.NumTags, 3);
 
     // A change marks the caption; saving names the new file and drops the mark.
-    f.MarkModelChanged();
+    f.Model.MarkChanged();
     EXPECT_EQ(f.ModelCaption(), "bfg.md3*");
     const std::string out = w.Dir.File("saved.md3");
     w.Dialogs.ChooseFile(out);
@@ -150,7 +150,7 @@ TEST(ModelCommands, ASaveThatIsCancelledOrCannotBeCreatedLeavesCaptionAndStatusE
     TWindow w;
     TForm1& f = w.Create();
     w.LoadMD3(testsupport::Fixture("md3/watercan.md3"));
-    f.MarkModelChanged();
+    f.Model.MarkChanged();
     w.Dialogs.CancelFile();
     Find<QAction>(f, "actionFileSaveAs")->trigger();
     EXPECT_EQ(f.ModelCaption(), "watercan.md3*");

@@ -232,7 +232,7 @@ TEST(PlayerModels, ACancelledOrRefusedLoadKeepsTheModelHeld) {
         EXPECT_TRUE(w.Dialogs.Unexpected.empty()) << c.What;
         EXPECT_TRUE(f.AnimationControls->cbPlay->isChecked()) << c.What;
     }
-    EXPECT_EQ(f.OpenDialog.FileName, testsupport::Fixture("md3/bfg.md3"));
+    EXPECT_EQ(f.Model.MD3File, testsupport::Fixture("md3/bfg.md3"));
 }
 
 TEST(PlayerModels, TheMeshReadersLimitQuestionIsAskedWithAYesNoBox) {
@@ -274,10 +274,10 @@ TEST(PlayerModels, PartialLoadsReplaceTheirPartAndKeepFolderCaptionAndSkin) {
     WriteText(skin, "body,textures/test/other\n");
     w.Dialogs.ChooseFile(skin);
     Find<QAction>(f, "actionFileSelectSkin")->trigger();
-    f.MarkModelChanged();
+    f.Model.MarkChanged();
     const std::string caption = f.ModelCaption();
     const std::string dir = f.ModelDir;
-    const std::string mdmDialog = f.MDMOpenDialog.FileName;
+    const std::string mdmFile = f.Model.MDMFile;
 
     // A second animation with other bone names and only two frames, and a mesh with other tags.
     TMDX other = skeltest::MakeSkeleton(2);
@@ -305,7 +305,7 @@ TEST(PlayerModels, PartialLoadsReplaceTheirPartAndKeepFolderCaptionAndSkin) {
         EXPECT_EQ(f.StatusText().toStdString(), c.Status);
         EXPECT_EQ(f.ModelCaption(), caption) << c.Action;
         EXPECT_EQ(f.ModelDir, dir) << c.Action;
-        EXPECT_EQ(f.MDMOpenDialog.FileName, mdmDialog) << c.Action;
+        EXPECT_EQ(f.Model.MDMFile, mdmFile) << c.Action;
         EXPECT_FALSE(f.Resources.Skin.Empty()) << c.Action;
         EXPECT_TRUE(w.Dialogs.Unexpected.empty()) << c.Action;
     }
@@ -419,7 +419,7 @@ TEST(PlayerModels, SavingWritesTheMeshThenItsAnimation) {
     TWindow w;
     TForm1& f = w.Create();
     LoadPlayerModel(w, SkeletonMDM(), SkeletonMDX());
-    f.MarkModelChanged();
+    f.Model.MarkChanged();
     QAction* save = Find<QAction>(f, "actionFileSaveAs");
 
     // The animation's dialog cancelled: the mesh is written, the message dropped.
@@ -518,9 +518,9 @@ TEST(PlayerModels, FromTheGameArchiveWithTheGameMarkerAndASkinEmbedded) {
     const TSnapshot md3 = TSnapshot::Of(f);
     QAction* load = Find<QAction>(f, "actionFileLoadfromgameMDMMDX");
 
-    // Cancelling either browser keeps the model held, and the MDM dialog's file name (which the texture
-    // search reads for player models); a model from the archive empties it.
-    f.MDMOpenDialog.FileName = "/elsewhere/body.mdm";
+    // Cancelling either browser keeps the model held, and the mesh file the texture search reads for player
+    // models; a model from the archive empties it.
+    f.Model.MDMFile = "/elsewhere/body.mdm";
     w.Dialogs.AnswerModal(PickEntry(QStringLiteral("body.mdm"), QDialog::Rejected));
     load->trigger();
     EXPECT_EQ(TSnapshot::Of(f), md3);
@@ -528,7 +528,7 @@ TEST(PlayerModels, FromTheGameArchiveWithTheGameMarkerAndASkinEmbedded) {
     w.Dialogs.AnswerModal(PickEntry(QStringLiteral("body.mdx"), QDialog::Rejected));
     load->trigger();
     EXPECT_EQ(TSnapshot::Of(f), md3);
-    EXPECT_EQ(f.MDMOpenDialog.FileName, "/elsewhere/body.mdm");
+    EXPECT_EQ(f.Model.MDMFile, "/elsewhere/body.mdm");
 
     w.Dialogs.AnswerModal(PickEntry(QStringLiteral("body.mdm")));
     w.Dialogs.AnswerModal(PickEntry(QStringLiteral("body.mdx")));
@@ -537,8 +537,8 @@ TEST(PlayerModels, FromTheGameArchiveWithTheGameMarkerAndASkinEmbedded) {
     EXPECT_EQ(f.ModelKind, mkMDM);
     EXPECT_EQ(f.ModelSource, msGameArchive);
     EXPECT_TRUE(f.ModelDir.empty());
-    EXPECT_TRUE(f.OpenDialog.FileName.empty());
-    EXPECT_TRUE(f.MDMOpenDialog.FileName.empty());
+    EXPECT_TRUE(f.Model.MD3File.empty());
+    EXPECT_TRUE(f.Model.MDMFile.empty());
     EXPECT_EQ(Find<QLineEdit>(f, "leName")->text().toStdString(), "GAME:\\\\models/players/test/body.mdm");
     EXPECT_EQ(f.ModelCaption(), "body.mdm");
     EXPECT_EQ(f.Model.ArchiveFolder, "models/players/test/");

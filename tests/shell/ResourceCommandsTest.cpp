@@ -91,7 +91,7 @@ TEST_F(ResourceCommands, ACancelledBrowserOrAFolderNodeKeepsTheLoadedModel) {
         EXPECT_EQ(f.ModelCaption(), "bfg.md3");
         EXPECT_EQ(f.ModelSource, msDisk);
         EXPECT_EQ(f.CurrentMD3.Header.NumFrames, frames);
-        EXPECT_EQ(f.OpenDialog.FileName, testsupport::Fixture("md3/bfg.md3"));
+        EXPECT_EQ(f.Model.MD3File, testsupport::Fixture("md3/bfg.md3"));
     }
     EXPECT_EQ(W.Dialogs.CallsOf(TKind::Modal).size(), 2u);
 }

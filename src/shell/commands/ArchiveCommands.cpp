@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QPushButton>
 
+#include "document/uLoadedModel.h"
 #include "io/FileIO.h"
 #include "shell/MainActions.h"
 #include "shell/MainWindow.h"
@@ -14,19 +15,6 @@
 #include "shell/pages/SurfacesPage.h"
 
 namespace tarvel {
-
-namespace {
-
-// Where an MD3 taken from an archive comes from.
-struct TArchiveModel {
-    TModelSource Source = msGameArchive;
-    std::string EntryPath;  // inside the archive
-    std::string Extracted;  // the extracted file
-    std::string Marker;     // "GAME:\\" or "MAP:\\"
-    std::string MapArchive; // the map archive, for models from one
-};
-
-} // namespace
 
 TArchiveCommands::TArchiveCommands(TForm1& form) : QObject(&form), Form(form) {
     TMainActions& a = *Form.Actions;
@@ -57,47 +45,34 @@ TArchiveCommands::TArchiveCommands(TForm1& form) : QObject(&form), Form(form) {
 // unreadable entry leave it as it was).
 void TArchiveCommands::LoadMD3FromArchive(bool mapArchive) {
     if (Form.GameDir.empty()) return;
-    Form.RunModelLoad(&Form.OpenDialog, [this, mapArchive](TBusyCursor& busy, bool& replaced) {
-        LoadMD3FromArchive(mapArchive, busy, replaced);
-    });
+    Form.RunModelLoad([this, mapArchive](TBusyCursor& busy) { LoadMD3FromArchive(mapArchive, busy); });
 }
 
-void TArchiveCommands::LoadMD3FromArchive(bool mapArchive, TBusyCursor& busy, bool& replaced) {
+void TArchiveCommands::LoadMD3FromArchive(bool mapArchive, TBusyCursor& busy) {
     Form.PrepareArchiveBrowser();
-    if (Form.dlgPK3->Execute(mapArchive ? TdlgPK3::pmMapMD3 : TdlgPK3::pmGameMD3) != QDialog::Accepted)
-        return;
-    TArchiveModel from;
-    from.EntryPath = Form.dlgPK3->SelectedEntryPath();
-    if (from.EntryPath.empty()) return;
+    TdlgPK3& browser = *Form.dlgPK3;
+    if (browser.Execute(mapArchive ? TdlgPK3::pmMapMD3 : TdlgPK3::pmGameMD3) != QDialog::Accepted) return;
+    TLoadOrigin origin;
+    origin.File = browser.SelectedEntryPath();
+    if (origin.File.empty()) return;
+    std::string extracted;
     if (mapArchive) {
-        from.MapArchive = Form.dlgPK3->MapArchivePath;
-        if (from.MapArchive.empty()) return;
-        from.Source = msMapArchive;
-        from.Marker = "MAP:\\\\";
-        from.Extracted = Form.TempDir + "tmpmap/" + from.EntryPath;
+        origin.MapArchive = browser.MapArchivePath;
+        if (origin.MapArchive.empty()) return;
+        origin.Source = msMapArchive;
+        extracted = Form.TempDir + "tmpmap/" + origin.File;
     } else {
-        from.Marker = "GAME:\\\\";
-        from.Extracted = Form.TempDir + from.EntryPath;
+        origin.Source = msGameArchive;
+        extracted = Form.TempDir + origin.File;
     }
 
     busy.Start();
-    if (mapArchive)
-        Form.dlgPK3->ExtractMapEntry(from.EntryPath);
-    else
-        Form.dlgPK3->ExtractGameEntry(from.EntryPath);
-    TMD3 loaded;
-    if (!loaded.LoadFromFile(from.Extracted)) return;
-
-    Form.TakeOverMD3(loaded);
-    replaced = true;
-    Form.ModelSource = from.Source;
-    Form.ModelKind = mkMD3;
-    Form.ModelDir.clear();
-    Form.OpenDialog.FileName.clear();
-    Form.Model.ArchiveFolder = ExtractFilePath(from.EntryPath);
-    Form.Model.MapArchive = from.MapArchive;
-    if (mapArchive) Form.BuildMapIndex();
-    Form.CompleteLoad(from.Marker + from.EntryPath, ExtractFileName(from.EntryPath), "MD3 loaded");
+    const bool there =
+        mapArchive ? browser.ExtractMapEntry(origin.File) : browser.ExtractGameEntry(origin.File);
+    TLoadedModel loaded;
+    std::string reason;
+    if (!there || !ReadModelFile(TFileFormat::MD3, extracted, Form.ReadOptions(), loaded, reason)) return;
+    Form.ReplaceModel(loaded, origin);
 }
 
 void TArchiveCommands::actionFileLoadfrompk3Execute() {
@@ -162,7 +137,7 @@ void TArchiveCommands::actionModelSkinpermanentExecute() {
         Form.FillMD3Panels();
     else
         Form.FillMDMPanels();
-    Form.MarkModelChanged();
+    Form.Model.MarkChanged();
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -28,7 +28,7 @@ class TArchiveCommands : public QObject {
 
   private:
     void LoadMD3FromArchive(bool mapArchive);
-    void LoadMD3FromArchive(bool mapArchive, TBusyCursor& busy, bool& replaced);
+    void LoadMD3FromArchive(bool mapArchive, TBusyCursor& busy);
 
     TForm1& Form;
 };

@@ -61,7 +61,7 @@ void TExportCommands::actionModelMDMMDXframesToMD3Execute() {
     dialog.Title = "Save a model";
     if (!Form.Dialogs().ExecuteSave(dialog) || !Form.CurrentMD3.SaveToFile(dialog.FileName)) return;
     const std::string caption = ExtractFileName(dialog.FileName);
-    Form.SetModelCaption(caption);
+    Form.Model.SetCaption(caption);
     Form.SetStatus(FrameExportStatusText(s, e, caption, result));
 }
 
@@ -103,9 +103,7 @@ void TExportCommands::actionFileExportGltfExecute() {
         return dialog.FilterIndex == 2 ? std::string(".gltf") : std::string(".glb");
     };
     dialog.DefaultExt = extension();
-    std::string name = ExtractFileName(Form.ModelCaption());
-    while (!name.empty() && name.back() == '*')
-        name.pop_back();
+    std::string name = ExtractFileName(Form.Model.Caption());
     name = ChangeFileExt(name.empty() ? std::string("model") : name, "");
     const std::string folder = dialog.FileName.empty() ? Form.ModelDir : ExtractFilePath(dialog.FileName);
     dialog.FileName = folder + name + extension();

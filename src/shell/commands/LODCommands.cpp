@@ -34,6 +34,9 @@ TLODCommands::TLODCommands(TForm1& form) : QObject(&form), Form(form) {
     connect(group.tbLODMinimum, &QSlider::valueChanged, this, [this] {
         if (!Form.tabView->gbLOD->Showing()) Form.RunCommand([this] { tbLODMinimumChange(); });
     });
+    // A drag of the bar is one change of the model, however many values it passes.
+    connect(group.tbLODMinimum, &QSlider::sliderPressed, this, [this] { DragMarked_ = false; });
+    connect(group.tbLODMinimum, &QSlider::sliderReleased, this, [this] { DragMarked_ = false; });
     // The view reads "Enabled" each time it draws.
     connect(group.cbLODEnabled, &QCheckBox::toggled, this, [this] { Form.RedrawIfViewShowing(); });
 }
@@ -93,7 +96,7 @@ void TLODCommands::actionModelMDMMDXCalculateLODExecute() {
     }
     Form.tabView->gbLOD->tLODpresence->setText(QStringLiteral("calculated"));
     seLODSurfaceNrChange();
-    Form.MarkModelChanged();
+    Form.Model.MarkChanged();
     Form.SetStatus(CalculateLODStatusText(wanted, frame));
     Form.RedrawIfViewShowing();
 }
@@ -127,8 +130,10 @@ void TLODCommands::tbLODMinimumChange() {
         mdm.LOD[static_cast<std::size_t>(v)].LODVertexCount = kept;
     group.ShowKept(kept, mdm.SurfaceLOD(static_cast<std::size_t>(v)).VertexCount);
     s.MinLOD = static_cast<std::int32_t>(kept);
-    // The kept count is part of the mesh: saved with it.
-    Form.MarkModelChanged();
+    // The kept count is part of the mesh: saved with it. One mark per drag (press to release), one per step
+    // of the keys or the wheel.
+    if (!group.tbLODMinimum->isSliderDown() || !DragMarked_) Form.Model.MarkChanged();
+    DragMarked_ = group.tbLODMinimum->isSliderDown();
     Form.RedrawIfViewShowing();
 }
 

@@ -37,6 +37,8 @@ class TLODCommands : public QObject {
     int ChosenSurface() const;
 
     TForm1& Form;
+    // Whether the drag of the "Minimum" bar under way has marked the model changed.
+    bool DragMarked_ = false;
 };
 
 // The status text after "Calculate LOD" posed frame used for the fixed frame wanted.

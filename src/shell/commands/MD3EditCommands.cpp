@@ -67,7 +67,7 @@ void TMD3EditCommands::AppendFramesFromFile(bool allFrames) {
     Form.FillMD3Panels();
     Form.ResetAnimationControls();
     Form.ResolveResources();
-    Form.MarkModelChanged();
+    Form.Model.MarkChanged();
     const std::string name = ExtractFileName(fileName);
     Form.SetStatus(allFrames ? "All frames (of " + name + ") were added to the current model"
                              : "Frame[0] (of " + name + ") was added to the current model");
@@ -108,7 +108,7 @@ void TMD3EditCommands::actionFileAddframesequenceExecute() {
         Form.FillMD3Panels();
         Form.ResetAnimationControls();
         Form.ResolveResources();
-        Form.MarkModelChanged();
+        Form.Model.MarkChanged();
     }
     if (!failure.empty())
         Form.SetStatus(failure);
@@ -129,7 +129,7 @@ void TMD3EditCommands::actionModelDeleteframeExecute() {
         return;
     Form.CurrentMD3.DeleteFrame(n);
     Form.FillMD3Panels();
-    Form.MarkModelChanged();
+    Form.Model.MarkChanged();
     Form.ClampAnimationControls();
     Form.SetStatus(frame + " has been removed");
 }
@@ -157,7 +157,7 @@ void TMD3EditCommands::actionModelMD3ScaleExecute() {
 void TMD3EditCommands::bTagFilenameClick() {
     if (!Form.Dialogs().ExecuteOpen(Form.TagOpenDialog)) return;
     Form.tabTags->leTagFilename->setText(FromUtf8(ExtractFileName(Form.TagOpenDialog.FileName)));
-    if (LoadTagFile(Form.CurrentMD3, Form.TagOpenDialog.FileName)) Form.MarkModelChanged();
+    if (LoadTagFile(Form.CurrentMD3, Form.TagOpenDialog.FileName)) Form.Model.MarkChanged();
 }
 
 void TMD3EditCommands::bTagAddManuallyClick() {
@@ -177,7 +177,7 @@ void TMD3EditCommands::bTagAddManuallyClick() {
     tag.Axis.Rows[1] = TVector{0.0f, 1.0f, 0.0f};
     tag.Axis.Rows[2] = TVector{0.0f, 0.0f, 1.0f};
     Form.CurrentMD3.AddTag(tag);
-    Form.MarkModelChanged();
+    Form.Model.MarkChanged();
     for (QLineEdit* e : {tags.leTagName, tags.leTagOriginX, tags.leTagOriginY, tags.leTagOriginZ})
         e->clear();
     Form.SetStatus("New tag added");
@@ -189,12 +189,12 @@ void TMD3EditCommands::ApplyShaderName(const std::string& text) {
     switch (Form.ModelKind) {
     case mkMD3:
         Form.CurrentMD3.SetShaderName(surface, text);
-        Form.MarkModelChanged();
+        Form.Model.MarkChanged();
         break;
     case mkMDM:
     case mkMDS:
         Form.CurrentMDM.SetSurfaceShader(surface, text);
-        Form.MarkModelChanged();
+        Form.Model.MarkChanged();
         break;
     case mkNone:
         break;

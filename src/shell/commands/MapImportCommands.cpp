@@ -1,5 +1,6 @@
 #include "shell/commands/MapImportCommands.h"
 
+#include "document/uLoadedModel.h"
 #include "io/FileIO.h"
 #include "mapimport/uMap.h"
 #include "shell/MainActions.h"
@@ -14,39 +15,17 @@ TMapImportCommands::TMapImportCommands(TForm1& form) : QObject(&form), Form(form
 }
 
 void TMapImportCommands::actionFileImportMapAsMD3Execute() {
-    Form.RunModelLoad(nullptr, [this](TBusyCursor& busy, bool&) { ImportMap(busy); });
-}
-
-void TMapImportCommands::ImportMap(TBusyCursor& busy) {
-    TFileDialog& dialog = Form.MapOpenDialog;
-    dialog.FileName.clear();
-    if (!Form.Dialogs().ExecuteOpen(dialog)) return;
-    const std::string fileName = dialog.FileName;
-    TMD3 converted;
-    TMapConvertResult result;
-    if (!ReadMap(fileName, converted, result)) return;
-
-    busy.Start();
-    Form.TakeOverMD3(converted);
-    Form.ModelSource = msDisk;
-    Form.ModelKind = mkMD3;
-    // Textures are looked for beside the last MD3 opened from disk, not beside the map.
-    const std::string& md3File = Form.OpenDialog.FileName;
-    Form.ModelDir = md3File.empty() ? std::string() : ExtractFilePath(md3File);
-    Form.CompleteLoad(fileName, ExtractFileName(fileName), MapConvertStatusText(result));
-}
-
-bool TMapImportCommands::ReadMap(const std::string& fileName, TMD3& converted, TMapConvertResult& result) {
-    TLevelMap& map = Form.Objects().LevelMap;
-    // Map textures are located through the texture manager's search folders.
-    map.TextureLoader = &Form.GLContext.Textures;
-    if (!map.LoadFromFile(fileName)) return false;
-    // The conversion fills a model of its own: a map that cannot be converted leaves the loaded model alone.
-    if (!map.ConvertToMD3(converted, &result)) {
-        if (!result.Message.empty()) Form.Dialogs().ShowMessage(result.Message);
-        return false;
-    }
-    return true;
+    Form.RunModelLoad([this](TBusyCursor& busy) {
+        TFileDialog& dialog = Form.MapOpenDialog;
+        dialog.FileName.clear();
+        if (!Form.Dialogs().ExecuteOpen(dialog)) return;
+        const std::string fileName = dialog.FileName;
+        TLoadedModel loaded;
+        std::string reason;
+        if (!ReadModelFile(TFileFormat::Map, fileName, Form.ReadOptions(), loaded, reason)) return;
+        busy.Start();
+        Form.ReplaceModel(loaded, {msDisk, fileName, {}, TLoadPath::Menu});
+    });
 }
 
 } // namespace tarvel

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "document/uLoadedModel.h"
+#include "document/uModelFormats.h"
 #include "io/FileExists.h"
 #include "io/FileIO.h"
 #include "mapimport/uMap.h"
@@ -41,73 +43,61 @@ TModelFileCommands::TModelFileCommands(TForm1& form) : QObject(&form), Form(form
 
 namespace {
 
-// The filters of the combined open dialog, counted from 1.
-enum TAnyFilter : int {
-    afAllSupported = 1,
-    afMD3,
-    afMDM,
-    afMDX,
-    afMDXBones,
-    afMDXFrames,
-    afMDXTags,
-    afMDS,
-    afMap,
-    afMS3D,
-    afSkin,
-    afTag,
-    afShader
-};
+const char* const MDXNeedsMeshText = "An MDX animation needs its MDM mesh: open both together";
 
-const char* const NotYetSupported = "not yet supported..";
+bool IsPlayerModelPart(TFileFormat format) {
+    return format == TFileFormat::MDX || format == TFileFormat::MDXBones ||
+           format == TFileFormat::MDXFrames || format == TFileFormat::MDXTags;
+}
 
 } // namespace
 
-int TModelFileCommands::FilterOfExtension(const std::string& fileName) {
-    const std::string ext = LowerCaseAscii(ExtractFileExt(fileName));
-    if (ext == ".md3") return afMD3;
-    if (ext == ".mdm") return afMDM;
-    if (ext == ".mdx") return afMDX;
-    if (ext == ".mds") return afMDS;
-    if (ext == ".map") return afMap;
-    // Any other file is taken for a MilkShape model.
-    return afMS3D;
-}
-
 void TModelFileCommands::actionFileLoadAnyFromFileExecute() {
-    Form.RunModelLoad(nullptr, [this](TBusyCursor& busy, bool&) {
+    Form.RunModelLoad([this](TBusyCursor& busy) {
         TFileDialog& dialog = Form.AnyOpenDialog;
         dialog.FileName.clear();
         if (!Form.Dialogs().ExecuteOpen(dialog)) return;
         const std::string fileName = dialog.FileName;
-        int filter = dialog.FilterIndex;
-        if (filter == afAllSupported) filter = FilterOfExtension(fileName);
-        LoadAnyFile(filter, fileName, busy);
+        const TFormatRow* row = FormatOfRow(dialog.FilterIndex);
+        const TFileFormat format = row ? row->Format : FormatOfExtension(fileName);
+        std::string reason;
+        // A refused file leaves the status empty; the rows that read nothing say so.
+        if (!LoadAnyFile(format, fileName, busy, reason))
+            Form.SetStatus(reason == NotYetSupportedText ? reason : std::string());
     });
 }
 
-bool TModelFileCommands::LoadAnyFile(int filter, const std::string& fileName, TBusyCursor& busy) {
-    busy.Start();
-    Form.repaint();
-
-    std::string message;
-    const bool loaded = LoadAnyRow(filter, fileName, message);
-    if (!loaded) {
-        Form.SetStatus(message);
+bool TModelFileCommands::LoadAnyFile(TFileFormat format, const std::string& fileName, TBusyCursor& busy,
+                                     std::string& reason) {
+    // The parts of a player model are read only while one is held.
+    if (IsPlayerModelPart(format) && !IsSkeletal(Form.ModelKind)) {
+        reason = MDXNeedsMeshText;
         return false;
     }
-    Form.ModelDir = ExtractFilePath(fileName);
-    if (filter != afSkin) {
-        Form.CompleteLoad(fileName, ExtractFileName(fileName), message);
+    busy.Start();
+    Form.repaint();
+    if (format == TFileFormat::Skin) {
+        LoadSkinFile(fileName);
         return true;
     }
+    TLoadedModel loaded;
+    if (!ReadModelFile(format, fileName, Form.ReadOptions(), loaded, reason)) return false;
+    Form.ReplaceModel(loaded, {msDisk, fileName, {}, TLoadPath::AnyFile});
+    return true;
+}
+
+void TModelFileCommands::LoadSkinFile(const std::string& fileName) {
+    Form.ClearMapIndex();
+    Form.repaint();
+    Form.LoadSkin(fileName, false);
     // The skin just read stays; the pages keep the model they show.
+    Form.Model.ModelDir = ExtractFilePath(fileName);
     Form.tabGeneral->leName->setText(FromUtf8(fileName));
-    Form.SetModelCaption(ExtractFileName(fileName));
+    Form.Model.SetCaption(ExtractFileName(fileName));
     Form.ResetAnimationControls();
     Form.ResetView();
     Form.ResolveResources();
-    Form.SetStatus(message);
-    return true;
+    Form.SetStatus("Skin loaded");
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -124,6 +114,13 @@ int OpeningRank(const std::string& fileName) {
     return 0;
 }
 
+std::string JoinNames(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& n : names)
+        text += (text.empty() ? "" : ", ") + n;
+    return text;
+}
+
 } // namespace
 
 void TModelFileCommands::OpenFiles(const std::vector<std::string>& files) {
@@ -131,138 +128,63 @@ void TModelFileCommands::OpenFiles(const std::vector<std::string>& files) {
     std::stable_sort(ordered.begin(), ordered.end(), [](const std::string& a, const std::string& b) {
         return OpeningRank(a) < OpeningRank(b);
     });
-    // Each file is a command of its own: an error is shown and the next file still opens.
-    for (const std::string& fileName : ordered)
-        Form.RunCommand([this, &fileName] { OpenFile(fileName); });
+    // Each file is a load of its own: a refused file does not keep the next one from opening. The files
+    // refused are told together at the end, each with the reason it was refused for.
+    std::vector<std::string> opened;
+    std::vector<std::string> refusedNames;
+    std::string refused;
+    for (const std::string& fileName : ordered) {
+        std::string reason;
+        bool open = false;
+        try {
+            open = OpenFile(fileName, reason);
+        } catch (const std::exception& e) {
+            reason = e.what();
+        }
+        if (open) {
+            opened.push_back(ExtractFileName(fileName));
+        } else if (!reason.empty()) {
+            refusedNames.push_back(ExtractFileName(fileName));
+            refused += "\n" + fileName + ": " + reason;
+        }
+    }
+    if (refusedNames.empty()) return;
+    std::string status = "Could not open " + JoinNames(refusedNames);
+    if (!opened.empty()) status = "Opened " + JoinNames(opened) + "; " + status;
+    Form.SetStatus(status);
+    Form.Dialogs().MessageBox("These files could not be opened:\n" + refused, "Tarvel", TMsgButtons::Ok,
+                              TMsgIcon::Warning);
 }
 
-void TModelFileCommands::OpenFile(const std::string& fileName) {
+bool TModelFileCommands::OpenFile(const std::string& fileName, std::string& reason) {
     const std::string ext = LowerCaseAscii(ExtractFileExt(fileName));
     if (ext == ".pk3") {
         Form.ArchiveCommands->LoadMD3FromGivenArchive(fileName);
-        return;
-    }
-    const int filter = ext == ".skin" ? afSkin : FilterOfExtension(fileName);
-    if (filter == afMDX && !IsSkeletal(Form.ModelKind)) {
-        // From the menu an animation without a mesh does nothing; a file opened from outside says why.
-        Form.SetStatus("An MDX animation needs its MDM mesh: open both together");
-        return;
+        return false;
     }
     bool loaded = false;
-    Form.RunModelLoad(nullptr, [this, filter, &fileName, &loaded](TBusyCursor& busy, bool&) {
-        loaded = LoadAnyFile(filter, fileName, busy);
+    Form.RunModelLoad([this, &fileName, &loaded, &reason](TBusyCursor& busy) {
+        loaded = LoadAnyFile(FormatOfGivenFile(fileName), fileName, busy, reason);
     });
     // A model opened while the help shows (no game folder was chosen at the first start) is shown at once.
     if (loaded && Form.PageControl->currentWidget() == Form.tabHelp) Form.ShowModelPages();
-}
-
-bool TModelFileCommands::LoadAnyRow(int filter, const std::string& fileName, std::string& message) {
-    const bool skeletal = IsSkeletal(Form.ModelKind);
-    switch (filter) {
-    case afMD3: {
-        TMD3 loaded;
-        if (!loaded.LoadFromFile(fileName)) return false;
-        Form.OpenDialog.FileName = fileName;
-        Form.TakeOverMD3(loaded);
-        Form.ModelSource = msDisk;
-        Form.ModelKind = mkMD3;
-        message = "MD3 loaded";
-        return true;
-    }
-    case afMDM: {
-        TMDM mesh;
-        if (!mesh.LoadFromFile(fileName, Form.AskLimit())) return false;
-        Form.MDMOpenDialog.FileName = fileName;
-        // The mesh alone is replaced: an animation held stays with it.
-        TMDX animation = std::move(Form.CurrentMDX);
-        TANINC animations = std::move(Form.Objects().AnimationList);
-        Form.TakeOverSkeletal(mesh, animation, animations);
-        Form.AnimationControls->cbAnimName->clear();
-        Form.PlayerModelPartLoaded();
-        message = "MDM loaded";
-        return true;
-    }
-    case afMDX: {
-        if (!skeletal) return false;
-        TMDX animation;
-        TANINC animations;
-        if (!TPlayerModelCommands::ReadAnimation(fileName, animation, animations)) return false;
-        Form.MDMOpenDialog.FileName = fileName;
-        Form.TakeOverAnimation(animation, animations);
-        message = "MDX loaded";
-        return true;
-    }
-    case afMDXBones:
-    case afMDXFrames:
-    case afMDXTags: {
-        if (!skeletal) return false;
-        using TPart = TPlayerModelCommands::TPart;
-        const TPart part = filter == afMDXBones    ? TPart::Bones
-                           : filter == afMDXFrames ? TPart::Frames
-                                                   : TPart::Tags;
-        std::string status;
-        if (!Form.PlayerModelCommands->ReadPart(part, fileName, status)) return false;
-        Form.tabView->gbLOD->Reset();
-        Form.AnimationControls->cbAnimName->clear();
-        Form.ForgetMapArchive();
-        Form.PlayerModelPartLoaded();
-        message = status;
-        return true;
-    }
-    case afMap: {
-        TMD3 converted;
-        TMapConvertResult result;
-        if (!Form.MapImportCommands->ReadMap(fileName, converted, result)) return false;
-        Form.OpenDialog.FileName = fileName;
-        Form.TakeOverMD3(converted);
-        Form.ModelSource = msDisk;
-        Form.ModelKind = mkMD3;
-        message = MapConvertStatusText(result);
-        return true;
-    }
-    case afSkin:
-        Form.ClearMapIndex();
-        Form.repaint();
-        Form.LoadSkin(fileName, false);
-        message = "Skin loaded";
-        return true;
-    case afMDS: {
-        TMDS model;
-        TMDM mesh;
-        TMDX animation;
-        if (!TPlayerModelCommands::ReadMDS(fileName, model, mesh, animation)) return false;
-        Form.MDSOpenDialog.FileName = fileName;
-        Form.PlayerModelCommands->TakeOverMDS(fileName, model, mesh, animation);
-        message = TPlayerModelCommands::MDSLoadedText;
-        return true;
-    }
-    case afMS3D:
-    case afTag:
-    case afShader:
-        message = NotYetSupported;
-        return false;
-    default:
-        return false;
-    }
+    return loaded;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
 // MD3 files
 
 void TModelFileCommands::actionFileLoadExecute() {
-    Form.RunModelLoad(&Form.OpenDialog, [this](TBusyCursor& busy, bool& replaced) {
-        if (!Form.Dialogs().ExecuteOpen(Form.OpenDialog)) return;
-        const std::string fileName = Form.OpenDialog.FileName;
-        TMD3 loaded;
-        if (!loaded.LoadFromFile(fileName)) return;
-
+    Form.RunModelLoad([this](TBusyCursor& busy) {
+        TFileDialog& dialog = Form.OpenDialog;
+        dialog.FileName.clear();
+        if (!Form.Dialogs().ExecuteOpen(dialog)) return;
+        const std::string fileName = dialog.FileName;
+        TLoadedModel loaded;
+        std::string reason;
+        if (!ReadModelFile(TFileFormat::MD3, fileName, Form.ReadOptions(), loaded, reason)) return;
         busy.Start();
-        Form.TakeOverMD3(loaded);
-        replaced = true;
-        Form.ModelSource = msDisk;
-        Form.ModelKind = mkMD3;
-        Form.ModelDir = ExtractFilePath(fileName);
-        Form.CompleteLoad(fileName, ExtractFileName(fileName), "MD3 loaded");
+        Form.ReplaceModel(loaded, {msDisk, fileName, {}, TLoadPath::Menu});
     });
 }
 
@@ -285,7 +207,7 @@ void TModelFileCommands::actionFileSaveAsExecute() {
         dialog.FilterIndex = 1;
         dialog.Title = "Save a model";
         if (Form.Dialogs().ExecuteSave(dialog) && Form.CurrentMD3.SaveToFile(dialog.FileName)) {
-            Form.SetModelCaption(ExtractFileName(dialog.FileName));
+            Form.Model.SetCaption(ExtractFileName(dialog.FileName));
             message = "Model saved to file: " + ExtractFileName(dialog.FileName);
         }
         break;
@@ -298,7 +220,7 @@ void TModelFileCommands::actionFileSaveAsExecute() {
         dialog.FilterIndex = 1;
         dialog.Title = "Save a playermodel";
         if (!Form.Dialogs().ExecuteSave(dialog) || !Form.CurrentMDM.SaveToFile(dialog.FileName)) break;
-        Form.SetModelCaption(ExtractFileName(dialog.FileName));
+        Form.Model.SetCaption(ExtractFileName(dialog.FileName));
         message = "Model saved to files: " + ExtractFileName(dialog.FileName);
         dialog.FileName.clear();
         dialog.DefaultExt = ".MDX";

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "document/uModelFormats.h"
+
 namespace tarvel {
 
 class TBusyCursor;
@@ -31,16 +33,15 @@ class TModelFileCommands : public QObject {
     void OpenFiles(const std::vector<std::string>& files);
 
   private:
-    // Reads a file with the row of its filter and completes the load as "Load From File..." does; true when
-    // it was read.
-    bool LoadAnyFile(int filter, const std::string& fileName, TBusyCursor& busy);
+    // Reads a file as format and replaces the model held as "Load From File..." does; false with the reason
+    // when the file is refused (empty when the model held cannot take it).
+    bool LoadAnyFile(TFileFormat format, const std::string& fileName, TBusyCursor& busy, std::string& reason);
+    // "Load From File..." for a skin: the skin read, and the pages keep the model they show.
+    void LoadSkinFile(const std::string& fileName);
     // A file given to the program: its extension picks the row (as under "All Supported Models"; a skin and
-    // a PK3 archive too).
-    void OpenFile(const std::string& fileName);
-    // The filter a file chosen under "All Supported Models" is read with, from its extension.
-    static int FilterOfExtension(const std::string& fileName);
-    // Reads the chosen file with the row of its filter; message: the row's status text.
-    bool LoadAnyRow(int filter, const std::string& fileName, std::string& message);
+    // a PK3 archive too). True when it opened; false with the reason when it was refused, with none when it
+    // went elsewhere (a PK3 archive).
+    bool OpenFile(const std::string& fileName, std::string& reason);
 
     TForm1& Form;
 };

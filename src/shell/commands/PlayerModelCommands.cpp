@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "document/uLoadedModel.h"
 #include "io/FileIO.h"
 #include "models/uDefaultBones.h"
 #include "models/uMD3.h"
@@ -40,137 +41,82 @@ TPlayerModelCommands::TPlayerModelCommands(TForm1& form) : QObject(&form), Form(
     Form.ConnectCommand(a.actionModelMDMMDXScaleBones, [this] { actionModelMDMMDXScaleBonesExecute(); });
 }
 
-void TPlayerModelCommands::ReadAnimationList(const std::string& mdxFile, TANINC& list) {
-    list.Frames.clear();
-    list.LoadFromFile(ChangeFileExt(mdxFile, ".aninc"));
-}
-
-bool TPlayerModelCommands::ReadAnimation(const std::string& mdxFile, TMDX& animation, TANINC& list) {
-    if (!animation.LoadFromFile(mdxFile)) return false;
-    ReadAnimationList(mdxFile, list);
-    return true;
-}
-
-bool TPlayerModelCommands::ReadPart(TPart part, const std::string& file, std::string& status) {
-    switch (part) {
-    case TPart::Bones:
-        status = "MDX bones loaded";
-        return Form.CurrentMDX.LoadBonesFromFile(file);
-    case TPart::Frames:
-        status = "MDX frames loaded";
-        return Form.CurrentMDX.LoadFramesFromFile(file);
-    case TPart::Tags:
-        status = "MDX tags loaded";
-        return Form.CurrentMDM.LoadTagsFromFile(file, Form.AskLimit());
-    }
-    return false;
-}
-
 // ---------------------------------------------------------------------------------------------------------------
 // Whole player models
 
 void TPlayerModelCommands::actionFileLoadfromgameMDMMDXExecute() {
     if (Form.GameDir.empty()) return;
-    // A model from the archive has no file on disk: the MDM dialog's file name (the folder the texture search
-    // looks into for player models) is emptied when the model is replaced, kept otherwise.
-    Form.RunModelLoad(&Form.MDMOpenDialog,
-                      [this](TBusyCursor& busy, bool& replaced) { LoadFromGame(busy, replaced); });
+    Form.RunModelLoad([this](TBusyCursor& busy) { LoadFromGame(busy); });
 }
 
-void TPlayerModelCommands::LoadFromGame(TBusyCursor& busy, bool& replaced) {
+void TPlayerModelCommands::LoadFromGame(TBusyCursor& busy) {
     TdlgPK3& browser = *Form.dlgPK3;
     Form.PrepareArchiveBrowser();
     if (browser.Execute(TdlgPK3::pmGameMDM) != QDialog::Accepted) return;
     const std::string mdmEntry = browser.SelectedEntryPath();
     if (mdmEntry.empty()) return;
     busy.Start();
-    browser.ExtractGameEntry(mdmEntry);
-    TMDM mesh;
-    if (!mesh.LoadFromFile(Form.TempDir + mdmEntry, Form.AskLimit())) return;
+    TLoadedModel loaded;
+    std::string reason;
+    if (!browser.ExtractGameEntry(mdmEntry) ||
+        !ReadModelFile(TFileFormat::MDM, Form.TempDir + mdmEntry, Form.ReadOptions(), loaded, reason))
+        return;
 
     busy.End();
     if (browser.Execute(TdlgPK3::pmGameMDX) != QDialog::Accepted) return;
     const std::string mdxEntry = browser.SelectedEntryPath();
     if (mdxEntry.empty()) return;
     busy.Start();
-    browser.ExtractGameEntry(mdxEntry);
-    TMDX animation;
-    if (!animation.LoadFromFile(Form.TempDir + mdxEntry)) return;
-    // The list is optional: an archive without it gives no named animations.
+    if (!browser.ExtractGameEntry(mdxEntry) || !loaded.Animation.LoadFromFile(Form.TempDir + mdxEntry))
+        return;
+    // The list is optional: an archive without it gives no named animations. A list left in the work folder
+    // by an earlier extraction does not belong to this animation.
     const std::string anincEntry = ChangeFileExt(mdxEntry, ".aninc");
-    // A list left in the work folder by an earlier extraction does not belong to this animation.
-    std::error_code ignored;
-    std::filesystem::remove(std::filesystem::path(Form.TempDir + anincEntry), ignored);
-    TANINC animations;
-    if (browser.ExtractGameEntry(anincEntry)) ReadAnimationList(Form.TempDir + anincEntry, animations);
+    if (browser.ExtractGameEntry(anincEntry)) ReadAnimationList(Form.TempDir + anincEntry, loaded.Animations);
+    loaded.Part = TLoadedPart::PlayerModel;
+    loaded.Status = "MDM/MDX loaded";
 
-    Form.TakeOverSkeletal(mesh, animation, animations);
-    replaced = true;
-    Form.ModelSource = msGameArchive;
-    Form.ModelKind = mkMDM;
-    Form.ModelDir.clear();
-    Form.OpenDialog.FileName.clear();
-    Form.Model.ArchiveFolder = ExtractFilePath(mdmEntry);
+    Form.ReplaceModel(loaded, {msGameArchive, mdmEntry, {}, TLoadPath::Menu});
     browser.ArchiveFolder = Form.Model.ArchiveFolder;
-    Form.CompleteLoad("GAME:\\\\" + mdmEntry, ExtractFileName(mdmEntry), "MDM/MDX loaded");
 }
 
 void TPlayerModelCommands::actionFileLoadMDMMDXExecute() {
-    Form.RunModelLoad(&Form.MDMOpenDialog, [this](TBusyCursor& busy, bool& replaced) {
-        if (!Form.Dialogs().ExecuteOpen(Form.MDMOpenDialog)) return;
-        const std::string mdmFile = Form.MDMOpenDialog.FileName;
-        TMDM mesh;
-        if (!mesh.LoadFromFile(mdmFile, Form.AskLimit())) return;
+    Form.RunModelLoad([this](TBusyCursor& busy) {
+        TFileDialog& meshDialog = Form.MDMOpenDialog;
+        meshDialog.FileName.clear();
+        if (!Form.Dialogs().ExecuteOpen(meshDialog)) return;
+        const std::string mdmFile = meshDialog.FileName;
+        TLoadedModel loaded;
+        std::string reason;
+        if (!ReadModelFile(TFileFormat::MDM, mdmFile, Form.ReadOptions(), loaded, reason)) return;
         Form.MDXOpenDialog.FileName.clear();
         if (!Form.Dialogs().ExecuteOpen(Form.MDXOpenDialog)) return;
-        TMDX animation;
-        TANINC animations;
-        if (!ReadAnimation(Form.MDXOpenDialog.FileName, animation, animations)) return;
+        TLoadedModel animation;
+        if (!ReadModelFile(TFileFormat::MDX, Form.MDXOpenDialog.FileName, {}, animation, reason)) return;
+        loaded.Animation = std::move(animation.Animation);
+        loaded.Animations = std::move(animation.Animations);
+        loaded.Part = TLoadedPart::PlayerModel;
+        loaded.Status = "MDM/MDX loaded";
 
         busy.Start();
-        Form.TakeOverSkeletal(mesh, animation, animations);
-        replaced = true;
-        Form.ModelSource = msDisk;
-        Form.ModelKind = mkMDM;
-        Form.ModelDir = ExtractFilePath(mdmFile);
-        Form.OpenDialog.FileName.clear();
-        Form.CompleteLoad(ExtractFileName(mdmFile), ExtractFileName(mdmFile), "MDM/MDX loaded");
+        Form.ReplaceModel(loaded, {msDisk, mdmFile, {}, TLoadPath::Menu});
     });
 }
 
 // ---------------------------------------------------------------------------------------------------------------
 // MDS and MilkShape models
 
-bool TPlayerModelCommands::ReadMDS(const std::string& file, TMDS& model, TMDM& mesh, TMDX& animation) {
-    if (!model.LoadFromFile(file)) return false;
-    ConvertToMDMMDX(model, mesh, animation);
-    return true;
-}
-
-void TPlayerModelCommands::TakeOverMDS(const std::string& file, TMDS& model, TMDM& mesh, TMDX& animation) {
-    // An MDS carries no animation list.
-    TANINC animations;
-    Form.TakeOverSkeletal(mesh, animation, animations);
-    Form.Objects().CurrentMDS = std::move(model);
-    Form.ModelSource = msDisk;
-    Form.ModelKind = mkMDS;
-    Form.ModelDir = ExtractFilePath(file);
-    Form.OpenDialog.FileName.clear();
-}
-
 void TPlayerModelCommands::actionFileLoadMDSExecute() {
-    Form.RunModelLoad(&Form.MDSOpenDialog, [this](TBusyCursor& busy, bool& replaced) {
-        if (!Form.Dialogs().ExecuteOpen(Form.MDSOpenDialog)) return;
-        const std::string file = Form.MDSOpenDialog.FileName;
-        TMDS model;
-        TMDM mesh;
-        TMDX animation;
-        if (!ReadMDS(file, model, mesh, animation)) return;
-
+    Form.RunModelLoad([this](TBusyCursor& busy) {
+        TFileDialog& dialog = Form.MDSOpenDialog;
+        dialog.FileName.clear();
+        if (!Form.Dialogs().ExecuteOpen(dialog)) return;
+        const std::string file = dialog.FileName;
+        TLoadedModel loaded;
+        std::string reason;
+        if (!ReadModelFile(TFileFormat::MDS, file, Form.ReadOptions(), loaded, reason)) return;
         busy.Start();
-        TakeOverMDS(file, model, mesh, animation);
-        replaced = true;
-        Form.CompleteLoad(ExtractFileName(file), ExtractFileName(file), MDSLoadedText);
+        Form.ReplaceModel(loaded, {msDisk, file, {}, TLoadPath::Menu});
     });
 }
 
@@ -188,58 +134,32 @@ void TPlayerModelCommands::actionFileLoadMS3DExecute() {
 
 void TPlayerModelCommands::actionFileLoadMDXExecute() {
     if (!IsSkeletal(Form.ModelKind)) return;
-    Form.RunModelLoad(&Form.MDXOpenDialog, [this](TBusyCursor& busy, bool& replaced) {
-        if (!Form.Dialogs().ExecuteOpen(Form.MDXOpenDialog)) return;
-        TMDX animation;
-        TANINC animations;
-        if (!ReadAnimation(Form.MDXOpenDialog.FileName, animation, animations)) return;
-
-        busy.Start();
-        replaced = true;
-        Form.TakeOverAnimation(animation, animations);
-        Form.OpenDialog.FileName.clear();
-        Form.FillMDMPanels();
-        Form.ResetAnimationControls();
-        Form.ResetView();
-        Form.SetStatus("MDX loaded");
-    });
+    LoadPart(TFileFormat::MDX, Form.MDXOpenDialog);
 }
 
-void TPlayerModelCommands::LoadPart(TPart part) {
+void TPlayerModelCommands::LoadPart(TFileFormat format, TFileDialog& dialog) {
     if (!IsSkeletal(Form.ModelKind)) return;
-    // The file read is not the model: the dialog's file name (which the resource search reads) comes back.
-    TFileDialog& dialog = part == TPart::Tags ? Form.MDMOpenDialog : Form.MDXOpenDialog;
-    Form.RunModelLoad(&dialog, [this, part, &dialog](TBusyCursor& busy, bool&) {
+    Form.RunModelLoad([this, format, &dialog](TBusyCursor& busy) {
+        dialog.FileName.clear();
         if (!Form.Dialogs().ExecuteOpen(dialog)) return;
-        std::string status;
-        if (!ReadPart(part, dialog.FileName, status)) return;
-
+        TLoadedModel loaded;
+        std::string reason;
+        if (!ReadModelFile(format, dialog.FileName, Form.ReadOptions(), loaded, reason)) return;
         busy.Start();
-        Form.ClearBonesTree();
-        Form.ForgetMapArchive();
-        if (part == TPart::Frames) {
-            Form.tabView->gbLOD->Reset();
-            Form.AnimationControls->cbAnimName->clear();
-        }
-        Form.PlayerModelPartLoaded();
-        Form.OpenDialog.FileName.clear();
-        Form.FillMDMPanels();
-        Form.ResetAnimationControls();
-        if (part == TPart::Bones) Form.ResetView();
-        Form.SetStatus(status);
+        Form.ReplaceModel(loaded, {msDisk, dialog.FileName, {}, TLoadPath::Menu});
     });
 }
 
 void TPlayerModelCommands::actionFileLoadMDXbonesExecute() {
-    LoadPart(TPart::Bones);
+    LoadPart(TFileFormat::MDXBones, Form.MDXOpenDialog);
 }
 
 void TPlayerModelCommands::actionFileLoadMDXframesExecute() {
-    LoadPart(TPart::Frames);
+    LoadPart(TFileFormat::MDXFrames, Form.MDXOpenDialog);
 }
 
 void TPlayerModelCommands::actionFileLoadMDMtagsExecute() {
-    LoadPart(TPart::Tags);
+    LoadPart(TFileFormat::MDXTags, Form.MDMOpenDialog);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -255,7 +175,7 @@ void TPlayerModelCommands::actionModelMDMMDXRenameBonesExecute() {
     for (std::size_t i = 0; i < DefaultBoneCount; ++i)
         NameToArray(DefaultBoneNames[i], bones[i].Name);
     Form.tabBones->ShowSkeleton(Form.CurrentMDX);
-    Form.MarkModelChanged();
+    Form.Model.MarkChanged();
 }
 
 void TPlayerModelCommands::actionModelMDMMDXScaleBonesExecute() {
@@ -271,7 +191,7 @@ void TPlayerModelCommands::actionModelMDMMDXScaleBonesExecute() {
         for (TMDMVertex& v : s.Vertices)
             for (TMDMWeight& w : v.Weights)
                 w.Weight *= f;
-    Form.MarkModelChanged();
+    Form.Model.MarkChanged();
     Form.ResetAnimationControls();
     Form.ResetView();
     // A locked view is not reset, but it shows the scaled model.

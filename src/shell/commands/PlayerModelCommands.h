@@ -11,13 +11,12 @@
 
 #include <string>
 
+#include "document/uModelFormats.h"
+
 namespace tarvel {
 
-class TANINC;
-class TMDM;
-class TMDS;
-class TMDX;
 class TBusyCursor;
+struct TFileDialog;
 class TForm1;
 
 class TPlayerModelCommands : public QObject {
@@ -35,31 +34,10 @@ class TPlayerModelCommands : public QObject {
     void actionModelMDMMDXRenameBonesExecute();
     void actionModelMDMMDXScaleBonesExecute();
 
-    // The ".aninc" list beside an MDX file (same name, extension ".aninc"): empty when there is none. Throws
-    // EConvertError for an animation line whose columns are not all integers.
-    static void ReadAnimationList(const std::string& mdxFile, TANINC& list);
-    // An MDX file and the list beside it, into objects of their own; false when the MDX is refused (the list
-    // is then not read).
-    static bool ReadAnimation(const std::string& mdxFile, TMDX& animation, TANINC& list);
-
-    // The status after an MDS was loaded and converted.
-    static constexpr const char* MDSLoadedText = "MDS loaded and converted to MDM/MDX";
-    // An MDS file into model, converted into mesh and animation; false when the reader refuses it (mesh and
-    // animation are then not touched).
-    static bool ReadMDS(const std::string& file, TMDS& model, TMDM& mesh, TMDX& animation);
-    // After an MDS was read and converted: the model kept as the last MDS read, and the player model held
-    // replaced by the conversion (pages, menus, kind MDS, source disk, folder).
-    void TakeOverMDS(const std::string& file, TMDS& model, TMDM& mesh, TMDX& animation);
-
-    // The parts of the player model held that a file can replace on its own.
-    enum class TPart { Bones, Frames, Tags };
-    // Replaces that part from the file; false (the model unchanged) when the reader refuses it. status: what
-    // the status bar tells after a success.
-    bool ReadPart(TPart part, const std::string& file, std::string& status);
-
   private:
-    void LoadPart(TPart part);
-    void LoadFromGame(TBusyCursor& busy, bool& replaced);
+    // A part of the player model held (animation, bones, frames, tags) from a file chosen in dialog.
+    void LoadPart(TFileFormat format, TFileDialog& dialog);
+    void LoadFromGame(TBusyCursor& busy);
 
     TForm1& Form;
 };

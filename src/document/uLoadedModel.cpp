@@ -1,0 +1,152 @@
+#include "document/uLoadedModel.h"
+
+#include <utility>
+
+#include "io/FileIO.h"
+#include "mapimport/uMap.h"
+
+namespace tarvel {
+
+namespace {
+
+// The reader's own reason for refusing the file, or what was being read.
+template <typename TReader> std::string Refusal(const TReader& reader, const char* what) {
+    if constexpr (requires { reader.LoadError(); }) {
+        if (!reader.LoadError().empty()) return reader.LoadError();
+    }
+    return std::string("not a readable ") + what;
+}
+
+void Empty(TLoadedModel& loaded) {
+    loaded.MD3.Clear();
+    loaded.Mesh.Clear();
+    loaded.Animation.Clear();
+    loaded.Animations.Frames.clear();
+    loaded.MDS.Clear();
+    loaded.Status.clear();
+}
+
+bool ReadAnimationFile(const std::string& file, TLoadedModel& loaded, std::string& reason) {
+    if (!loaded.Animation.LoadFromFile(file)) {
+        reason = Refusal(loaded.Animation, "MDX file");
+        return false;
+    }
+    ReadAnimationList(file, loaded.Animations);
+    return true;
+}
+
+bool ReadMap(const std::string& file, const TReadOptions& options, TLoadedModel& loaded, std::string& reason) {
+    TLevelMap map;
+    map.TextureLoader = options.MapTextures;
+    if (!map.LoadFromFile(file)) {
+        reason = Refusal(map, "map file");
+        return false;
+    }
+    // The conversion fills a model of its own: a map that cannot be converted leaves the model held alone.
+    TMapConvertResult result;
+    if (!map.ConvertToMD3(loaded.MD3, &result)) {
+        if (!result.Message.empty() && options.MapLimitMessage) options.MapLimitMessage(result.Message);
+        reason = result.Message.empty() ? std::string("the map holds no brushes to convert") : result.Message;
+        return false;
+    }
+    loaded.Status = MapConvertStatusText(result);
+    return true;
+}
+
+// A part of the player model held read from a file; refused while no player model is held.
+bool ReadPart(TFileFormat format, const std::string& file, const TReadOptions& options, TLoadedModel& loaded,
+              std::string& reason) {
+    if (!options.HeldMesh || !options.HeldAnimation) {
+        reason = "a part of a player model needs the player model: open its MDM first";
+        return false;
+    }
+    switch (format) {
+    case TFileFormat::MDXBones:
+        loaded.Part = TLoadedPart::Bones;
+        loaded.Animation = *options.HeldAnimation;
+        loaded.Status = "MDX bones loaded";
+        if (loaded.Animation.LoadBonesFromFile(file)) return true;
+        reason = Refusal(loaded.Animation, "MDX file");
+        return false;
+    case TFileFormat::MDXFrames:
+        loaded.Part = TLoadedPart::Frames;
+        loaded.Animation = *options.HeldAnimation;
+        loaded.Status = "MDX frames loaded";
+        if (loaded.Animation.LoadFramesFromFile(file)) return true;
+        reason = Refusal(loaded.Animation, "MDX file");
+        return false;
+    default:
+        loaded.Part = TLoadedPart::Tags;
+        loaded.Mesh = *options.HeldMesh;
+        loaded.Status = "MDX tags loaded";
+        if (loaded.Mesh.LoadTagsFromFile(file, options.Ask)) return true;
+        reason = Refusal(loaded.Mesh, "MDM file");
+        return false;
+    }
+}
+
+} // namespace
+
+void ReadAnimationList(const std::string& mdxFile, TANINC& list) {
+    list.Frames.clear();
+    list.LoadFromFile(ChangeFileExt(mdxFile, ".aninc"));
+}
+
+bool ReadModelFile(TFileFormat format, const std::string& file, const TReadOptions& options,
+                   TLoadedModel& loaded, std::string& reason) {
+    Empty(loaded);
+    reason.clear();
+    loaded.Format = format;
+    switch (format) {
+    case TFileFormat::MD3:
+        loaded.Part = TLoadedPart::MD3;
+        loaded.Status = "MD3 loaded";
+        if (loaded.MD3.LoadFromFile(file)) return true;
+        reason = Refusal(loaded.MD3, "MD3 file");
+        return false;
+    case TFileFormat::MDM:
+        loaded.Part = TLoadedPart::Mesh;
+        loaded.Status = "MDM loaded";
+        if (loaded.Mesh.LoadFromFile(file, options.Ask)) return true;
+        reason = Refusal(loaded.Mesh, "MDM file");
+        return false;
+    case TFileFormat::MDX:
+        loaded.Part = TLoadedPart::Animation;
+        loaded.Status = "MDX loaded";
+        return ReadAnimationFile(file, loaded, reason);
+    case TFileFormat::MDXBones:
+    case TFileFormat::MDXFrames:
+    case TFileFormat::MDXTags:
+        return ReadPart(format, file, options, loaded, reason);
+    case TFileFormat::MDS:
+        loaded.Part = TLoadedPart::MDS;
+        loaded.Status = "MDS loaded and converted to MDM/MDX";
+        if (!loaded.MDS.LoadFromFile(file)) {
+            reason = Refusal(loaded.MDS, "MDS file");
+            return false;
+        }
+        ConvertToMDMMDX(loaded.MDS, loaded.Mesh, loaded.Animation);
+        return true;
+    case TFileFormat::Map:
+        loaded.Part = TLoadedPart::MD3;
+        return ReadMap(file, options, loaded, reason);
+    case TFileFormat::MS3D:
+    case TFileFormat::Tag:
+    case TFileFormat::Shader:
+        reason = NotYetSupportedText;
+        return false;
+    case TFileFormat::Skin:
+        break;
+    }
+    return false;
+}
+
+bool ReadPlayerModel(const std::string& meshFile, const std::string& animationFile, const TReadOptions& options,
+                     TLoadedModel& loaded, std::string& reason) {
+    if (!ReadModelFile(TFileFormat::MDM, meshFile, options, loaded, reason)) return false;
+    loaded.Part = TLoadedPart::PlayerModel;
+    loaded.Status = "MDM/MDX loaded";
+    return ReadAnimationFile(animationFile, loaded, reason);
+}
+
+} // namespace tarvel

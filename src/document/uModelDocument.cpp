@@ -1,0 +1,92 @@
+#include "document/uModelDocument.h"
+
+#include <algorithm>
+
+#include "io/FileIO.h"
+#include "models/uMD3.h"
+#include "models/uMDM.h"
+#include "models/uMDS.h"
+#include "models/uMDX.h"
+
+namespace tarvel {
+
+int TModelDocument::FrameCount() const {
+    switch (Kind) {
+    case mkMD3:
+        return MD3.Header.NumFrames;
+    case mkMDM:
+    case mkMDS:
+        // Only frames that are held can be posed.
+        return static_cast<int>(std::min<std::size_t>(MDX.Header.NumFrames, MDX.Frames.size()));
+    case mkNone:
+        break;
+    }
+    return 0;
+}
+
+IModelSurfaces* TModelDocument::Surfaces() {
+    switch (Kind) {
+    case mkMD3:
+        return &MD3Surfaces_;
+    case mkMDM:
+    case mkMDS:
+        return &MDMSurfaces_;
+    case mkNone:
+        break;
+    }
+    return nullptr;
+}
+
+void TModelDocument::ClearSkeletal() {
+    MDM.Clear();
+    MDX.Clear();
+    Animations.Frames.clear();
+}
+
+std::string TModelDocument::ModelFileFolder() const {
+    const std::string* file = nullptr;
+    switch (Kind) {
+    case mkMDM:
+        file = &MDMFile;
+        break;
+    case mkMDS:
+        file = &MDSFile;
+        break;
+    case mkMD3:
+    case mkNone:
+        file = &MD3File;
+        break;
+    }
+    return file->empty() ? std::string() : ExtractFilePath(*file);
+}
+
+std::string TModelDocument::CaptionText() const {
+    return Caption_ + std::string(static_cast<std::size_t>(Changes_), '*');
+}
+
+void TModelDocument::SetCaption(const std::string& caption) {
+    Caption_ = caption;
+    Changes_ = 0;
+    Notify(dcCaption);
+}
+
+void TModelDocument::MarkChanged() {
+    ++Changes_;
+    Notify(dcCaption);
+}
+
+int TModelDocument::Subscribe(TObserver observer) {
+    Observers_.emplace_back(NextObserver_, std::move(observer));
+    return NextObserver_++;
+}
+
+void TModelDocument::Unsubscribe(int id) {
+    std::erase_if(Observers_, [id](const auto& o) { return o.first == id; });
+}
+
+void TModelDocument::Notify(unsigned changes) {
+    for (const auto& o : Observers_)
+        o.second(changes);
+}
+
+} // namespace tarvel

@@ -1,0 +1,93 @@
+// The model the user has open, in one place: its kind and source, the folders and archive it came from, the
+// model files the texture search looks beside, the model objects, the name the window shows with one mark per
+// change since the last load or save, and the run-long objects that go with it. Nothing reads this state back
+// from a widget, a caption or a file dialog. The document announces its changes; the window follows them.
+// The only place that switches on the model kind.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "models/ModelKind.h"
+#include "resources/uModelSurfaces.h"
+
+namespace tarvel {
+
+class TANINC;
+class TMD3;
+class TMDM;
+class TMDS;
+class TMDX;
+
+// What changed, as the document announces it (bits).
+enum TDocumentChange : unsigned {
+    dcCaption = 1u << 0, // the name shown or the change marks
+};
+
+class TModelDocument {
+  public:
+    TModelDocument(TMD3& md3, TMDM& mdm, TMDX& mdx, TANINC& animations, TMDS& mds)
+        : MD3(md3), MDM(mdm), MDX(mdx), Animations(animations), MDS(mds) {}
+    TModelDocument(const TModelDocument&) = delete;
+    TModelDocument& operator=(const TModelDocument&) = delete;
+
+    TModelKind Kind = mkNone;
+    TModelSource Source = msNone;
+    // Folder of a model loaded from disk, with a trailing "/"; empty after a load from an archive.
+    std::string ModelDir;
+    // The archive folder of the entry an archive model came from, and the map archive of a model from one.
+    std::string ArchiveFolder;
+    std::string MapArchive;
+    // The model file of each kind that the texture search looks beside (the MD3, the player model's mesh,
+    // the MDS), kept from the last load of that kind from disk; empty after a load from an archive.
+    std::string MD3File;
+    std::string MDMFile;
+    std::string MDSFile;
+
+    TMD3& MD3;
+    // A player model: the mesh, its animation and the animation's named ranges.
+    TMDM& MDM;
+    TMDX& MDX;
+    TANINC& Animations;
+    // The last MDS read; a player model of kind MDS is its conversion.
+    TMDS& MDS;
+
+    // Frames the animation controls run over.
+    int FrameCount() const;
+    // The surfaces as the resource search sees them; null while no model is held.
+    IModelSurfaces* Surfaces();
+    // The skeletal models emptied (a load of another model, Clear).
+    void ClearSkeletal();
+    // The folder (with "/") of the model file of the current kind; empty when there is none.
+    std::string ModelFileFolder() const;
+
+    // The name the window shows for the model, and the changes made since it was set.
+    const std::string& Caption() const { return Caption_; }
+    int Changes() const { return Changes_; }
+    // The name followed by one "*" per change.
+    std::string CaptionText() const;
+    // A load or a save names the model anew; the change marks go.
+    void SetCaption(const std::string& caption);
+    // A command changed the model: one more mark.
+    void MarkChanged();
+
+    // Observers are told of every change with the bits of TDocumentChange. Subscribe returns the number
+    // that Unsubscribe takes.
+    using TObserver = std::function<void(unsigned changes)>;
+    int Subscribe(TObserver observer);
+    void Unsubscribe(int id);
+
+  private:
+    TMD3Surfaces MD3Surfaces_{MD3};
+    TMDMSurfaces MDMSurfaces_{MDM};
+    std::string Caption_;
+    int Changes_ = 0;
+    std::vector<std::pair<int, TObserver>> Observers_;
+    int NextObserver_ = 1;
+    void Notify(unsigned changes);
+};
+
+} // namespace tarvel
