@@ -35,7 +35,8 @@ bool ReadAnimationFile(const std::string& file, TLoadedModel& loaded, std::strin
     return true;
 }
 
-bool ReadMap(const std::string& file, const TReadOptions& options, TLoadedModel& loaded, std::string& reason) {
+bool ReadMap(const std::string& file, const TReadOptions& options, TLoadedModel& loaded,
+             std::string& reason) {
     TLevelMap map;
     map.TextureLoader = options.MapTextures;
     if (!map.LoadFromFile(file)) {
@@ -141,8 +142,8 @@ bool ReadModelFile(TFileFormat format, const std::string& file, const TReadOptio
     return false;
 }
 
-bool ReadPlayerModel(const std::string& meshFile, const std::string& animationFile, const TReadOptions& options,
-                     TLoadedModel& loaded, std::string& reason) {
+bool ReadPlayerModel(const std::string& meshFile, const std::string& animationFile,
+                     const TReadOptions& options, TLoadedModel& loaded, std::string& reason) {
     if (!ReadModelFile(TFileFormat::MDM, meshFile, options, loaded, reason)) return false;
     loaded.Part = TLoadedPart::PlayerModel;
     loaded.Status = "MDM/MDX loaded";

@@ -64,8 +64,8 @@ inline constexpr const char* NotYetSupportedText = "not yet supported..";
 bool ReadModelFile(TFileFormat format, const std::string& file, const TReadOptions& options,
                    TLoadedModel& loaded, std::string& reason);
 // A player model from two files: the mesh, then the animation with the list beside it.
-bool ReadPlayerModel(const std::string& meshFile, const std::string& animationFile, const TReadOptions& options,
-                     TLoadedModel& loaded, std::string& reason);
+bool ReadPlayerModel(const std::string& meshFile, const std::string& animationFile,
+                     const TReadOptions& options, TLoadedModel& loaded, std::string& reason);
 // The ".aninc" list beside an MDX file (same name, extension ".aninc", found whatever the case of the names):
 // empty when there is none.
 void ReadAnimationList(const std::string& mdxFile, TANINC& list);

@@ -52,7 +52,8 @@ std::span<const TFormatRow> FormatRows();
 const TFormatRow& FormatRow(TFileFormat format);
 // The row numbered row (2 and up); null for row 1 and numbers beyond the table.
 const TFormatRow* FormatOfRow(int row);
-// The whole filter text of the combined open dialog ("All Supported Models|*.MD3;...|Quake3 Model  (.MD3)|...").
+// The whole filter text of the combined open dialog ("All Supported Models|*.MD3;...|Quake3 Model
+// (.MD3)|...").
 std::string AnyOpenFilter();
 // The row a file chosen under "All Supported Models" is read with: by its extension (".md3", ".mdm", ".mdx",
 // ".mds", ".map", in any case); any other file is taken for a MilkShape model.

@@ -573,11 +573,16 @@ void CreateTextures(TResourceContext& ctx) {
 
 namespace {
 
+// Whether an entry's path names a file inside the folder it is extracted to (archives never write elsewhere).
+bool StaysInside(const std::string& entryPath) {
+    const std::filesystem::path entry = std::filesystem::path(ToSlashes(entryPath)).lexically_normal();
+    return !entry.empty() && !entry.is_absolute() && *entry.begin() != "..";
+}
+
 // Removes what an earlier extraction left where entryPath is extracted to, so that an extraction that fails
-// is never taken for one that succeeded. Only a path that stays inside the folder is touched.
+// is never taken for one that succeeded.
 void RemoveEarlierExtraction(const std::string& folder, const std::string& entryPath) {
     const std::filesystem::path entry = std::filesystem::path(ToSlashes(entryPath)).lexically_normal();
-    if (entry.empty() || entry.is_absolute() || *entry.begin() == "..") return;
     const std::string earlier = ResolveExistingFile(JoinPath(folder, entry.generic_string()));
     if (earlier.empty()) return;
     std::error_code ignored;
@@ -587,6 +592,7 @@ void RemoveEarlierExtraction(const std::string& folder, const std::string& entry
 } // namespace
 
 bool ExtractGameEntry(const std::string& gameDir, const std::string& tempDir, const std::string& entryPath) {
+    if (!StaysInside(entryPath)) return false;
     RemoveEarlierExtraction(tempDir, entryPath);
     TPK3Archive zip;
     zip.FileName = JoinPath(gameDir, "etmain/pak0.pk3");
@@ -599,6 +605,7 @@ bool ExtractGameEntry(const std::string& gameDir, const std::string& tempDir, co
 
 bool ExtractMapEntry(const std::string& mapArchivePath, const std::string& tempDir,
                      const std::string& entryPath) {
+    if (!StaysInside(entryPath)) return false;
     TPK3Archive zip;
     zip.FileName = mapArchivePath;
     zip.BaseDir = MapTempDir(tempDir);

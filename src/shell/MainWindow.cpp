@@ -22,6 +22,7 @@
 
 #include <exception>
 
+#include "document/uModelFormats.h"
 #include "render/uGLView.h"
 #include "shell/AnimationControls.h"
 #include "shell/Controls.h"
@@ -122,22 +123,8 @@ void TForm1::SetupFileDialogs() {
     TagOpenDialog.Title = "Select model-tags to import";
     TagOpenDialog.Filter = "Model Tags  (*.tag)|*.tag";
     TagOpenDialog.DefaultExt = ".TAG";
-    // clang-format off
-    AnyOpenDialog.Filter =
-        "All Supported Models|*.MD3;*.MDM;*.MDX;*.MDS;*.MAP;*.MS3D|"
-        "Quake3 Model  (.MD3)|*.MD3|"
-        "ET Player Model  (.MDM)|*.MDM|"
-        "ET Player Animation  (.MDX)|*.MDX|"
-        "ET Player Animation Bones  (.MDX)|*.MDX|"
-        "ET Player Animation Frames  (.MDX)|*.MDX|"
-        "ET Player Animation Tags  (.MDX)|*.MDX|"
-        "ET Model  (.MDS)|*.MDS|"
-        "Quake Map  (.MAP)|*.MAP|"
-        "MilkShape Model  (.MS3D)|*.MS3D|"
-        "Model Skin  (*.skin)|*.skin|"
-        "Model Tags  (*.tag)|*.tag|"
-        "Shader-file  (.shader)|*.shader";
-    // clang-format on
+    // The rows of the files Tarvel opens, with "All Supported Models" first.
+    AnyOpenDialog.Filter = AnyOpenFilter();
     MDMOpenDialog.Title = "Select a playermodel to load";
     MDMOpenDialog.Filter = "ET playermodel  (.MDM)|*.MDM";
     MDMOpenDialog.DefaultExt = ".MDM";

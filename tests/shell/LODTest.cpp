@@ -93,10 +93,23 @@ TEST(LOD, CalculateLODFillsTheTableAndTheMeshKeepsItThroughASave) {
     EXPECT_EQ(f.CurrentMDM.LOD[0].LODVertexCount, static_cast<std::uint32_t>(cm.BorderCounts[0]));
     EXPECT_EQ(Find<QSpinBox>(f, "seLODSurfaceNr")->value(), 0);
     EXPECT_EQ(minimum->maximum(), 132);
-    // Moving the bar changes the mesh: the caption says so.
+    // Moving the bar changes the mesh: the caption says so, once per step of the keys or the wheel and
+    // once per drag, however many values the drag passes.
     EXPECT_EQ(f.ModelCaption(), "reduced.mdm");
     minimum->setValue(10);
     EXPECT_EQ(f.ModelCaption(), "reduced.mdm*");
+    minimum->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(f.ModelCaption(), "reduced.mdm**");
+    minimum->setSliderDown(true);
+    for (int v : {20, 30, 40, 50})
+        minimum->setSliderPosition(v);
+    minimum->setSliderDown(false);
+    EXPECT_EQ(f.CurrentMDM.LOD[0].LODVertexCount, 50u);
+    EXPECT_EQ(f.ModelCaption(), "reduced.mdm***");
+    minimum->setSliderDown(true);
+    minimum->setSliderPosition(60);
+    minimum->setSliderDown(false);
+    EXPECT_EQ(f.ModelCaption(), "reduced.mdm****");
 
     // Stored kept counts that are negative or beyond the vertex count keep every vertex.
     TMDM odd;

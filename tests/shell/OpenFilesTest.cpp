@@ -85,7 +85,7 @@ TEST(OpenFiles, TheCommandLinesFilesOpenOnceTheWindowIsShownAMeshBeforeItsAnimat
 }
 #endif
 
-TEST(OpenFiles, AFileThatCannotBeReadGetsTheMenusMessageAndTheNextFileStillOpens) {
+TEST(OpenFiles, RefusedFilesAreToldTogetherWithTheirReasonsAndTheOthersStillOpen) {
     TWindow w;
     TForm1& f = w.Create();
     const std::string missing = w.Dir.File("missing.md3");
@@ -95,27 +95,94 @@ TEST(OpenFiles, AFileThatCannotBeReadGetsTheMenusMessageAndTheNextFileStillOpens
     ASSERT_EQ(fromMenu.size(), 1u);
     EXPECT_NE(fromMenu[0].Text.find("missing.md3"), std::string::npos);
 
-    w.Dialogs.Reset();
-    f.OpenFiles({missing, testsupport::Fixture("md3/camera.md3")});
-    const auto given = w.Dialogs.CallsOf(TKind::Error);
-    ASSERT_EQ(given.size(), 1u);
-    EXPECT_EQ(given[0].Text, fromMenu[0].Text);
-    EXPECT_EQ(f.ModelKind, mkMD3);
-    EXPECT_EQ(f.StatusText().toStdString(), "MD3 loaded");
-
-    // An animation without its mesh says why nothing opened.
+    // A file that cannot be opened, a file that is no model, a mesh cut short and an animation without its
+    // mesh: the model that can be read opens, and one box lists the others, each with why.
+    const std::string random = w.Dir.File("random.md3");
+    WriteText(random, "this is not a model at all");
+    const std::string cut = w.Dir.File("cut.mdm");
+    WriteText(cut, FileText(testsupport::Fixture("mdm/skeleton.mdm")).substr(0, 60));
     const std::string animation = w.Dir.File("lone.mdx");
     WriteText(animation, "MDXW");
-    f.OpenFiles({animation});
-    EXPECT_EQ(f.StatusText().toStdString(), "An MDX animation needs its MDM mesh: open both together");
+    w.Dialogs.Reset();
+    w.Dialogs.Answer(TMsgResult::Ok);
+    f.OpenFiles({missing, random, animation, testsupport::Fixture("md3/camera.md3"), cut});
+    EXPECT_TRUE(w.Dialogs.CallsOf(TKind::Error).empty());
+    const auto told = w.Dialogs.CallsOf(TKind::Message);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].Title, "Tarvel");
+    const std::string& text = told[0].Text;
+    for (const std::string& file : {missing, random, cut, animation})
+        EXPECT_NE(text.find(file + ": "), std::string::npos) << file << "\n" << text;
+    EXPECT_NE(text.find(fromMenu[0].Text), std::string::npos) << text;
+    EXPECT_NE(text.find("An MDX animation needs its MDM mesh: open both together"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("camera.md3"), std::string::npos) << text;
+    EXPECT_EQ(f.ModelKind, mkMD3);
     EXPECT_EQ(f.ModelCaption(), "camera.md3");
+    EXPECT_EQ(f.StatusText().toStdString(),
+              "Opened camera.md3; could not open missing.md3, random.md3, cut.mdm, lone.mdx");
 
-    // A file of no supported type: the menu's answer, and the model stays.
+    // Nothing opened: the status says which files; the model stays. A file of no supported type gets the
+    // menu's answer as its reason.
+    w.Dialogs.Reset();
     const std::string notes = w.Dir.File("notes.txt");
     WriteText(notes, "x");
+    w.Dialogs.Answer(TMsgResult::Ok);
     f.OpenFiles({notes});
-    EXPECT_EQ(f.StatusText().toStdString(), "not yet supported..");
+    EXPECT_EQ(f.StatusText().toStdString(), "Could not open notes.txt");
+    ASSERT_EQ(w.Dialogs.CallsOf(TKind::Message).size(), 1u);
+    EXPECT_NE(w.Dialogs.CallsOf(TKind::Message)[0].Text.find(notes + ": not yet supported.."),
+              std::string::npos);
     EXPECT_EQ(f.ModelCaption(), "camera.md3");
+
+    // All opened: no box, and the status of the last load.
+    w.Dialogs.Reset();
+    f.OpenFiles({testsupport::Fixture("md3/bfg.md3")});
+    EXPECT_TRUE(w.Dialogs.Calls.empty());
+    EXPECT_EQ(f.StatusText().toStdString(), "MD3 loaded");
+    EXPECT_TRUE(w.Dialogs.Unexpected.empty());
+}
+
+// A player model given as its mesh and an animation from another folder (with its list named in other
+// case): the textures are found beside the mesh, as when it is opened from the menu.
+TEST(OpenFiles, AMeshAndAnAnimationFromAnotherFolderFindTheTexturesBesideTheMesh) {
+    TWindow w;
+    // A game with a shader file: the resolution runs.
+    const std::string game = MakeGameFolder(w.Dir.Path());
+    fs::create_directories(game + "etmain/scripts");
+    WriteText(game + "etmain/scripts/other.shader", "textures/other/wall\n{\n}\n");
+    w.WriteSettings("[Game]\nGameDir=" + game + "\n");
+    TForm1& f = w.Create();
+    f.FirstShow();
+    fs::create_directories(w.Dir.File("mesh"));
+    fs::create_directories(w.Dir.File("anim"));
+    const std::string mesh = w.Dir.File("mesh/body.mdm");
+    fs::copy_file(testsupport::Fixture("mdm/skeleton.mdm"), mesh);
+    fs::copy_file(testsupport::Fixture("tga/etl_biped.tga"), w.Dir.File("mesh/body.tga"));
+    const std::string anim = w.Dir.File("anim/BODY.MDX");
+    fs::copy_file(testsupport::Fixture("mdm/skeleton.mdx"), anim);
+    fs::copy_file(testsupport::Fixture("mdm/skeleton.aninc"), w.Dir.File("anim/body.aninc"));
+
+    const auto check = [&](const std::string& how) {
+        EXPECT_EQ(f.ModelKind, mkMDM) << how;
+        EXPECT_EQ(f.ModelDir, w.Dir.File("mesh/")) << how;
+        EXPECT_EQ(f.Resources.ModelFileFolder, w.Dir.File("mesh/")) << how;
+        ASSERT_FALSE(f.Resources.Result.Surfaces.empty()) << how;
+        EXPECT_TRUE(f.Resources.Result.Surfaces[0].Flags & rfTextureFound) << how;
+        EXPECT_EQ(Find<QComboBox>(f, "cbAnimName")->count(), 2) << how;
+    };
+    f.OpenFiles({anim, mesh});
+    check("given");
+    EXPECT_EQ(f.StatusText().toStdString(), "MDX loaded");
+
+    // "Load From File...": the mesh (row 3), then the animation (row 4).
+    f.OpenFiles({testsupport::Fixture("md3/bfg.md3")});
+    w.Dialogs.ChooseFile(mesh, 3);
+    Find<QAction>(f, "actionFileLoadAnyFromFile")->trigger();
+    w.Dialogs.ChooseFile(anim, 4);
+    Find<QAction>(f, "actionFileLoadAnyFromFile")->trigger();
+    check("menu");
+    EXPECT_EQ(f.ModelCaption(), "BODY.MDX");
     EXPECT_TRUE(w.Dialogs.Unexpected.empty());
 }
 

@@ -185,6 +185,17 @@ TEST_F(PK3Dialog, ExtractsGameAndMapEntries) {
     EXPECT_TRUE(Dlg.ExtractGameEntry("models/a/one.md3"));
     EXPECT_TRUE(fs::exists(Dlg.TempDir + "models/a/one.md3"));
     EXPECT_FALSE(Dlg.ExtractGameEntry("models/a/none.md3"));
+    // A file an earlier extraction left in the work folder is never taken for the entry: a failed extraction
+    // says so (also when the case differs), and an entry path out of the work folder touches nothing.
+    for (const char* stale : {"models/a/none.md3", "models/a/NONE.MD3"}) {
+        fs::create_directories(fs::path(Dlg.TempDir + stale).parent_path());
+        testsupport::WriteBytes(Dlg.TempDir + stale, {1, 2, 3});
+        EXPECT_FALSE(Dlg.ExtractGameEntry("models/a/none.md3")) << stale;
+        EXPECT_FALSE(fs::exists(Dlg.TempDir + stale)) << stale;
+    }
+    testsupport::WriteBytes(Tmp.Path() + "/outside.md3", {1});
+    EXPECT_FALSE(Dlg.ExtractGameEntry("../outside.md3"));
+    EXPECT_TRUE(fs::exists(Tmp.Path() + "/outside.md3"));
 
     const std::string map = Tmp.Path() + "/maps/m.pk3";
     MakeArchive(map,
@@ -193,6 +204,8 @@ TEST_F(PK3Dialog, ExtractsGameAndMapEntries) {
     Dlg.Prepare(TdlgPK3::pmMapMD3);
     EXPECT_TRUE(Dlg.ExtractMapEntry("models/m/thing.md3"));
     EXPECT_TRUE(fs::exists(Dlg.TempDir + "tmpmap/models/m/thing.md3"));
+    testsupport::WriteBytes(Dlg.TempDir + "tmpmap/models/m/gone.md3", {1});
+    EXPECT_FALSE(Dlg.ExtractMapEntry("models/m/gone.md3"));
     EXPECT_TRUE(fs::exists(Dlg.TempDir + "tmpmap/scripts/m.shader"));
     EXPECT_TRUE(fs::exists(Dlg.TempDir + "tmpmap/scripts/other.shader"));
     EXPECT_FALSE(fs::exists(Dlg.TempDir + "tmpmap/models/m/skin.skin"));

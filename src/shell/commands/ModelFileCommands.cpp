@@ -149,8 +149,9 @@ void TModelFileCommands::OpenFiles(const std::vector<std::string>& files) {
         }
     }
     if (refusedNames.empty()) return;
-    std::string status = "Could not open " + JoinNames(refusedNames);
-    if (!opened.empty()) status = "Opened " + JoinNames(opened) + "; " + status;
+    const std::string status =
+        opened.empty() ? "Could not open " + JoinNames(refusedNames)
+                       : "Opened " + JoinNames(opened) + "; could not open " + JoinNames(refusedNames);
     Form.SetStatus(status);
     Form.Dialogs().MessageBox("These files could not be opened:\n" + refused, "Tarvel", TMsgButtons::Ok,
                               TMsgIcon::Warning);

@@ -1,0 +1,147 @@
+// The table of the files Tarvel opens and the reads into a loaded-model value that every load goes through.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/TestSupport.h"
+#include "document/uLoadedModel.h"
+#include "document/uModelDocument.h"
+#include "document/uModelFormats.h"
+#include "models/uMD3.h"
+#include "models/uMDM.h"
+#include "models/uMDS.h"
+#include "models/uMDX.h"
+
+using namespace tarvel;
+
+TEST(ModelFormats, TheCombinedDialogsRowsAndTheChoiceByExtensionOrIdent) {
+    EXPECT_EQ(AnyOpenFilter(),
+              "All Supported Models|*.MD3;*.MDM;*.MDX;*.MDS;*.MAP;*.MS3D|Quake3 Model  (.MD3)|*.MD3|ET Player Model  "
+              "(.MDM)|*.MDM|ET Player Animation  (.MDX)|*.MDX|ET Player Animation Bones  (.MDX)|*.MDX|ET Player "
+              "Animation Frames  (.MDX)|*.MDX|ET Player Animation Tags  (.MDX)|*.MDX|ET Model  (.MDS)|*.MDS|Quake "
+              "Map  (.MAP)|*.MAP|MilkShape Model  (.MS3D)|*.MS3D|Model Skin  (*.skin)|*.skin|Model Tags  "
+              "(*.tag)|*.tag|Shader-file  (.shader)|*.shader");
+    // Rows count from 1 in the dialog's order; row 1 is no format.
+    EXPECT_EQ(FormatOfRow(1), nullptr);
+    EXPECT_EQ(FormatOfRow(14), nullptr);
+    for (int row = 2; row <= 13; ++row) {
+        ASSERT_NE(FormatOfRow(row), nullptr) << row;
+        EXPECT_EQ(&FormatRow(FormatOfRow(row)->Format), FormatOfRow(row)) << row;
+    }
+    EXPECT_EQ(FormatOfRow(5)->Format, TFileFormat::MDXBones);
+
+    struct TCase {
+        const char* Name;
+        TFileFormat ByExtension;
+        TFileFormat Given;
+    };
+    for (const TCase& c : {TCase{"a/b.md3", TFileFormat::MD3, TFileFormat::MD3},
+                           TCase{"BODY.MDM", TFileFormat::MDM, TFileFormat::MDM},
+                           TCase{"anim.Mdx", TFileFormat::MDX, TFileFormat::MDX},
+                           TCase{"x.mds", TFileFormat::MDS, TFileFormat::MDS},
+                           TCase{"level.MAP", TFileFormat::Map, TFileFormat::Map},
+                           TCase{"m.ms3d", TFileFormat::MS3D, TFileFormat::MS3D},
+                           TCase{"body.skin", TFileFormat::MS3D, TFileFormat::Skin},
+                           TCase{"notes.txt", TFileFormat::MS3D, TFileFormat::MS3D},
+                           TCase{"noextension", TFileFormat::MS3D, TFileFormat::MS3D}}) {
+        EXPECT_EQ(FormatOfExtension(c.Name), c.ByExtension) << c.Name;
+        EXPECT_EQ(FormatOfGivenFile(c.Name), c.Given) << c.Name;
+    }
+
+    TFileFormat f{};
+    const auto ident = [](const char* text) {
+        return std::vector<std::uint8_t>(text, text + std::char_traits<char>::length(text));
+    };
+    ASSERT_TRUE(FormatOfIdent(ident("IDP3\x0f"), f));
+    EXPECT_EQ(f, TFileFormat::MD3);
+    ASSERT_TRUE(FormatOfIdent(ident("MDXW"), f));
+    EXPECT_EQ(f, TFileFormat::MDX);
+    ASSERT_TRUE(FormatOfIdent(ident("MDSW"), f));
+    EXPECT_EQ(f, TFileFormat::MDS);
+    EXPECT_FALSE(FormatOfIdent(ident("IDP"), f));
+    EXPECT_FALSE(FormatOfIdent(ident("PK\x03\x04"), f));
+}
+
+TEST(LoadedModel, EachFormatReadsIntoAValueOfItsOwnAndARefusalSaysWhy) {
+    testsupport::TempDir tmp;
+    const std::string broken = tmp.File("broken.md3");
+    testsupport::WriteBytes(broken, {'I', 'D', 'P', '3', 1, 2});
+
+    TLoadedModel loaded;
+    std::string reason;
+    ASSERT_TRUE(
+        ReadModelFile(TFileFormat::MD3, testsupport::Fixture("md3/camera.md3"), {}, loaded, reason));
+    EXPECT_EQ(loaded.Part, TLoadedPart::MD3);
+    EXPECT_EQ(loaded.Status, "MD3 loaded");
+    EXPECT_GT(loaded.MD3.Header.NumSurfaces, 0);
+    EXPECT_TRUE(reason.empty());
+
+    EXPECT_FALSE(ReadModelFile(TFileFormat::MD3, broken, {}, loaded, reason));
+    EXPECT_FALSE(reason.empty());
+    EXPECT_EQ(loaded.MD3.Header.NumSurfaces, 0); // emptied before the read
+
+    // The rows that read nothing answer with their status.
+    for (TFileFormat f : {TFileFormat::MS3D, TFileFormat::Tag, TFileFormat::Shader}) {
+        EXPECT_FALSE(ReadModelFile(f, broken, {}, loaded, reason));
+        EXPECT_EQ(reason, NotYetSupportedText);
+    }
+
+    // The parts of a player model start from the model held, and are refused without one.
+    EXPECT_FALSE(ReadModelFile(TFileFormat::MDXBones, testsupport::Fixture("mdm/skeleton.mdx"), {}, loaded,
+                               reason));
+    EXPECT_FALSE(reason.empty());
+    TMDM mesh;
+    ASSERT_TRUE(mesh.LoadFromFile(testsupport::Fixture("mdm/skeleton.mdm")));
+    TMDX animation;
+    ASSERT_TRUE(animation.LoadFromFile(testsupport::Fixture("mdm/skeleton.mdx")));
+    TReadOptions held;
+    held.HeldMesh = &mesh;
+    held.HeldAnimation = &animation;
+    ASSERT_TRUE(ReadModelFile(TFileFormat::MDXFrames, testsupport::Fixture("mdm/skeleton.mdx"), held, loaded,
+                              reason));
+    EXPECT_EQ(loaded.Part, TLoadedPart::Frames);
+    EXPECT_EQ(loaded.Status, "MDX frames loaded");
+    EXPECT_EQ(loaded.Animation.Bones.size(), animation.Bones.size());
+
+    ASSERT_TRUE(ReadPlayerModel(testsupport::Fixture("mdm/skeleton.mdm"), testsupport::Fixture("mdm/skeleton.mdx"),
+                                {}, loaded, reason));
+    EXPECT_EQ(loaded.Part, TLoadedPart::PlayerModel);
+    EXPECT_EQ(loaded.Status, "MDM/MDX loaded");
+    EXPECT_FALSE(loaded.Animations.Frames.empty()); // skeleton.aninc beside the animation
+}
+
+TEST(ModelDocument, TheCaptionCarriesOneMarkPerChangeAndTheTextureFolderFollowsTheKind) {
+    TMD3 md3;
+    TMDM mdm;
+    TMDX mdx;
+    TANINC list;
+    TMDS mds;
+    TModelDocument doc(md3, mdm, mdx, list, mds);
+    std::vector<unsigned> told;
+    const int id = doc.Subscribe([&](unsigned changes) { told.push_back(changes); });
+    doc.SetCaption("body.mdm");
+    doc.MarkChanged();
+    doc.MarkChanged();
+    EXPECT_EQ(doc.CaptionText(), "body.mdm**");
+    EXPECT_EQ(doc.Caption(), "body.mdm");
+    doc.SetCaption("saved.mdm");
+    EXPECT_EQ(doc.CaptionText(), "saved.mdm");
+    EXPECT_EQ(told, (std::vector<unsigned>{dcCaption, dcCaption, dcCaption, dcCaption}));
+    doc.Unsubscribe(id);
+    doc.MarkChanged();
+    EXPECT_EQ(told.size(), 4u);
+
+    doc.MD3File = "/m/a.md3";
+    doc.MDMFile = "/p/body.mdm";
+    doc.MDSFile = "/s/x.mds";
+    const std::pair<TModelKind, const char*> kinds[] = {
+        {mkNone, "/m/"}, {mkMD3, "/m/"}, {mkMDM, "/p/"}, {mkMDS, "/s/"}};
+    for (const auto& [kind, folder] : kinds) {
+        doc.Kind = kind;
+        EXPECT_EQ(doc.ModelFileFolder(), folder);
+    }
+    doc.MDMFile.clear();
+    doc.Kind = mkMDM;
+    EXPECT_EQ(doc.ModelFileFolder(), "");
+}
