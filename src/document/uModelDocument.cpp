@@ -44,7 +44,7 @@ void TModelDocument::ClearSkeletal() {
 }
 
 std::string TModelDocument::ModelFileFolder() const {
-    const std::string* file = nullptr;
+    const std::string* file = &MD3File;
     switch (Kind) {
     case mkMDM:
         file = &MDMFile;
@@ -54,7 +54,6 @@ std::string TModelDocument::ModelFileFolder() const {
         break;
     case mkMD3:
     case mkNone:
-        file = &MD3File;
         break;
     }
     return file->empty() ? std::string() : ExtractFilePath(*file);
@@ -73,6 +72,24 @@ void TModelDocument::SetCaption(const std::string& caption) {
 void TModelDocument::MarkChanged() {
     ++Changes_;
     Notify(dcCaption);
+}
+
+void TModelDocument::SetView(const TViewSwitches& view) {
+    if (view == View_) return;
+    View_ = view;
+    Notify(dcView);
+}
+
+void TModelDocument::SetPlaying(bool playing) {
+    if (playing == Playing_) return;
+    Playing_ = playing;
+    Notify(dcPlayback);
+}
+
+void TModelDocument::SetShaderList(std::vector<std::string> files) {
+    if (files == ShaderList_) return;
+    ShaderList_ = std::move(files);
+    Notify(dcShaderList);
 }
 
 int TModelDocument::Subscribe(TObserver observer) {

@@ -24,7 +24,25 @@ class TMDX;
 
 // What changed, as the document announces it (bits).
 enum TDocumentChange : unsigned {
-    dcCaption = 1u << 0, // the name shown or the change marks
+    dcCaption = 1u << 0,    // the name shown or the change marks
+    dcView = 1u << 1,       // a switch of the view
+    dcPlayback = 1u << 2,   // playback started or stopped
+    dcShaderList = 1u << 3, // the ShaderList
+};
+
+// The switches of the view: what a frame shows and how the loads treat the view. The View menu, the View
+// page's boxes and the LOD group show them.
+struct TViewSwitches {
+    bool Lighting = false;
+    bool ShowTags = false;
+    bool ShowSkeleton = false;
+    // The view keeps its rotation, position and pivot when a model is loaded.
+    bool LockView = false;
+    // The reduced mesh of the level of detail is drawn.
+    bool LODEnabled = false;
+    // The tag the skeletal model turns about (an index into its tags); -1: the origin.
+    int SkeletalPivot = -1;
+    bool operator==(const TViewSwitches&) const = default;
 };
 
 class TModelDocument {
@@ -74,6 +92,15 @@ class TModelDocument {
     // A command changed the model: one more mark.
     void MarkChanged();
 
+    const TViewSwitches& View() const { return View_; }
+    void SetView(const TViewSwitches& view);
+    // Whether the animation plays.
+    bool Playing() const { return Playing_; }
+    void SetPlaying(bool playing);
+    // The user's list of shader files searched before the game's (the settings keep it).
+    const std::vector<std::string>& ShaderList() const { return ShaderList_; }
+    void SetShaderList(std::vector<std::string> files);
+
     // Observers are told of every change with the bits of TDocumentChange. Subscribe returns the number
     // that Unsubscribe takes.
     using TObserver = std::function<void(unsigned changes)>;
@@ -85,9 +112,27 @@ class TModelDocument {
     TMDMSurfaces MDMSurfaces_{MDM};
     std::string Caption_;
     int Changes_ = 0;
+    TViewSwitches View_;
+    bool Playing_ = false;
+    std::vector<std::string> ShaderList_;
     std::vector<std::pair<int, TObserver>> Observers_;
     int NextObserver_ = 1;
     void Notify(unsigned changes);
+};
+
+// Playback paused while a command runs (a load, a save, an export) and restored when it ends, on every path.
+class TPausedPlayback {
+  public:
+    explicit TPausedPlayback(TModelDocument& doc) : Doc_(doc), WasPlaying_(doc.Playing()) {
+        doc.SetPlaying(false);
+    }
+    ~TPausedPlayback() { Doc_.SetPlaying(WasPlaying_); }
+    TPausedPlayback(const TPausedPlayback&) = delete;
+    TPausedPlayback& operator=(const TPausedPlayback&) = delete;
+
+  private:
+    TModelDocument& Doc_;
+    bool WasPlaying_;
 };
 
 } // namespace tarvel

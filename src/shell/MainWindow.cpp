@@ -43,6 +43,7 @@
 #include "shell/pages/HelpPage.h"
 #include "shell/pages/SurfacesPage.h"
 #include "shell/pages/TagsPage.h"
+#include "shell/pages/LODGroup.h"
 #include "shell/pages/ViewPage.h"
 
 namespace tarvel {
@@ -93,11 +94,7 @@ TForm1::TForm1(TRunLongObjects& objects, TDialogs& dialogs, const TForm1Options&
     SetupFileDialogs();
     CreateCommandGroups();
     ConnectControls();
-    // The model group's caption follows the document.
-    DocumentObserver_ = Model.Subscribe([this](unsigned changes) {
-        if (changes & dcCaption) gbModel->setTitle(FromUtf8(Model.CaptionText()));
-    });
-    gbModel->setTitle(FromUtf8(Model.CaptionText()));
+    FollowDocument();
     FormCreate(options);
 }
 
@@ -199,6 +196,60 @@ void TForm1::CreateCommandGroups() {
     PlayerModelCommands = new TPlayerModelCommands(*this);
     LODCommands = new TLODCommands(*this);
     ExportCommands = new TExportCommands(*this);
+}
+
+void TForm1::FollowDocument() {
+    // The controls of the view switches and of playback write into the document...
+    const auto viewSwitch = [this](bool TViewSwitches::*member) {
+        return [this, member](bool on) {
+            TViewSwitches view = Model.View();
+            view.*member = on;
+            Model.SetView(view);
+        };
+    };
+    // The drawing follows the "Show Skeleton" box; the menu item only sets it (and is what the settings
+    // keep).
+    connect(Actions->actionViewLighting, &QAction::toggled, this, viewSwitch(&TViewSwitches::Lighting));
+    connect(Actions->actionViewShowTags, &QAction::toggled, this, viewSwitch(&TViewSwitches::ShowTags));
+    connect(tabView->cbShowSkeleton, &QCheckBox::toggled, this, viewSwitch(&TViewSwitches::ShowSkeleton));
+    connect(tabView->cbLockView, &QCheckBox::toggled, this, viewSwitch(&TViewSwitches::LockView));
+    connect(tabView->gbLOD->cbLODEnabled, &QCheckBox::toggled, this, viewSwitch(&TViewSwitches::LODEnabled));
+    connect(tabView->cbTagPivots, &QComboBox::currentIndexChanged, this, [this](int index) {
+        TViewSwitches view = Model.View();
+        view.SkeletalPivot = index;
+        Model.SetView(view);
+    });
+    connect(AnimationControls->cbPlay, &QCheckBox::toggled, this, [this](bool on) { Model.SetPlaying(on); });
+
+    // ... and show what it holds, whoever changed it.
+    const auto show = [this](unsigned changes) {
+        if (changes & dcCaption) gbModel->setTitle(FromUtf8(Model.CaptionText()));
+        if (changes & dcView) {
+            const TViewSwitches& view = Model.View();
+            Actions->actionViewLighting->setChecked(view.Lighting);
+            Actions->actionViewShowTags->setChecked(view.ShowTags);
+            tabView->cbShowSkeleton->setChecked(view.ShowSkeleton);
+            tabView->cbLockView->setChecked(view.LockView);
+            tabView->gbLOD->cbLODEnabled->setChecked(view.LODEnabled);
+            if (tabView->cbTagPivots->currentIndex() != view.SkeletalPivot)
+                tabView->cbTagPivots->setCurrentIndex(view.SkeletalPivot);
+        }
+        if (changes & dcPlayback) AnimationControls->cbPlay->setChecked(Model.Playing());
+        if (changes & dcShaderList) tabSurfaces->ShowShaderList(Model.ShaderList());
+    };
+    DocumentObserver_ = Model.Subscribe(show);
+
+    // The document starts from the controls as they were made.
+    TViewSwitches view;
+    view.Lighting = Actions->actionViewLighting->isChecked();
+    view.ShowTags = Actions->actionViewShowTags->isChecked();
+    view.ShowSkeleton = tabView->cbShowSkeleton->isChecked();
+    view.LockView = tabView->cbLockView->isChecked();
+    view.LODEnabled = tabView->gbLOD->cbLODEnabled->isChecked();
+    view.SkeletalPivot = tabView->cbTagPivots->currentIndex();
+    Model.SetView(view);
+    Model.SetPlaying(AnimationControls->cbPlay->isChecked());
+    show(dcCaption | dcShaderList);
 }
 
 void TForm1::ConnectCommand(QAction* action, const std::function<void()>& command) {

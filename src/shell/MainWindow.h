@@ -349,6 +349,8 @@ class TForm1 : public QMainWindow {
     void CreateCommandGroups();
     void ConnectControls();
     void SetupFileDialogs();
+    // The window's controls write the document's switches, and the window follows the document.
+    void FollowDocument();
 
     // MainWindowStartup.cpp
     void FormCreate(const TForm1Options& options);

@@ -49,15 +49,13 @@ void TForm1::ClearBonesTree() {
 
 void TForm1::RunModelLoad(const std::function<void(TBusyCursor&)>& load) {
     SetStatus("");
-    QCheckBox* play = AnimationControls->cbPlay;
-    const bool wasPlaying = play->isChecked();
-    play->setChecked(false);
     TBusyCursor busy;
     TFinally end([&] {
-        play->setChecked(wasPlaying);
         RedrawIfViewShowing();
         busy.End();
     });
+    // Restored before the view is drawn anew.
+    const TPausedPlayback paused(Model);
     load(busy);
 }
 

@@ -69,13 +69,11 @@ void TForm1::SetGameFolder(const std::string& gameDir) {
 
 void TForm1::BuildShaderListIndex() {
     Resources.ShaderList.Clear();
-    QComboBox* list = tabSurfaces->cbShaderList;
-    for (int i = 0; i < list->count(); ++i)
-        Resources.ShaderList.Add(ToUtf8(list->itemText(i)));
+    for (const std::string& file : Model.ShaderList())
+        Resources.ShaderList.Add(file);
     PrepareResources();
     TFinally done([this] { ResolutionDone(); });
     tarvel::BuildShaderListIndex(Resources);
-    if (list->count() > 0) list->setCurrentIndex(list->count() - 1);
 }
 
 void TForm1::ClearShaderIndexes() {

@@ -44,9 +44,10 @@ void TForm1::LoadSettings() {
                tabView->cbConfirmChanges);
     ReadToggle(ini, "Settings", "Cleanup", Actions->actionSettingsCleanup, tabView->cbCleanup);
 
-    tabSurfaces->cbShaderList->clear();
+    std::vector<std::string> shaderList;
     for (const auto& [key, value] : ini.ReadSectionValues("ShaderList"))
-        if (!value.empty()) tabSurfaces->cbShaderList->addItem(FromUtf8(value));
+        if (!value.empty()) shaderList.push_back(value);
+    Model.SetShaderList(std::move(shaderList));
 
     Gamma = ini.ReadFloat("Texturing", "Gamma", 1.0f);
     for (std::size_t i = 0; i < Actions->GammaItems.size(); ++i)
@@ -75,9 +76,8 @@ void TForm1::SaveSettings() {
     ini.WriteBool("Settings", "ConfirmChanges", Actions->actionSettingsConfirmchanges->isChecked());
     ini.WriteBool("Settings", "Cleanup", Actions->actionSettingsCleanup->isChecked());
     ini.EraseSection("ShaderList");
-    for (int i = 0; i < tabSurfaces->cbShaderList->count(); ++i)
-        ini.WriteString("ShaderList", "ShaderList" + std::to_string(i),
-                        ToUtf8(tabSurfaces->cbShaderList->itemText(i)));
+    for (std::size_t i = 0; i < Model.ShaderList().size(); ++i)
+        ini.WriteString("ShaderList", "ShaderList" + std::to_string(i), Model.ShaderList()[i]);
     ini.WriteFloat("Texturing", "Gamma", Gamma);
     ini.WriteBool("View", "AlphaTexturePreview", Actions->actionViewAlphaPreview->isChecked());
     ini.WriteBool("View", "ShowSkeleton", Actions->actionViewShowSkeleton->isChecked());

@@ -239,7 +239,7 @@ void TForm1::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     // The application became active again: draw, unless playback draws anyway.
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && !QApplication::closingDown() &&
-        !AnimationControls->cbPlay->isChecked())
+        !Model.Playing())
         Redraw();
 }
 

@@ -91,14 +91,14 @@ void TForm1::SyncScene() {
     ViewScene.Shaders = &Objects_.Shaders;
     ViewScene.SurfaceShaders = &SurfaceObjects_;
     ViewScene.CurrentFrame = CurrentFrame;
-    ViewScene.Lighting = Actions->actionViewLighting->isChecked();
-    ViewScene.ShowTags = Actions->actionViewShowTags->isChecked();
-    // The drawing follows the check box; the menu item only sets it (and is what the settings keep).
-    ViewScene.ShowSkeleton = tabView->cbShowSkeleton->isChecked();
-    ViewScene.LODEnabled = tabView->gbLOD->cbLODEnabled->isChecked();
-    ViewScene.SkeletalPivot = tabView->cbTagPivots->currentIndex();
-    ViewScene.LockView = tabView->cbLockView->isChecked();
-    ViewScene.Playing = AnimationControls->cbPlay->isChecked();
+    const TViewSwitches& view = Model.View();
+    ViewScene.Lighting = view.Lighting;
+    ViewScene.ShowTags = view.ShowTags;
+    ViewScene.ShowSkeleton = view.ShowSkeleton;
+    ViewScene.LODEnabled = view.LODEnabled;
+    ViewScene.SkeletalPivot = view.SkeletalPivot;
+    ViewScene.LockView = view.LockView;
+    ViewScene.Playing = Model.Playing();
     ViewScene.SkyTopColor = SkyColorTop;
     ViewScene.SkyBottomColor = SkyColorBottom;
 }

@@ -16,12 +16,14 @@
 using namespace tarvel;
 
 TEST(ModelFormats, TheCombinedDialogsRowsAndTheChoiceByExtensionOrIdent) {
-    EXPECT_EQ(AnyOpenFilter(),
-              "All Supported Models|*.MD3;*.MDM;*.MDX;*.MDS;*.MAP;*.MS3D|Quake3 Model  (.MD3)|*.MD3|ET Player Model  "
-              "(.MDM)|*.MDM|ET Player Animation  (.MDX)|*.MDX|ET Player Animation Bones  (.MDX)|*.MDX|ET Player "
-              "Animation Frames  (.MDX)|*.MDX|ET Player Animation Tags  (.MDX)|*.MDX|ET Model  (.MDS)|*.MDS|Quake "
-              "Map  (.MAP)|*.MAP|MilkShape Model  (.MS3D)|*.MS3D|Model Skin  (*.skin)|*.skin|Model Tags  "
-              "(*.tag)|*.tag|Shader-file  (.shader)|*.shader");
+    EXPECT_EQ(
+        AnyOpenFilter(),
+        "All Supported Models|*.MD3;*.MDM;*.MDX;*.MDS;*.MAP;*.MS3D|Quake3 Model  (.MD3)|*.MD3|ET Player "
+        "Model  "
+        "(.MDM)|*.MDM|ET Player Animation  (.MDX)|*.MDX|ET Player Animation Bones  (.MDX)|*.MDX|ET Player "
+        "Animation Frames  (.MDX)|*.MDX|ET Player Animation Tags  (.MDX)|*.MDX|ET Model  (.MDS)|*.MDS|Quake "
+        "Map  (.MAP)|*.MAP|MilkShape Model  (.MS3D)|*.MS3D|Model Skin  (*.skin)|*.skin|Model Tags  "
+        "(*.tag)|*.tag|Shader-file  (.shader)|*.shader");
     // Rows count from 1 in the dialog's order; row 1 is no format.
     EXPECT_EQ(FormatOfRow(1), nullptr);
     EXPECT_EQ(FormatOfRow(14), nullptr);
@@ -70,8 +72,7 @@ TEST(LoadedModel, EachFormatReadsIntoAValueOfItsOwnAndARefusalSaysWhy) {
 
     TLoadedModel loaded;
     std::string reason;
-    ASSERT_TRUE(
-        ReadModelFile(TFileFormat::MD3, testsupport::Fixture("md3/camera.md3"), {}, loaded, reason));
+    ASSERT_TRUE(ReadModelFile(TFileFormat::MD3, testsupport::Fixture("md3/camera.md3"), {}, loaded, reason));
     EXPECT_EQ(loaded.Part, TLoadedPart::MD3);
     EXPECT_EQ(loaded.Status, "MD3 loaded");
     EXPECT_GT(loaded.MD3.Header.NumSurfaces, 0);
@@ -88,8 +89,8 @@ TEST(LoadedModel, EachFormatReadsIntoAValueOfItsOwnAndARefusalSaysWhy) {
     }
 
     // The parts of a player model start from the model held, and are refused without one.
-    EXPECT_FALSE(ReadModelFile(TFileFormat::MDXBones, testsupport::Fixture("mdm/skeleton.mdx"), {}, loaded,
-                               reason));
+    EXPECT_FALSE(
+        ReadModelFile(TFileFormat::MDXBones, testsupport::Fixture("mdm/skeleton.mdx"), {}, loaded, reason));
     EXPECT_FALSE(reason.empty());
     TMDM mesh;
     ASSERT_TRUE(mesh.LoadFromFile(testsupport::Fixture("mdm/skeleton.mdm")));
@@ -104,8 +105,8 @@ TEST(LoadedModel, EachFormatReadsIntoAValueOfItsOwnAndARefusalSaysWhy) {
     EXPECT_EQ(loaded.Status, "MDX frames loaded");
     EXPECT_EQ(loaded.Animation.Bones.size(), animation.Bones.size());
 
-    ASSERT_TRUE(ReadPlayerModel(testsupport::Fixture("mdm/skeleton.mdm"), testsupport::Fixture("mdm/skeleton.mdx"),
-                                {}, loaded, reason));
+    ASSERT_TRUE(ReadPlayerModel(testsupport::Fixture("mdm/skeleton.mdm"),
+                                testsupport::Fixture("mdm/skeleton.mdx"), {}, loaded, reason));
     EXPECT_EQ(loaded.Part, TLoadedPart::PlayerModel);
     EXPECT_EQ(loaded.Status, "MDM/MDX loaded");
     EXPECT_FALSE(loaded.Animations.Frames.empty()); // skeleton.aninc beside the animation

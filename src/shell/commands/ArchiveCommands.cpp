@@ -145,16 +145,14 @@ void TArchiveCommands::actionModelSkinpermanentExecute() {
 
 void TArchiveCommands::actionFileAddtoshaderlistExecute() {
     if (!Form.Dialogs().ExecuteOpen(Form.ShaderOpenDialog) || Form.ShaderOpenDialog.FileName.empty()) return;
-    QComboBox* list = Form.tabSurfaces->cbShaderList;
-    list->addItem(FromUtf8(Form.ShaderOpenDialog.FileName));
-    list->setCurrentIndex(list->count() - 1);
+    std::vector<std::string> list = Form.Model.ShaderList();
+    list.push_back(Form.ShaderOpenDialog.FileName);
+    Form.Model.SetShaderList(std::move(list));
     Form.BuildShaderListIndex();
 }
 
 void TArchiveCommands::actionFileClearshaderlistExecute() {
-    QComboBox* list = Form.tabSurfaces->cbShaderList;
-    list->clear();
-    list->setCurrentText(QString());
+    Form.Model.SetShaderList({});
     Form.BuildShaderListIndex();
 }
 

@@ -26,10 +26,7 @@ TExportCommands::TExportCommands(TForm1& form) : QObject(&form), Form(form) {
 
 void TExportCommands::actionModelMDMMDXframesToMD3Execute() {
     if (!IsSkeletal(Form.ModelKind)) return;
-    QCheckBox* play = Form.AnimationControls->cbPlay;
-    const bool wasPlaying = play->isChecked();
-    play->setChecked(false);
-    TFinally restore([&] { play->setChecked(wasPlaying); });
+    const TPausedPlayback paused(Form.Model);
     Form.SetStatus("");
 
     const int start = Form.AnimationControls->tbStartFrame->value();
@@ -87,10 +84,7 @@ void TExportCommands::actionFileExportGltfExecute() {
         Form.SetStatus("Nothing to export: the model has no frames");
         return;
     }
-    QCheckBox* play = Form.AnimationControls->cbPlay;
-    const bool wasPlaying = play->isChecked();
-    play->setChecked(false);
-    TFinally restore([&] { play->setChecked(wasPlaying); });
+    const TPausedPlayback paused(Form.Model);
     Form.SetStatus("");
 
     // The dialog offers the model's name with the chosen form's extension, in the folder of the last export

@@ -190,15 +190,10 @@ void TModelFileCommands::actionFileLoadExecute() {
 }
 
 void TModelFileCommands::actionFileSaveAsExecute() {
-    QCheckBox* play = Form.AnimationControls->cbPlay;
-    const bool wasPlaying = play->isChecked();
-    play->setChecked(false);
     std::string message;
     Form.SetStatus("");
-    TFinally end([&] {
-        play->setChecked(wasPlaying);
-        Form.SetStatus(message);
-    });
+    TFinally end([&] { Form.SetStatus(message); });
+    const TPausedPlayback paused(Form.Model);
 
     TFileDialog& dialog = Form.SaveDialog;
     switch (Form.ModelKind) {

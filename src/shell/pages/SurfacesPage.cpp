@@ -487,6 +487,16 @@ void TSurfacesPage::cbShaderTexturesChange() {
     RefreshTexturePreview();
 }
 
+void TSurfacesPage::ShowShaderList(const std::vector<std::string>& files) {
+    cbShaderList->clear();
+    for (const std::string& f : files)
+        cbShaderList->addItem(FromUtf8(f));
+    if (files.empty())
+        cbShaderList->setCurrentText(QString());
+    else
+        cbShaderList->setCurrentIndex(cbShaderList->count() - 1);
+}
+
 void TSurfacesPage::ShowSkinFile(const std::string& fileName) {
     leSkinFile->setText(FromUtf8(fileName));
     leSkin->clear();

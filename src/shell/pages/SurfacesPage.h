@@ -59,6 +59,8 @@ class TSurfacesPage : public QWidget {
     void cbShaderTexturesChange();
     // The skin fields: the skin file shown, or both emptied.
     void ShowSkinFile(const std::string& fileName);
+    // The ShaderList's files, the last one chosen.
+    void ShowShaderList(const std::vector<std::string>& files);
     void ClearSkinFields();
     std::vector<QLabel*> ResourceIndicators() const;
 
