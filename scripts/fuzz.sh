@@ -13,7 +13,7 @@ build=build-fuzz
 
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTARVEL_BUILD_FUZZ=ON -DTARVEL_SANITIZE=ON -DTARVEL_BUILD_TESTS=OFF -DTARVEL_BUILD_BENCH=OFF \
-    -DTARVEL_BUILD_GUI=OFF >/dev/null || exit 1
+    -DTARVEL_BUILD_GUI=OFF -DTARVEL_WERROR=OFF >/dev/null || exit 1
 cmake --build "$build" -j "$(nproc)" >/dev/null || { cmake --build "$build" -j 1; exit 1; }
 
 targets=("$@")

@@ -40,15 +40,15 @@ run_suite() {
 
 # The option is set on one source file: switching it rebuilds that file and relinks. build/ ends as it ships.
 echo "== tests: normal build with an exact reciprocal square root (build/, TARVEL_EXACT_RSQRT=ON) =="
-run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEL_EXACT_RSQRT=ON
+run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEL_WERROR=ON -DTARVEL_EXACT_RSQRT=ON
 echo "== tests: normal build (build/) =="
-run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEL_EXACT_RSQRT=OFF
+run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEL_WERROR=ON -DTARVEL_EXACT_RSQRT=OFF
 
 echo "== tests: sanitizer build (build-asan/) =="
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp
-run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DTARVEL_SANITIZE=ON -DTARVEL_BUILD_BENCH=OFF \
+run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DTARVEL_SANITIZE=ON -DTARVEL_WERROR=ON -DTARVEL_BUILD_BENCH=OFF \
     -DTARVEL_EXACT_RSQRT=OFF
 
 if [[ -x scripts/fuzz.sh ]]; then
