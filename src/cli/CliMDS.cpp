@@ -22,7 +22,7 @@ bool DetectMDS(const std::string&, const std::vector<std::uint8_t>& head) {
 
 bool Load(TMDS& mds, const std::string& path) {
     if (mds.LoadFromFile(path)) return true;
-    std::cerr << "tarvel-cli: not a readable MDS model: " << path << '\n';
+    std::cerr << "tarvel-cli: not a readable MDS model: " << path << ": " << mds.LoadError() << '\n';
     return false;
 }
 

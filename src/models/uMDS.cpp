@@ -7,6 +7,7 @@
 #include "io/BinaryReader.h"
 #include "io/FileIO.h"
 #include "math/uCalc.h"
+#include "models/LoadReason.h"
 #include "models/SkinnedSurfaceReading.h"
 #include "models/uMD3.h"
 
@@ -26,19 +27,38 @@ bool InBones(std::int64_t index, std::uint32_t bones) {
     return index >= 0 && index < static_cast<std::int64_t>(bones);
 }
 
-bool ReadSurface(TBudgetReader& in, std::uint64_t start, std::uint32_t bones, TMDSSurface& s) {
+std::string NotInBones(const std::string& what, std::int64_t index, std::uint32_t bones) {
+    return what + " names bone " + std::to_string(index) + ", not in the bone list (" +
+           std::to_string(bones) + " bones)";
+}
+
+bool ReadSurface(TBudgetReader& in, std::uint64_t start, std::size_t index, std::uint32_t bones,
+                 TMDSSurface& s, std::string& why) {
     TMDMSurfaceFields& f = s;
-    if (!in.SeekTo(start) || !in.Read(f)) return false;
-    if (!in.Plausible(s.NumVerts, VertexSize) || !in.Plausible(s.NumTriangles, TriangleSize) ||
-        !in.Plausible(s.NumBoneRefs, 4))
-        return false;
-    if (!ReadSkinnedSurfaceSections<TMDSVertexFields>(in, start, s)) return false;
+    if (!in.SeekTo(start) || !in.Read(f))
+        return Fail(why, SectionReason(Numbered("surface", index) + " header",
+                                       static_cast<std::int64_t>(start), 1, SurfaceBlockSize, in.Size()));
+    const std::string section = Numbered("surface", index, s.Name);
+    if (!in.Plausible(s.NumVerts, VertexSize))
+        return Fail(why, CountReason(section, "NumVerts", s.NumVerts, VertexSize, in.Size()));
+    if (!in.Plausible(s.NumTriangles, TriangleSize))
+        return Fail(why, CountReason(section, "NumTriangles", s.NumTriangles, TriangleSize, in.Size()));
+    if (!in.Plausible(s.NumBoneRefs, 4))
+        return Fail(why, CountReason(section, "NumBoneRefs", s.NumBoneRefs, 4, in.Size()));
+    if (!ReadSkinnedSurfaceSections<TMDSVertexFields>(in, start, s, section, why)) return false;
     // Every bone named must be in the list.
-    for (const TMDSVertex& v : s.Vertices)
-        for (const TMDMWeight& w : v.Weights)
-            if (!InBones(w.BoneIndex, bones)) return false;
-    for (std::uint32_t b : s.BoneRefs)
-        if (b >= bones) return false;
+    for (std::size_t v = 0; v < s.Vertices.size(); ++v)
+        for (std::size_t w = 0; w < s.Vertices[v].Weights.size(); ++w) {
+            const std::int32_t b = s.Vertices[v].Weights[w].BoneIndex;
+            if (!InBones(b, bones))
+                return Fail(
+                    why, NotInBones(section + ": " + Numbered("vertex", v) + " weight " + std::to_string(w),
+                                    b, bones));
+        }
+    for (std::size_t r = 0; r < s.BoneRefs.size(); ++r)
+        if (s.BoneRefs[r] >= bones)
+            return Fail(why,
+                        NotInBones(section + ": " + Numbered("bone reference", r), s.BoneRefs[r], bones));
     return true;
 }
 
@@ -77,7 +97,7 @@ bool TMDS::LoadFromFile(const std::string& fileName) {
     std::vector<std::uint8_t> data;
     bool read = false;
     try {
-        read = ReadWholeFile(fileName, data, "MDSW");
+        read = ReadModelFile(fileName, data, "MDSW", LoadError_);
     } catch (...) {
         Clear(); // the file cannot be opened
         throw;
@@ -88,40 +108,56 @@ bool TMDS::LoadFromFile(const std::string& fileName) {
 
 bool TMDS::LoadFromMemory(std::span<const std::uint8_t> data) {
     Clear();
+    LoadError_.clear();
+    std::string& why = LoadError_;
     bool ok = false;
     try {
         TBudgetReader in(data);
+        const std::uint64_t size = in.Size();
         ok = [&] {
             TMDSHeader h;
-            if (!in.Read(h) || std::memcmp(h.Ident, "MDSW", 4) != 0) return false;
+            if (!in.Read(h) || std::memcmp(h.Ident, "MDSW", 4) != 0)
+                return Fail(why, HeaderReason("an MDS file", data, "MDSW", sizeof(TMDSHeader)));
             Header = h;
             Header.NumSurfaces = Header.NumTags = Header.NumBones = Header.NumFrames = 0;
-            if (!in.Plausible(h.NumSurfaces, SurfaceBlockSize) || !in.Plausible(h.NumTags, TagSize) ||
-                !in.Plausible(h.NumBones, BoneSize))
-                return false;
+            if (!in.Plausible(h.NumSurfaces, SurfaceBlockSize))
+                return Fail(why, CountReason("header", "NumSurfaces", h.NumSurfaces, SurfaceBlockSize, size));
+            if (!in.Plausible(h.NumTags, TagSize))
+                return Fail(why, CountReason("header", "NumTags", h.NumTags, TagSize, size));
+            if (!in.Plausible(h.NumBones, BoneSize))
+                return Fail(why, CountReason("header", "NumBones", h.NumBones, BoneSize, size));
 
             // The bones first: every other section names them.
-            if (!in.SeekTo(h.OfsBones) || !in.ReadArray(Bones, h.NumBones)) return false;
-            for (const TMDSBone& b : Bones)
-                if (b.Parent != -1 && !InBones(b.Parent, h.NumBones)) return false;
+            if (!in.SeekTo(h.OfsBones) || !in.ReadArray(Bones, h.NumBones))
+                return Fail(why, SectionReason("bones", h.OfsBones, h.NumBones, BoneSize, size));
+            for (std::size_t b = 0; b < Bones.size(); ++b)
+                if (Bones[b].Parent != -1 && !InBones(Bones[b].Parent, h.NumBones))
+                    return Fail(why, Numbered("bone", b, Bones[b].Name) + ": parent " +
+                                         std::to_string(Bones[b].Parent) + " is not in the bone list (" +
+                                         std::to_string(h.NumBones) + " bones)");
 
             Surfaces.resize(h.NumSurfaces);
             std::uint64_t start = h.OfsSurfaces;
-            for (TMDSSurface& s : Surfaces) {
-                if (!ReadSurface(in, start, h.NumBones, s)) return false;
-                start += s.OfsEnd;
+            for (std::size_t i = 0; i < Surfaces.size(); ++i) {
+                if (!ReadSurface(in, start, i, h.NumBones, Surfaces[i], why)) return false;
+                start += Surfaces[i].OfsEnd;
             }
-            if (!in.SeekTo(h.OfsTags) || !in.ReadArray(Tags, h.NumTags)) return false;
-            for (const TMDSTag& t : Tags)
-                if (!InBones(t.BoneIndex, h.NumBones)) return false;
-            if (!in.SeekTo(h.OfsFrames) || !ReadFrames(in, h.NumFrames, h.NumBones, Frames)) return false;
+            if (!in.SeekTo(h.OfsTags) || !in.ReadArray(Tags, h.NumTags))
+                return Fail(why, SectionReason("tags", h.OfsTags, h.NumTags, TagSize, size));
+            for (std::size_t t = 0; t < Tags.size(); ++t)
+                if (!InBones(Tags[t].BoneIndex, h.NumBones))
+                    return Fail(why,
+                                NotInBones(Numbered("tag", t, Tags[t].Name), Tags[t].BoneIndex, h.NumBones));
+            if (!in.SeekTo(h.OfsFrames) || !ReadFrames(in, h.NumFrames, h.NumBones, Frames))
+                return Fail(why, SectionReason("frames", h.OfsFrames, h.NumFrames,
+                                               FrameBlockSize + CompressedBoneSize * h.NumBones, size));
             Header = h;
             return true;
         }();
     } catch (const std::bad_alloc&) {
-        ok = false;
+        ok = Fail(why, OutOfMemoryReason);
     } catch (const std::length_error&) {
-        ok = false;
+        ok = Fail(why, OutOfMemoryReason);
     }
     if (!ok) Clear();
     return ok;

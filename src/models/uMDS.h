@@ -85,9 +85,15 @@ class TMDS {
     // nothing. Throws EFileError when the file cannot be opened.
     bool LoadFromFile(const std::string& fileName);
     bool LoadFromMemory(std::span<const std::uint8_t> data);
+    // Why the last load was refused, in one line (see models/LoadReason.h); empty after a successful load.
+    // After EFileError it holds the exception's text.
+    const std::string& LoadError() const { return LoadError_; }
     void Clear();
 
     bool IsTagBone(std::size_t bone) const { return bone < Bones.size() && Bones[bone].Flags != 0; }
+
+  private:
+    std::string LoadError_;
 };
 
 // The frame whose tag bones give the converted tags their axes: 3812 when the model has more frames than

@@ -12,6 +12,7 @@
 #include "models/uPose.h"
 #include "support/MDSTestModels.h"
 #include "support/SkeletalTestModels.h"
+#include "support/LoadReasonCheck.h"
 #include "support/TestSupport.h"
 
 using namespace tarvel;
@@ -131,6 +132,7 @@ TEST(MDS, RefusesCutShortAndContradictoryFiles) {
     TMDS m;
     for (std::size_t n = 0; n < good.size(); ++n) {
         ASSERT_FALSE(m.LoadFromMemory({good.data(), n})) << n;
+        EXPECT_TRUE(IsLoadReason(m.LoadError(), "(" + std::to_string(n) + " bytes"));
         EXPECT_TRUE(m.Surfaces.empty() && m.Bones.empty() && m.Frames.empty() && m.Tags.empty());
     }
     ASSERT_TRUE(m.LoadFromMemory(good));
@@ -139,37 +141,54 @@ TEST(MDS, RefusesCutShortAndContradictoryFiles) {
     struct TCase {
         const char* What;
         std::function<void(TMDS&)> Change;
+        const char* Reason; // the reason given
     };
     const TCase cases[] = {
         {"weight on a bone beyond the list",
-         [](TMDS& x) { x.Surfaces[0].Vertices[0].Weights[0].BoneIndex = 6; }},
-        {"negative weight bone", [](TMDS& x) { x.Surfaces[0].Vertices[0].Weights[0].BoneIndex = -1; }},
-        {"bone reference beyond the list", [](TMDS& x) { x.Surfaces[0].BoneRefs[0] = 6; }},
-        {"tag on a bone beyond the list", [](TMDS& x) { x.Tags[0].BoneIndex = 6; }},
-        {"parent beyond the list", [](TMDS& x) { x.Bones[1].Parent = 6; }},
-        {"parent below -1", [](TMDS& x) { x.Bones[1].Parent = -2; }},
-        {"triangle corner beyond the vertices", [](TMDS& x) { x.Surfaces[0].Triangles[0].Indexes[2] = 5; }},
-        {"collapse entry beyond the vertices", [](TMDS& x) { x.Surfaces[0].CollapseMap[1] = 5; }},
+         [](TMDS& x) { x.Surfaces[0].Vertices[0].Weights[0].BoneIndex = 6; },
+         "surface 0 \"body\": vertex 0 weight 0 names bone 6, not in the bone list (6 bones)"},
+        {"negative weight bone", [](TMDS& x) { x.Surfaces[0].Vertices[0].Weights[0].BoneIndex = -1; },
+         "surface 0 \"body\": vertex 0 weight 0 names bone -1, not in the bone list (6 bones)"},
+        {"bone reference beyond the list", [](TMDS& x) { x.Surfaces[0].BoneRefs[0] = 6; },
+         "surface 0 \"body\": bone reference 0 names bone 6, not in the bone list (6 bones)"},
+        {"tag on a bone beyond the list", [](TMDS& x) { x.Tags[0].BoneIndex = 6; },
+         "tag 0 \"tag_head\" names bone 6, not in the bone list (6 bones)"},
+        {"parent beyond the list", [](TMDS& x) { x.Bones[1].Parent = 6; },
+         "bone 1 \"spine\": parent 6 is not in the bone list (6 bones)"},
+        {"parent below -1", [](TMDS& x) { x.Bones[1].Parent = -2; },
+         "bone 1 \"spine\": parent -2 is not in the bone list (6 bones)"},
+        {"triangle corner beyond the vertices", [](TMDS& x) { x.Surfaces[0].Triangles[0].Indexes[2] = 5; },
+         "surface 0 \"body\": triangle 0 refers to vertex 5 of 5"},
+        {"collapse entry beyond the vertices", [](TMDS& x) { x.Surfaces[0].CollapseMap[1] = 5; },
+         "surface 0 \"body\": collapse-map entry 1 refers to vertex 5 of 5"},
     };
     for (const TCase& c : cases) {
         TMDS bad = made;
         c.Change(bad);
         EXPECT_FALSE(m.LoadFromMemory(mdstest::MDSBytes(bad))) << c.What;
+        EXPECT_EQ(m.LoadError(), c.Reason);
         EXPECT_TRUE(m.Bones.empty()) << c.What;
     }
 
     // Counts far beyond the file are refused before anything is sized.
     std::vector<std::uint8_t> bytes = good;
-    for (std::size_t field : {offsetof(TMDSHeader, NumFrames), offsetof(TMDSHeader, NumBones),
-                              offsetof(TMDSHeader, NumSurfaces), offsetof(TMDSHeader, NumTags)}) {
+    const std::pair<std::size_t, const char*> fields[] = {
+        {offsetof(TMDSHeader, NumFrames), "frames: 4294967280 records of 124 bytes"},
+        {offsetof(TMDSHeader, NumBones), "header: NumBones = 4294967280 is more than the file can hold"},
+        {offsetof(TMDSHeader, NumSurfaces),
+         "header: NumSurfaces = 4294967280 is more than the file can hold"},
+        {offsetof(TMDSHeader, NumTags), "header: NumTags = 4294967280 is more than the file can hold"}};
+    for (const auto& [field, reason] : fields) {
         bytes = good;
         const std::uint32_t huge = 0xFFFFFFF0u;
         std::memcpy(bytes.data() + field, &huge, 4);
         EXPECT_FALSE(m.LoadFromMemory(bytes)) << field;
+        EXPECT_TRUE(IsLoadReason(m.LoadError(), reason));
     }
     bytes = good;
     bytes[0] = 'X';
     EXPECT_FALSE(m.LoadFromMemory(bytes));
+    EXPECT_EQ(m.LoadError(), R"(not an MDS file: ident "XDSW" at offset 0 (expected "MDSW"))");
 }
 
 TEST(MDSConversion, TagBonesLeaveTheSkeletonAndTheRestFollowsTheNewNumbers) {
