@@ -43,13 +43,13 @@ std::string HeaderReason(std::string_view kind, std::span<const std::uint8_t> da
                          std::uint64_t headerSize) {
     const std::size_t n = std::min(data.size(), ident.size());
     if (n > 0 && std::memcmp(data.data(), ident.data(), n) != 0)
-        return "not " + std::string(kind) + ": ident " + QuotedBytes(data.data(), n) + " at offset 0 (expected " +
-               QuotedBytes(ident.data(), ident.size()) + ")";
+        return "not " + std::string(kind) + ": ident " + QuotedBytes(data.data(), n) +
+               " at offset 0 (expected " + QuotedBytes(ident.data(), ident.size()) + ")";
     return SectionReason("header", 0, 1, headerSize, data.size());
 }
 
-std::string SectionReason(std::string_view section, std::int64_t offset, std::uint64_t count, std::uint64_t size,
-                          std::uint64_t fileSize, bool atLeast) {
+std::string SectionReason(std::string_view section, std::int64_t offset, std::uint64_t count,
+                          std::uint64_t size, std::uint64_t fileSize, bool atLeast) {
     std::string s(section);
     s += ": ";
     if (offset < 0) return s + "offset " + std::to_string(offset) + " is negative";
@@ -71,16 +71,18 @@ std::string SectionReason(std::string_view section, std::int64_t offset, std::ui
 std::string CountReason(std::string_view section, std::string_view field, std::uint64_t count,
                         std::uint64_t size, std::uint64_t fileSize) {
     return std::string(section) + ": " + std::string(field) + " = " + std::to_string(count) +
-           " is more than the file can hold (" + std::to_string(fileSize) + " bytes, " + std::to_string(size) +
-           " bytes each)";
+           " is more than the file can hold (" + std::to_string(fileSize) + " bytes, " +
+           std::to_string(size) + " bytes each)";
 }
 
 std::string NegativeCountReason(std::string_view where, std::string_view field, std::int64_t value) {
-    return "negative count in " + std::string(where) + ": " + std::string(field) + " = " + std::to_string(value);
+    return "negative count in " + std::string(where) + ": " + std::string(field) + " = " +
+           std::to_string(value);
 }
 
 std::string IndexReason(std::string_view section, std::string_view item, std::uint64_t itemIndex,
-                        std::string_view verb, std::string_view target, std::int64_t value, std::uint64_t count) {
+                        std::string_view verb, std::string_view target, std::int64_t value,
+                        std::uint64_t count) {
     return std::string(section) + ": " + std::string(item) + ' ' + std::to_string(itemIndex) + ' ' +
            std::string(verb) + ' ' + std::string(target) + ' ' + std::to_string(value) + " of " +
            std::to_string(count);

@@ -30,7 +30,8 @@ template <std::size_t N> std::string QuotedName(const char (&name)[N]) {
 
 // "surface 2", or with a name `surface 2 "body"`.
 std::string Numbered(std::string_view what, std::uint64_t index);
-template <std::size_t N> std::string Numbered(std::string_view what, std::uint64_t index, const char (&name)[N]) {
+template <std::size_t N>
+std::string Numbered(std::string_view what, std::uint64_t index, const char (&name)[N]) {
     return Numbered(what, index) + ' ' + QuotedName(name, N);
 }
 
@@ -44,8 +45,8 @@ std::string HeaderReason(std::string_view kind, std::span<const std::uint8_t> da
 // offset -100 is negative`, `<section>: 20 records of 56 bytes at offset 3000 run past the end of the file
 // (4000 bytes)` ("108 bytes at offset ..." for a single record), or, when they lie inside the file, that they
 // overrun the reading budget (sections read over one another). atLeast: size is the smallest a record can be.
-std::string SectionReason(std::string_view section, std::int64_t offset, std::uint64_t count, std::uint64_t size,
-                          std::uint64_t fileSize, bool atLeast = false);
+std::string SectionReason(std::string_view section, std::int64_t offset, std::uint64_t count,
+                          std::uint64_t size, std::uint64_t fileSize, bool atLeast = false);
 // `header: NumSurfaces = 2147483647 is more than the file can hold (4000 bytes, 176 bytes each)`.
 std::string CountReason(std::string_view section, std::string_view field, std::uint64_t count,
                         std::uint64_t size, std::uint64_t fileSize);
@@ -53,7 +54,8 @@ std::string CountReason(std::string_view section, std::string_view field, std::u
 std::string NegativeCountReason(std::string_view where, std::string_view field, std::int64_t value);
 // `surface 2 "body": triangle 5 refers to vertex 900 of 300`.
 std::string IndexReason(std::string_view section, std::string_view item, std::uint64_t itemIndex,
-                        std::string_view verb, std::string_view target, std::int64_t value, std::uint64_t count);
+                        std::string_view verb, std::string_view target, std::int64_t value,
+                        std::uint64_t count);
 // `loading stopped at the limit question: <the question's first line>`.
 std::string LimitReason(const std::string& question);
 

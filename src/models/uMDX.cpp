@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <filesystem>
 #include <new>
 #include <optional>
 
 #include "io/BinaryReader.h"
+#include "io/FileExists.h"
 #include "io/FileIO.h"
 #include "io/ModelSave.h"
 #include "models/LoadReason.h"
@@ -297,10 +297,11 @@ std::int32_t ToInteger(std::string_view token) {
 
 bool TANINC::LoadFromFile(const std::string& fileName) {
     Frames.clear();
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(fileName, ec)) return false;
+    // The caller names the list after its MDX ("BODY.MDX" gives "BODY.aninc"); the file may differ in case.
+    const std::string found = ResolveExistingFile(fileName);
+    if (found.empty()) return false;
     std::vector<std::uint8_t> data;
-    ReadWholeFile(fileName, data); // a text file: no ident; throws when the file cannot be opened
+    ReadWholeFile(found, data); // a text file: no ident; throws when the file cannot be opened
     LoadFromText(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
     return true;
 }

@@ -125,7 +125,8 @@ class TANINC {
   public:
     std::vector<TANINCFrame> Frames;
 
-    // Empties the list; false when the file does not exist. Every line of exactly eight tokens (separated by
+    // Empties the list; false when the file does not exist (a name that differs only in case counts, as
+    // ResolveExistingFile finds it). Every line of exactly eight tokens (separated by
     // runs of blanks and tabs, after cutting a "//" comment) becomes an entry; other lines are passed over.
     // Throws EConvertError for a non-integer column of such a line (the entries before it stay), EFileError
     // when the existing file cannot be opened.

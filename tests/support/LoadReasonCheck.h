@@ -1,5 +1,5 @@
-// Checks of the reasons the readers give for a refused file (LoadError() and the like): one line, no period at
-// the end, naming what failed.
+// Checks of the reasons the readers give for a refused file (LoadError() and the like): one line, no period
+// at the end, naming what failed.
 #pragma once
 
 #include <gtest/gtest.h>
