@@ -144,7 +144,9 @@ int RunGltf(const std::vector<std::string>& args) {
         }
         TMDM mesh;
         TMDX animation;
-        ConvertToMDMMDX(mds, mesh, animation);
+        TMDSConvertResult converted;
+        ConvertToMDMMDX(mds, mesh, animation, &converted);
+        if (!converted.Warning.empty()) std::cerr << "tarvel-cli: warning: " << converted.Warning << '\n';
         return exportPlayer(mesh, animation, mkMDS, files[0]);
     }
     TMD3 md3;

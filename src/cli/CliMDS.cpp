@@ -128,7 +128,9 @@ int RunConvertMDS(const std::vector<std::string>& args) {
     if (!Load(mds, args[0])) return 1;
     TMDM mesh;
     TMDX animation;
-    ConvertToMDMMDX(mds, mesh, animation);
+    TMDSConvertResult converted;
+    ConvertToMDMMDX(mds, mesh, animation, &converted);
+    if (!converted.Warning.empty()) std::cerr << "tarvel-cli: warning: " << converted.Warning << '\n';
     const std::vector<std::uint8_t> mdm = mesh.SaveToMemory();
     const std::vector<std::uint8_t> mdx = animation.SaveToMemory();
     if (mdm.empty() || mdx.empty() || !SaveBytesTogether(args[1], mdm, args[2], mdx)) {

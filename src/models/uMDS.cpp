@@ -1,5 +1,7 @@
 #include "models/uMDS.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -236,7 +238,38 @@ void ConvertAnimation(const TMDS& model, const TBoneNumbering& numbering, TMDX& 
     }
 }
 
-void ConvertSurface(const TMDSSurface& in, const TBoneNumbering& numbering, TMDMSurface& out) {
+// The converted weights of a vertex: those whose bone has no kept stand-in are left out, and the others
+// scaled to the vertex's total weight. Nothing changes for a vertex whose weights all stay.
+void ConvertWeights(const TMDSVertex& in, const TBoneNumbering& numbering, TMDMVertex& out,
+                    TMDSConvertResult& report) {
+    out.Weights.clear();
+    out.Weights.reserve(in.Weights.size());
+    float total = 0.0f;
+    float kept = 0.0f;
+    for (const TMDMWeight& w : in.Weights) {
+        total += w.Weight;
+        TMDMWeight c = w;
+        c.BoneIndex = numbering.Map(w.BoneIndex);
+        if (c.BoneIndex < 0) continue;
+        kept += w.Weight;
+        out.Weights.push_back(c);
+    }
+    const auto dropped = static_cast<std::uint32_t>(in.Weights.size() - out.Weights.size());
+    out.NumWeights = in.NumWeights - std::min(dropped, in.NumWeights);
+    if (dropped == 0) return;
+    report.DroppedWeights += dropped;
+    if (out.Weights.empty()) {
+        ++report.VerticesWithoutWeights;
+        return;
+    }
+    const float scale = total / kept;
+    if (std::isfinite(scale))
+        for (TMDMWeight& w : out.Weights)
+            w.Weight *= scale;
+}
+
+void ConvertSurface(const TMDSSurface& in, const TBoneNumbering& numbering, TMDMSurface& out,
+                    TMDSConvertResult& report) {
     out.Ident = 9;
     std::memcpy(out.Name, in.Name, sizeof out.Name);
     std::memcpy(out.Shader, in.Shader, sizeof out.Shader);
@@ -251,16 +284,19 @@ void ConvertSurface(const TMDSSurface& in, const TBoneNumbering& numbering, TMDM
         b.Normal = a.Normal;
         b.TexCoords[0] = a.TexCoords[0];
         b.TexCoords[1] = a.TexCoords[1];
-        b.NumWeights = a.NumWeights;
-        b.Weights = a.Weights;
-        for (TMDMWeight& w : b.Weights)
-            w.BoneIndex = numbering.Map(w.BoneIndex);
+        ConvertWeights(a, numbering, b, report);
     }
     out.Triangles = in.Triangles;
     out.CollapseMap = in.CollapseMap;
-    out.BoneRefs.resize(in.BoneRefs.size());
-    for (std::size_t i = 0; i < in.BoneRefs.size(); ++i)
-        out.BoneRefs[i] = static_cast<std::uint32_t>(numbering.Map(in.BoneRefs[i]));
+    out.BoneRefs.clear();
+    out.BoneRefs.reserve(in.BoneRefs.size());
+    for (std::uint32_t r : in.BoneRefs) {
+        const std::int32_t b = numbering.Map(r);
+        if (b >= 0) out.BoneRefs.push_back(static_cast<std::uint32_t>(b));
+    }
+    const auto dropped = static_cast<std::uint32_t>(in.BoneRefs.size() - out.BoneRefs.size());
+    out.NumBoneRefs = in.NumBoneRefs - std::min(dropped, in.NumBoneRefs);
+    report.DroppedBoneRefs += dropped;
 }
 
 // Rows 0-2 of Rx(angle 2) * Ry(-angle 0) * Rz(angle 1), from the compressed angles of a bone.
@@ -288,7 +324,8 @@ std::vector<std::size_t> TagBones(const TMDS& model, std::size_t count) {
     return bones;
 }
 
-void ConvertTags(const TMDS& model, const TBoneNumbering& numbering, std::uint32_t count, TMDM& mesh) {
+void ConvertTags(const TMDS& model, const TBoneNumbering& numbering, std::uint32_t count, TMDM& mesh,
+                 TMDSConvertResult& report) {
     const std::uint32_t frame = MDSTagReferenceFrame(model.Header.NumFrames);
     const std::vector<std::size_t> bones = TagBones(model, count);
     mesh.Tags.resize(bones.size());
@@ -301,6 +338,7 @@ void ConvertTags(const TMDS& model, const TBoneNumbering& numbering, std::uint32
         const std::size_t t = bones[s];
         const std::int32_t p = numbering.Parent(t);
         tag.BoneIndex = p;
+        if (p < 0) ++report.TagsWithoutBone;
         // The parent and its ancestors, root first; the kept skeleton has no loops, but a bound keeps a
         // contradictory file from running on.
         std::vector<std::uint32_t> chain;
@@ -317,9 +355,32 @@ void ConvertTags(const TMDS& model, const TBoneNumbering& numbering, std::uint32
     mesh.Header.NumTags = static_cast<std::uint32_t>(mesh.Tags.size());
 }
 
+// "2 weights", "1 weight".
+std::string Counted(std::uint32_t n, const char* one, const char* many) {
+    return std::to_string(n) + ' ' + (n == 1 ? one : many);
+}
+
+std::string WarningText(const TMDSConvertResult& r) {
+    std::vector<std::string> parts;
+    if (r.DroppedWeights > 0)
+        parts.push_back(Counted(r.DroppedWeights, "weight", "weights") +
+                        " left out (the other weights of each vertex scaled to its total)");
+    if (r.VerticesWithoutWeights > 0)
+        parts.push_back(Counted(r.VerticesWithoutWeights, "vertex", "vertices") + " left without weights");
+    if (r.DroppedBoneRefs > 0)
+        parts.push_back(Counted(r.DroppedBoneRefs, "bone reference", "bone references") + " left out");
+    if (r.TagsWithoutBone > 0) parts.push_back(Counted(r.TagsWithoutBone, "tag", "tags") + " on no bone");
+    if (parts.empty()) return {};
+    std::string text = "tag bones without a kept ancestor: ";
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        text += (i ? ", " : "") + parts[i];
+    return text;
+}
+
 } // namespace
 
-void ConvertToMDMMDX(const TMDS& model, TMDM& mesh, TMDX& animation) {
+void ConvertToMDMMDX(const TMDS& model, TMDM& mesh, TMDX& animation, TMDSConvertResult* result) {
+    TMDSConvertResult report;
     mesh.Clear();
     animation.Clear();
     const TBoneNumbering numbering(model);
@@ -333,12 +394,14 @@ void ConvertToMDMMDX(const TMDS& model, TMDM& mesh, TMDX& animation) {
     h.LODBias = model.Header.LODScale;
     mesh.Surfaces.resize(model.Surfaces.size());
     for (std::size_t i = 0; i < model.Surfaces.size(); ++i) {
-        ConvertSurface(model.Surfaces[i], numbering, mesh.Surfaces[i]);
+        ConvertSurface(model.Surfaces[i], numbering, mesh.Surfaces[i], report);
         if (i < mesh.LOD.size()) mesh.LOD[i] = {mesh.Surfaces[i].NumVerts, mesh.Surfaces[i].NumVerts};
     }
     h.NumSurfaces = static_cast<std::uint32_t>(mesh.Surfaces.size());
     const auto tagBones = static_cast<std::uint32_t>(model.Bones.size() - numbering.Kept().size());
-    ConvertTags(model, numbering, tagBones, mesh);
+    ConvertTags(model, numbering, tagBones, mesh, report);
+    report.Warning = WarningText(report);
+    if (result) *result = std::move(report);
 }
 
 } // namespace tarvel
