@@ -172,30 +172,32 @@ bool TMD3::LoadFromMemory(std::span<const std::uint8_t> data) {
             if (!r.Seek(p) || !r.Read(sh))
                 return Fail(why, SectionReason(Numbered("surface", static_cast<std::uint64_t>(i)) + " header",
                                                p, 1, SurfaceHeaderSize(), size));
-            const std::string section = Numbered("surface", static_cast<std::uint64_t>(i), s.Name);
-            if (s.NumShaders < 0) return Fail(why, NegativeCountReason(section, "NumShaders", s.NumShaders));
+            // Named only when a check fails: a load that succeeds builds no text.
+            const auto section = [&] { return Numbered("surface", static_cast<std::uint64_t>(i), s.Name); };
+            if (s.NumShaders < 0)
+                return Fail(why, NegativeCountReason(section(), "NumShaders", s.NumShaders));
             if (s.NumTriangles < 0)
-                return Fail(why, NegativeCountReason(section, "NumTriangles", s.NumTriangles));
-            if (s.NumVerts < 0) return Fail(why, NegativeCountReason(section, "NumVerts", s.NumVerts));
+                return Fail(why, NegativeCountReason(section(), "NumTriangles", s.NumTriangles));
+            if (s.NumVerts < 0) return Fail(why, NegativeCountReason(section(), "NumVerts", s.NumVerts));
             const auto verts = static_cast<std::uint64_t>(s.NumVerts);
             if (!r.Seek(At(p, s.OfsShaders)) ||
                 !r.ReadArray(s.Shaders, static_cast<std::uint64_t>(s.NumShaders)))
-                return Fail(why, SectionReason(section + ": shaders", p + s.OfsShaders,
+                return Fail(why, SectionReason(section() + ": shaders", p + s.OfsShaders,
                                                static_cast<std::uint64_t>(s.NumShaders), sizeof(TMD3Shader),
                                                size));
             if (!r.Seek(At(p, s.OfsTriangles)) ||
                 !r.ReadArray(s.Triangles, static_cast<std::uint64_t>(s.NumTriangles)))
-                return Fail(why, SectionReason(section + ": triangles", p + s.OfsTriangles,
+                return Fail(why, SectionReason(section() + ": triangles", p + s.OfsTriangles,
                                                static_cast<std::uint64_t>(s.NumTriangles),
                                                sizeof(TMD3Triangle), size));
             if (!r.Seek(At(p, s.OfsST)) || !r.ReadArray(s.TexCoords, verts))
-                return Fail(why, SectionReason(section + ": texture coordinates", p + s.OfsST, verts,
+                return Fail(why, SectionReason(section() + ": texture coordinates", p + s.OfsST, verts,
                                                sizeof(TMD3TexCoord), size));
             FlipTexCoords(i);
             if (!r.Seek(At(p, s.OfsXyzNormals)) || !r.ReadArray(s.Vertices, verts * frames))
-                return Fail(why, SectionReason(section + ": vertices", p + s.OfsXyzNormals, verts * frames,
+                return Fail(why, SectionReason(section() + ": vertices", p + s.OfsXyzNormals, verts * frames,
                                                sizeof(TMD3Vertex), size));
-            if (!TrianglesValid(s)) return Fail(why, TriangleReason(section, s));
+            if (!TrianglesValid(s)) return Fail(why, TriangleReason(section(), s));
             p += s.OfsEnd;
         }
         return true;

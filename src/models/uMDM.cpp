@@ -62,12 +62,13 @@ bool ReadSurface(TBudgetReader& in, std::uint64_t start, std::size_t index, TMDM
     if (!in.SeekTo(start) || !in.Read(f))
         return Fail(why, SectionReason(Numbered("surface", index) + " header",
                                        static_cast<std::int64_t>(start), 1, SurfaceBlockSize, in.Size()));
-    const std::string section = Numbered("surface", index, s.Name);
+    // Named only when a check fails: a load that succeeds builds no text.
+    const auto section = [&] { return Numbered("surface", index, s.Name); };
     // Counts that the file cannot hold are refused before anyone is asked about them.
     if (!in.Plausible(s.NumVerts, VertexSize))
-        return Fail(why, CountReason(section, "NumVerts", s.NumVerts, VertexSize, in.Size()));
+        return Fail(why, CountReason(section(), "NumVerts", s.NumVerts, VertexSize, in.Size()));
     if (!in.Plausible(s.NumTriangles, TriangleSize))
-        return Fail(why, CountReason(section, "NumTriangles", s.NumTriangles, TriangleSize, in.Size()));
+        return Fail(why, CountReason(section(), "NumTriangles", s.NumTriangles, TriangleSize, in.Size()));
     if (!WithinLimit(ask, "MAX_VERTICES limit exceeded: ", s.NumVerts, TMDM::MaxVertices, why) ||
         !WithinLimit(ask, "MAX_TRIANGLES limit exceeded: ", s.NumTriangles, TMDM::MaxTriangles, why))
         return false;

@@ -40,13 +40,14 @@ bool ReadSurface(TBudgetReader& in, std::uint64_t start, std::size_t index, std:
     if (!in.SeekTo(start) || !in.Read(f))
         return Fail(why, SectionReason(Numbered("surface", index) + " header",
                                        static_cast<std::int64_t>(start), 1, SurfaceBlockSize, in.Size()));
-    const std::string section = Numbered("surface", index, s.Name);
+    // Named only when a check fails: a load that succeeds builds no text.
+    const auto section = [&] { return Numbered("surface", index, s.Name); };
     if (!in.Plausible(s.NumVerts, VertexSize))
-        return Fail(why, CountReason(section, "NumVerts", s.NumVerts, VertexSize, in.Size()));
+        return Fail(why, CountReason(section(), "NumVerts", s.NumVerts, VertexSize, in.Size()));
     if (!in.Plausible(s.NumTriangles, TriangleSize))
-        return Fail(why, CountReason(section, "NumTriangles", s.NumTriangles, TriangleSize, in.Size()));
+        return Fail(why, CountReason(section(), "NumTriangles", s.NumTriangles, TriangleSize, in.Size()));
     if (!in.Plausible(s.NumBoneRefs, 4))
-        return Fail(why, CountReason(section, "NumBoneRefs", s.NumBoneRefs, 4, in.Size()));
+        return Fail(why, CountReason(section(), "NumBoneRefs", s.NumBoneRefs, 4, in.Size()));
     if (!ReadSkinnedSurfaceSections<TMDSVertexFields>(in, start, s, section, why)) return false;
     // Every bone named must be in the list.
     for (std::size_t v = 0; v < s.Vertices.size(); ++v)
@@ -54,13 +55,13 @@ bool ReadSurface(TBudgetReader& in, std::uint64_t start, std::size_t index, std:
             const std::int32_t b = s.Vertices[v].Weights[w].BoneIndex;
             if (!InBones(b, bones))
                 return Fail(
-                    why, NotInBones(section + ": " + Numbered("vertex", v) + " weight " + std::to_string(w),
+                    why, NotInBones(section() + ": " + Numbered("vertex", v) + " weight " + std::to_string(w),
                                     b, bones));
         }
     for (std::size_t r = 0; r < s.BoneRefs.size(); ++r)
         if (s.BoneRefs[r] >= bones)
             return Fail(why,
-                        NotInBones(section + ": " + Numbered("bone reference", r), s.BoneRefs[r], bones));
+                        NotInBones(section() + ": " + Numbered("bone reference", r), s.BoneRefs[r], bones));
     return true;
 }
 

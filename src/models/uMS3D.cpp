@@ -4,6 +4,7 @@
 #include <new>
 #include <stdexcept>
 #include <string_view>
+#include <type_traits>
 
 #include "io/BinaryReader.h"
 #include "io/FileIO.h"
@@ -21,26 +22,36 @@ constexpr std::uint64_t MinGroupSize = sizeof(TMS3DGroupFields) + sizeof(std::in
 constexpr std::uint64_t MinJointSize = sizeof(TMS3DJointFields);
 constexpr std::uint64_t MinCommentSize = 2 * sizeof(std::int32_t); // index and length
 
+// A section's name for a reason: text as it is, or made by a function only when a check fails (the names of
+// records with their numbers), so that a load that succeeds builds no text.
+template <typename TName> std::string NameOf(const TName& section) {
+    if constexpr (std::is_invocable_v<const TName&>)
+        return section();
+    else
+        return std::string(section);
+}
+
 // Reads one value of section at the current position; why tells when the file ends first.
-template <typename T>
-bool ReadValue(TBudgetReader& in, T& value, const std::string& section, std::string& why) {
+template <typename T, typename TName>
+bool ReadValue(TBudgetReader& in, T& value, const TName& section, std::string& why) {
     const auto p = static_cast<std::int64_t>(in.R.Position());
-    return in.Read(value) || Fail(why, SectionReason(section, p, 1, sizeof(T), in.Size()));
+    return in.Read(value) || Fail(why, SectionReason(NameOf(section), p, 1, sizeof(T), in.Size()));
 }
 
 // The same for a value whose bytes were already taken from the budget.
-template <typename T>
-bool ReadTaken(TBinaryReader& r, T& value, const std::string& section, std::string& why) {
+template <typename T, typename TName>
+bool ReadTaken(TBinaryReader& r, T& value, const TName& section, std::string& why) {
     const auto p = static_cast<std::int64_t>(r.Position());
-    return r.Read(value) || Fail(why, SectionReason(section, p, 1, sizeof(T), r.Size()));
+    return r.Read(value) || Fail(why, SectionReason(NameOf(section), p, 1, sizeof(T), r.Size()));
 }
 
 // count records of section at the current position.
-template <typename T>
-bool ReadArray(TBudgetReader& in, std::vector<T>& records, std::uint64_t count, const std::string& section,
+template <typename T, typename TName>
+bool ReadArray(TBudgetReader& in, std::vector<T>& records, std::uint64_t count, const TName& section,
                std::string& why) {
     const auto p = static_cast<std::int64_t>(in.R.Position());
-    return in.ReadArray(records, count) || Fail(why, SectionReason(section, p, count, sizeof(T), in.Size()));
+    return in.ReadArray(records, count) ||
+           Fail(why, SectionReason(NameOf(section), p, count, sizeof(T), in.Size()));
 }
 
 // Checks that count records of at least size bytes each are still there before anything is sized.
@@ -65,10 +76,14 @@ bool ReadGroups(TBudgetReader& in, std::vector<TMS3DGroup>& groups, std::string&
     for (std::size_t i = 0; i < groups.size(); ++i) {
         TMS3DGroup& g = groups[i];
         TMS3DGroupFields& f = g;
-        if (!ReadTaken(in.R, f, Numbered("group", i), why)) return false;
-        const std::string section = Numbered("group", i, f.Name);
-        if (!ReadArray(in, g.TriangleIndices, g.NumTriangles, section + ": triangle indices", why) ||
-            !ReadTaken(in.R, g.MaterialIndex, section + ": material index", why))
+        if (!ReadTaken(
+                in.R, f, [&] { return Numbered("group", i); }, why))
+            return false;
+        const auto section = [&](const char* part) { return Numbered("group", i, f.Name) + ": " + part; };
+        if (!ReadArray(
+                in, g.TriangleIndices, g.NumTriangles, [&] { return section("triangle indices"); }, why) ||
+            !ReadTaken(
+                in.R, g.MaterialIndex, [&] { return section("material index"); }, why))
             return false;
     }
     return true;
@@ -83,10 +98,14 @@ bool ReadJoints(TBudgetReader& in, std::vector<TMS3DBone>& joints, std::string& 
     for (std::size_t i = 0; i < joints.size(); ++i) {
         TMS3DBone& j = joints[i];
         TMS3DJointFields& f = j;
-        if (!ReadTaken(in.R, f, Numbered("joint", i), why)) return false;
-        const std::string section = Numbered("joint", i, f.Name);
-        if (!ReadArray(in, j.RotationKeys, j.NumRotationKeys, section + ": rotation keys", why) ||
-            !ReadArray(in, j.PositionKeys, j.NumPositionKeys, section + ": position keys", why))
+        if (!ReadTaken(
+                in.R, f, [&] { return Numbered("joint", i); }, why))
+            return false;
+        const auto section = [&](const char* part) { return Numbered("joint", i, f.Name) + ": " + part; };
+        if (!ReadArray(
+                in, j.RotationKeys, j.NumRotationKeys, [&] { return section("rotation keys"); }, why) ||
+            !ReadArray(
+                in, j.PositionKeys, j.NumPositionKeys, [&] { return section("position keys"); }, why))
             return false;
     }
     return true;
@@ -103,17 +122,19 @@ bool ReadComments(TBudgetReader& in, std::vector<TMS3DComment>& comments, const 
     comments.resize(static_cast<std::size_t>(count));
     for (std::size_t i = 0; i < comments.size(); ++i) {
         TMS3DComment& c = comments[i];
-        const std::string section = kind + ' ' + Numbered("comment", i);
-        if (!ReadTaken(in.R, c.Index, section + " index", why) ||
-            !ReadTaken(in.R, c.Length, section + " length", why))
+        const auto section = [&](const char* part) { return kind + ' ' + Numbered("comment", i) + part; };
+        if (!ReadTaken(
+                in.R, c.Index, [&] { return section(" index"); }, why) ||
+            !ReadTaken(
+                in.R, c.Length, [&] { return section(" length"); }, why))
             return false;
-        if (c.Length < 0) return Fail(why, NegativeCountReason(section, "length", c.Length));
+        if (c.Length < 0) return Fail(why, NegativeCountReason(section(""), "length", c.Length));
         const auto n = static_cast<std::uint64_t>(c.Length);
         const auto p = static_cast<std::int64_t>(in.R.Position());
-        if (!in.Take(n, 1)) return Fail(why, SectionReason(section + " text", p, n, 1, in.Size()));
+        if (!in.Take(n, 1)) return Fail(why, SectionReason(section(" text"), p, n, 1, in.Size()));
         c.Text.resize(static_cast<std::size_t>(n));
         if (!in.R.ReadBytes(c.Text.data(), n))
-            return Fail(why, SectionReason(section + " text", p, n, 1, in.Size()));
+            return Fail(why, SectionReason(section(" text"), p, n, 1, in.Size()));
     }
     return true;
 }
