@@ -138,17 +138,20 @@ int RunGltf(const std::vector<std::string>& args) {
     if (SameTextAscii(ExtractFileExt(files[0]), ".mds")) {
         TMDS mds;
         if (!mds.LoadFromFile(files[0])) {
-            std::cerr << "tarvel-cli: not a readable MDS model: " << files[0] << '\n';
+            std::cerr << "tarvel-cli: not a readable MDS model: " << files[0] << ": " << mds.LoadError()
+                      << '\n';
             return 1;
         }
         TMDM mesh;
         TMDX animation;
-        ConvertToMDMMDX(mds, mesh, animation);
+        TMDSConvertResult converted;
+        ConvertToMDMMDX(mds, mesh, animation, &converted);
+        if (!converted.Warning.empty()) std::cerr << "tarvel-cli: warning: " << converted.Warning << '\n';
         return exportPlayer(mesh, animation, mkMDS, files[0]);
     }
     TMD3 md3;
     if (!md3.LoadFromFile(files[0])) {
-        std::cerr << "tarvel-cli: not a readable MD3 model: " << files[0] << '\n';
+        std::cerr << "tarvel-cli: not a readable MD3 model: " << files[0] << ": " << md3.LoadError() << '\n';
         return 1;
     }
     TMD3Surfaces surfaces(md3);

@@ -16,7 +16,7 @@ bool DetectMD3(const std::string&, const std::vector<std::uint8_t>& head) {
 
 bool Load(TMD3& md3, const std::string& path) {
     if (md3.LoadFromFile(path)) return true;
-    std::cerr << "tarvel-cli: not a readable MD3 model: " << path << '\n';
+    std::cerr << "tarvel-cli: not a readable MD3 model: " << path << ": " << md3.LoadError() << '\n';
     return false;
 }
 

@@ -22,7 +22,7 @@ bool DetectMDS(const std::string&, const std::vector<std::uint8_t>& head) {
 
 bool Load(TMDS& mds, const std::string& path) {
     if (mds.LoadFromFile(path)) return true;
-    std::cerr << "tarvel-cli: not a readable MDS model: " << path << '\n';
+    std::cerr << "tarvel-cli: not a readable MDS model: " << path << ": " << mds.LoadError() << '\n';
     return false;
 }
 
@@ -128,7 +128,9 @@ int RunConvertMDS(const std::vector<std::string>& args) {
     if (!Load(mds, args[0])) return 1;
     TMDM mesh;
     TMDX animation;
-    ConvertToMDMMDX(mds, mesh, animation);
+    TMDSConvertResult converted;
+    ConvertToMDMMDX(mds, mesh, animation, &converted);
+    if (!converted.Warning.empty()) std::cerr << "tarvel-cli: warning: " << converted.Warning << '\n';
     const std::vector<std::uint8_t> mdm = mesh.SaveToMemory();
     const std::vector<std::uint8_t> mdx = animation.SaveToMemory();
     if (mdm.empty() || mdx.empty() || !SaveBytesTogether(args[1], mdm, args[2], mdx)) {

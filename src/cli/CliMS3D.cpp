@@ -69,7 +69,7 @@ void PrintJson(const TMS3D& m) {
 int InfoMS3D(const std::string& path, bool json) {
     TMS3D ms3d;
     if (!ms3d.LoadFromFile(path)) {
-        std::cerr << "tarvel-cli: not a readable MS3D model: " << path << '\n';
+        std::cerr << "tarvel-cli: not a readable MS3D model: " << path << ": " << ms3d.LoadError() << '\n';
         return 1;
     }
     if (json)

@@ -25,7 +25,7 @@ int Map2MD3(const std::vector<std::string>& args) {
     const std::string& out = args[1];
     TLevelMap map;
     if (!map.LoadFromFile(in)) {
-        std::cerr << "tarvel-cli: no such map file: " << in << '\n';
+        std::cerr << "tarvel-cli: no such map file: " << in << ": " << map.LoadError() << '\n';
         return 1;
     }
     TMD3 md3;

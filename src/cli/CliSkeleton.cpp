@@ -14,13 +14,14 @@ bool LoadMesh(TMDM& mesh, const std::string& path) {
         return true;
     };
     if (mesh.LoadFromFile(path, warn)) return true;
-    std::cerr << "tarvel-cli: not a readable MDM model: " << path << '\n';
+    std::cerr << "tarvel-cli: not a readable MDM model: " << path << ": " << mesh.LoadError() << '\n';
     return false;
 }
 
 bool LoadAnimation(TMDX& animation, const std::string& path) {
     if (animation.LoadFromFile(path)) return true;
-    std::cerr << "tarvel-cli: not a readable MDX animation: " << path << '\n';
+    std::cerr << "tarvel-cli: not a readable MDX animation: " << path << ": " << animation.LoadError()
+              << '\n';
     return false;
 }
 

@@ -107,10 +107,22 @@ void TLevelMap::Clear() {
 bool TLevelMap::LoadFromFile(const std::string& fileName) {
     MapName = ChangeFileExt(ExtractFileName(fileName), "");
     Clear();
+    LoadError_.clear();
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(fileName, ec)) return false;
+    if (!std::filesystem::is_regular_file(fileName, ec)) {
+        LoadError_ = std::filesystem::exists(fileName, ec) ? "not a regular file" : "the file does not exist";
+        return false;
+    }
     std::vector<std::uint8_t> bytes;
-    if (!ReadWholeFile(fileName, bytes)) return false;
+    try {
+        if (!ReadWholeFile(fileName, bytes)) {
+            LoadError_ = "the file could not be read";
+            return false;
+        }
+    } catch (const EFileError& e) {
+        LoadError_ = e.what();
+        throw;
+    }
     LoadFromText(fileName, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     return true;
 }
@@ -118,6 +130,7 @@ bool TLevelMap::LoadFromFile(const std::string& fileName) {
 void TLevelMap::LoadFromText(const std::string& fileName, std::string_view text) {
     MapName = ChangeFileExt(ExtractFileName(fileName), "");
     Clear();
+    LoadError_.clear();
     // Only the lines of the first entity are kept (as views into the text); blank and comment lines never.
     std::vector<std::string_view> entity;
     int depth = 0;

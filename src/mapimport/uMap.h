@@ -76,6 +76,9 @@ inline constexpr std::uint64_t MapMaxPlaneTests = 500'000'000;
 struct TMapConvertResult {
     // The limit message when the conversion was refused for a limit; empty otherwise.
     std::string Message;
+    // Why the conversion was refused, in one line (the limit with its surface and texture, or that no map is
+    // loaded); empty when it succeeded.
+    std::string Reason;
     // Number of vertex coordinates that did not fit the MD3's 16-bit positions and were clamped.
     std::int32_t ClampedCoordinates = 0;
     // Brushes the reader left out: more than MapMaxBrushSides face lines, or beyond MapMaxPlaneTests.
@@ -138,6 +141,9 @@ class TLevelMap {
     bool LoadFromFile(const std::string& fileName);
     // Same reading from text already in memory; fileName gives MapName.
     void LoadFromText(const std::string& fileName, std::string_view text);
+    // Why the last LoadFromFile was refused, in one line (the file is missing, not a regular file, or could
+    // not be read); empty after a successful read. After EFileError it holds the exception's text.
+    const std::string& LoadError() const { return LoadError_; }
     void Clear();
 
     // The lines of the first top-level entity (braces included); reads its brushes when it is the world
@@ -156,12 +162,13 @@ class TLevelMap {
 
     // Fills model (emptied first) with the map's polygons: one frame, one surface per texture. False without
     // touching the model when no map is loaded; false with an emptied model and result->Message set when a
-    // limit is exceeded. Never shows anything.
+    // limit is exceeded. result->Reason tells every refusal in one line. Never shows anything.
     bool ConvertToMD3(TMD3& model, TMapConvertResult* result = nullptr) const;
 
   private:
     void BuildPolygons(std::vector<TMapPlane>& planes);
 
+    std::string LoadError_;
     std::uint64_t PlaneTestsLeft_ = MapMaxPlaneTests;
 };
 

@@ -31,9 +31,21 @@ std::int16_t PackCoordinate(float v, std::int32_t& clamped, float& stored) {
     return r;
 }
 
-void Refuse(TMD3& model, TMapConvertResult* result, std::string message) {
+void Refuse(TMD3& model, TMapConvertResult* result, std::string message, std::string reason) {
     model.Clear();
-    if (result) result->Message = std::move(message);
+    if (!result) return;
+    result->Message = std::move(message);
+    result->Reason = std::move(reason);
+}
+
+// "MAX_VERTS limit exceeded: 4097 > 4096".
+std::string LimitText(const char* limit, std::int64_t count, int max) {
+    return std::string(limit) + " limit exceeded: " + std::to_string(count) + " > " + std::to_string(max);
+}
+
+// `surface 2 "textures/base/wall"`: the surface a limit was exceeded on, by the shader name it would get.
+std::string SurfaceText(std::size_t index, const std::string& texture) {
+    return "surface " + std::to_string(index) + " \"textures/" + texture + "\"";
 }
 
 } // namespace
@@ -64,7 +76,10 @@ bool TLevelMap::ConvertToMD3(TMD3& model, TMapConvertResult* result) const {
         result->BrushesWithTooManySides = BrushesWithTooManySides;
         result->BrushesOverWorkLimit = BrushesOverWorkLimit;
     }
-    if (!Loaded) return false;
+    if (!Loaded) {
+        if (result) result->Reason = "no map is loaded";
+        return false;
+    }
     model.Clear();
 
     // Textures in order of first use, compared without regard to case; tool textures make no geometry.
@@ -76,9 +91,10 @@ bool TLevelMap::ConvertToMD3(TMD3& model, TMapConvertResult* result) const {
     }
     const std::string crlf = "\r\n";
     if (names.size() > static_cast<std::size_t>(MapMaxSurfaces)) {
-        Refuse(model, result,
-               "MAX_SURFACES limit exceeded: " + std::to_string(names.size()) + " > " +
-                   std::to_string(MapMaxSurfaces) + crlf + "Too many shaders/textures used..");
+        const std::string limit =
+            LimitText("MAX_SURFACES", static_cast<std::int64_t>(names.size()), MapMaxSurfaces);
+        Refuse(model, result, limit + crlf + "Too many shaders/textures used..",
+               limit + " (one surface per texture)");
         return false;
     }
 
@@ -115,11 +131,11 @@ bool TLevelMap::ConvertToMD3(TMD3& model, TMapConvertResult* result) const {
             triangles += f.VertexCount - 2;
         }
         if (list.Count() > MapMaxVerts) {
+            const std::string limit = LimitText("MAX_VERTS", list.Count(), MapMaxVerts);
             Refuse(model, result,
-                   "MAX_VERTS limit exceeded: " + std::to_string(list.Count()) + " > " +
-                       std::to_string(MapMaxVerts) + crlf +
-                       "Too many vetices used with the same shader/texture.." + crlf +
-                       "Shadername: " + entry);
+                   limit + crlf + "Too many vetices used with the same shader/texture.." + crlf +
+                       "Shadername: " + entry,
+                   SurfaceText(j, entry) + ": " + limit);
             return false;
         }
 
@@ -146,11 +162,11 @@ bool TLevelMap::ConvertToMD3(TMD3& model, TMapConvertResult* result) const {
             }
 
         if (triangles > MapMaxTriangles) {
+            const std::string limit = LimitText("MAX_TRIANGLES", triangles, MapMaxTriangles);
             Refuse(model, result,
-                   "MAX_TRIANGLES limit exceeded: " + std::to_string(triangles) + " > " +
-                       std::to_string(MapMaxTriangles) + crlf +
-                       "Too many brushes used with the same shader/texture.." + crlf +
-                       "Shadername: " + entry);
+                   limit + crlf + "Too many brushes used with the same shader/texture.." + crlf +
+                       "Shadername: " + entry,
+                   SurfaceText(j, entry) + ": " + limit);
             return false;
         }
         s.NumTriangles = static_cast<std::int32_t>(triangles);

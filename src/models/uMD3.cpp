@@ -11,6 +11,7 @@
 #include "io/FileIO.h"
 #include "io/ModelSave.h"
 #include "math/uCalc.h"
+#include "models/LoadReason.h"
 
 namespace tarvel {
 
@@ -29,6 +30,16 @@ bool TrianglesValid(const TSurface& s) {
         for (std::int32_t i : t.Indexes)
             if (i < 0 || i >= s.NumVerts) return false;
     return true;
+}
+
+// The first triangle corner of a surface that TrianglesValid refuses.
+std::string TriangleReason(const std::string& section, const TSurface& s) {
+    for (std::size_t t = 0; t < s.Triangles.size(); ++t)
+        for (std::int32_t i : s.Triangles[t].Indexes)
+            if (i < 0 || i >= s.NumVerts)
+                return IndexReason(section, "triangle", t, "refers to", "vertex", i,
+                                   static_cast<std::uint64_t>(s.NumVerts));
+    return section + ": invalid triangles";
 }
 
 } // namespace
@@ -119,56 +130,81 @@ bool TMD3::LoadFromFile(const std::string& fileName) {
     Recycle();
     // One read buffer per thread, kept between loads: fresh memory for every file costs more than parsing it.
     thread_local std::vector<std::uint8_t> buffer;
-    bool ok = ReadWholeFile(fileName, buffer, "IDP3") && LoadFromMemory(buffer);
+    bool ok = ReadModelFile(fileName, buffer, "IDP3", LoadError_) && LoadFromMemory(buffer);
     if (buffer.capacity() > (64u << 20)) std::vector<std::uint8_t>().swap(buffer);
     return ok;
 }
 
 bool TMD3::LoadFromMemory(std::span<const std::uint8_t> data) {
     Recycle();
+    LoadError_.clear();
+    std::string& why = LoadError_;
+    const std::uint64_t size = data.size();
     try {
         TBudgetReader r(data);
         THeaderFields& h = Header;
-        if (!r.Read(h)) return false;
-        if (!IsMD3()) return false;
-        if (h.NumFrames < 0 || h.NumTags < 0 || h.NumSurfaces < 0) return false;
+        if (!r.Read(h) || !IsMD3()) return Fail(why, HeaderReason("an MD3 file", data, "IDP3", HeaderSize()));
+        if (h.NumFrames < 0) return Fail(why, NegativeCountReason("the header", "NumFrames", h.NumFrames));
+        if (h.NumTags < 0) return Fail(why, NegativeCountReason("the header", "NumTags", h.NumTags));
+        if (h.NumSurfaces < 0)
+            return Fail(why, NegativeCountReason("the header", "NumSurfaces", h.NumSurfaces));
         const auto frames = static_cast<std::uint64_t>(h.NumFrames);
 
-        if (!r.Seek(h.OfsFrames) || !r.ReadArray(Header.Frames, frames)) return false;
+        if (!r.Seek(h.OfsFrames) || !r.ReadArray(Header.Frames, frames))
+            return Fail(why, SectionReason("frames", h.OfsFrames, frames, sizeof(TMD3Frame), size));
 
         if (h.NumTags > 0) {
             const std::uint64_t count = frames * static_cast<std::uint64_t>(h.NumTags);
             // Frame after frame, back to back: one bounds check covers them all.
-            if (!r.Seek(h.OfsTags) || !r.ReadArray(Header.Tags, count)) return false;
+            if (!r.Seek(h.OfsTags) || !r.ReadArray(Header.Tags, count))
+                return Fail(why, SectionReason("tags", h.OfsTags, count, sizeof(TMD3Tag), size));
         }
 
         // Every surface needs at least its header: refuse absurd counts before allocating.
-        if (static_cast<std::uint64_t>(h.NumSurfaces) > r.Size() / 108) return false;
+        if (static_cast<std::uint64_t>(h.NumSurfaces) > r.Size() / 108)
+            return Fail(why, CountReason("header", "NumSurfaces", static_cast<std::uint64_t>(h.NumSurfaces),
+                                         SurfaceHeaderSize(), size));
         TakeSurfaces(static_cast<std::size_t>(h.NumSurfaces));
         std::int64_t p = h.OfsSurfaces;
         for (int i = 0; i < h.NumSurfaces; ++i) {
             TSurface& s = Header.Surfaces[static_cast<std::size_t>(i)];
             TSurfaceFields& sh = s;
-            if (!r.Seek(p) || !r.Read(sh)) return false;
-            if (s.NumShaders < 0 || s.NumTriangles < 0 || s.NumVerts < 0) return false;
+            if (!r.Seek(p) || !r.Read(sh))
+                return Fail(why, SectionReason(Numbered("surface", static_cast<std::uint64_t>(i)) + " header",
+                                               p, 1, SurfaceHeaderSize(), size));
+            // Named only when a check fails: a load that succeeds builds no text.
+            const auto section = [&] { return Numbered("surface", static_cast<std::uint64_t>(i), s.Name); };
+            if (s.NumShaders < 0)
+                return Fail(why, NegativeCountReason(section(), "NumShaders", s.NumShaders));
+            if (s.NumTriangles < 0)
+                return Fail(why, NegativeCountReason(section(), "NumTriangles", s.NumTriangles));
+            if (s.NumVerts < 0) return Fail(why, NegativeCountReason(section(), "NumVerts", s.NumVerts));
             const auto verts = static_cast<std::uint64_t>(s.NumVerts);
             if (!r.Seek(At(p, s.OfsShaders)) ||
                 !r.ReadArray(s.Shaders, static_cast<std::uint64_t>(s.NumShaders)))
-                return false;
+                return Fail(why, SectionReason(section() + ": shaders", p + s.OfsShaders,
+                                               static_cast<std::uint64_t>(s.NumShaders), sizeof(TMD3Shader),
+                                               size));
             if (!r.Seek(At(p, s.OfsTriangles)) ||
                 !r.ReadArray(s.Triangles, static_cast<std::uint64_t>(s.NumTriangles)))
-                return false;
-            if (!r.Seek(At(p, s.OfsST)) || !r.ReadArray(s.TexCoords, verts)) return false;
+                return Fail(why, SectionReason(section() + ": triangles", p + s.OfsTriangles,
+                                               static_cast<std::uint64_t>(s.NumTriangles),
+                                               sizeof(TMD3Triangle), size));
+            if (!r.Seek(At(p, s.OfsST)) || !r.ReadArray(s.TexCoords, verts))
+                return Fail(why, SectionReason(section() + ": texture coordinates", p + s.OfsST, verts,
+                                               sizeof(TMD3TexCoord), size));
             FlipTexCoords(i);
-            if (!r.Seek(At(p, s.OfsXyzNormals)) || !r.ReadArray(s.Vertices, verts * frames)) return false;
-            if (!TrianglesValid(s)) return false;
+            if (!r.Seek(At(p, s.OfsXyzNormals)) || !r.ReadArray(s.Vertices, verts * frames))
+                return Fail(why, SectionReason(section() + ": vertices", p + s.OfsXyzNormals, verts * frames,
+                                               sizeof(TMD3Vertex), size));
+            if (!TrianglesValid(s)) return Fail(why, TriangleReason(section(), s));
             p += s.OfsEnd;
         }
         return true;
     } catch (const std::bad_alloc&) {
-        return false;
+        return Fail(why, OutOfMemoryReason);
     } catch (const std::length_error&) {
-        return false;
+        return Fail(why, OutOfMemoryReason);
     }
 }
 

@@ -136,6 +136,9 @@ class TMD3 {
     bool LoadFromFile(const std::string& fileName);
     // Reads from a buffer (same rules as LoadFromFile).
     bool LoadFromMemory(std::span<const std::uint8_t> data);
+    // Why the last load was refused, in one line (see models/LoadReason.h); empty after a successful load.
+    // After EFileError it holds the exception's text.
+    const std::string& LoadError() const { return LoadError_; }
     // Writes to a temporary file and replaces the target only when everything was written.
     // Throws EFileError when the file cannot be created.
     bool SaveToFile(const std::string& fileName);
@@ -166,6 +169,7 @@ class TMD3 {
     bool Scale(float factor);
 
   private:
+    std::string LoadError_;
     // Emptied surfaces whose arrays keep their capacity, reused by the next load into this object.
     std::vector<TSurface> Spare_;
     // Empties the model, keeping the surfaces' storage for the next load.

@@ -8,6 +8,7 @@
 #include "io/BinaryReader.h"
 #include "io/FileIO.h"
 #include "io/ModelSave.h"
+#include "models/LoadReason.h"
 #include "models/SkinnedSurfaceReading.h"
 #include "models/uMD3.h"
 
@@ -27,35 +28,52 @@ constexpr std::uint64_t WeightSize = sizeof(TMDMWeight);
 constexpr std::uint64_t TriangleSize = sizeof(TMDMTriangle);
 constexpr std::uint64_t TagBlockSize = sizeof(TMDMTagFields);
 
-// Asks a limit question when count exceeds limit; true when reading may go on.
-bool WithinLimit(const TLimitQuestion& ask, const char* start, std::uint64_t count, std::uint64_t limit) {
+// Asks a limit question when count exceeds limit; true when reading may go on, otherwise why tells so.
+bool WithinLimit(const TLimitQuestion& ask, const char* start, std::uint64_t count, std::uint64_t limit,
+                 std::string& why) {
     if (count <= limit) return true;
-    return !ask || ask(LimitQuestionText(start, count, limit));
+    const std::string question = LimitQuestionText(start, count, limit);
+    return !ask || ask(question) || Fail(why, LimitReason(question));
 }
 
 // Tags one after another from the current position, each followed at once by its bone references.
-bool ReadTags(TBudgetReader& in, std::uint32_t count, std::vector<TMDMTag>& tags) {
-    if (!in.Take(count, TagBlockSize)) return false;
+bool ReadTags(TBudgetReader& in, std::uint32_t count, std::vector<TMDMTag>& tags, std::string& why) {
+    if (!in.Take(count, TagBlockSize))
+        return Fail(why, SectionReason("tags", static_cast<std::int64_t>(in.R.Position()), count,
+                                       TagBlockSize, in.Size(), true));
     tags.clear();
     tags.resize(count);
-    for (TMDMTag& t : tags) {
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        TMDMTag& t = tags[i];
         TMDMTagFields& f = t;
-        if (!in.R.Read(f)) return false;
-        if (t.NumBoneRefs > 0 && !in.ReadArray(t.BoneRefs, t.NumBoneRefs)) return false;
+        const auto p = static_cast<std::int64_t>(in.R.Position());
+        if (!in.R.Read(f)) return Fail(why, SectionReason(Numbered("tag", i), p, 1, TagBlockSize, in.Size()));
+        if (t.NumBoneRefs > 0 && !in.ReadArray(t.BoneRefs, t.NumBoneRefs))
+            return Fail(why, SectionReason(Numbered("tag", i, t.Name) + ": bone references",
+                                           static_cast<std::int64_t>(in.R.Position()), t.NumBoneRefs, 4,
+                                           in.Size()));
     }
     return true;
 }
 
-bool ReadSurface(TBudgetReader& in, std::uint64_t start, TMDMSurface& s, const TLimitQuestion& ask) {
+bool ReadSurface(TBudgetReader& in, std::uint64_t start, std::size_t index, TMDMSurface& s,
+                 const TLimitQuestion& ask, std::string& why) {
     TMDMSurfaceFields& f = s;
-    if (!in.SeekTo(start) || !in.Read(f)) return false;
+    if (!in.SeekTo(start) || !in.Read(f))
+        return Fail(why, SectionReason(Numbered("surface", index) + " header",
+                                       static_cast<std::int64_t>(start), 1, SurfaceBlockSize, in.Size()));
+    // Named only when a check fails: a load that succeeds builds no text.
+    const auto section = [&] { return Numbered("surface", index, s.Name); };
     // Counts that the file cannot hold are refused before anyone is asked about them.
-    if (!in.Plausible(s.NumVerts, VertexSize) || !in.Plausible(s.NumTriangles, TriangleSize)) return false;
-    if (!WithinLimit(ask, "MAX_VERTICES limit exceeded: ", s.NumVerts, TMDM::MaxVertices) ||
-        !WithinLimit(ask, "MAX_TRIANGLES limit exceeded: ", s.NumTriangles, TMDM::MaxTriangles))
+    if (!in.Plausible(s.NumVerts, VertexSize))
+        return Fail(why, CountReason(section(), "NumVerts", s.NumVerts, VertexSize, in.Size()));
+    if (!in.Plausible(s.NumTriangles, TriangleSize))
+        return Fail(why, CountReason(section(), "NumTriangles", s.NumTriangles, TriangleSize, in.Size()));
+    if (!WithinLimit(ask, "MAX_VERTICES limit exceeded: ", s.NumVerts, TMDM::MaxVertices, why) ||
+        !WithinLimit(ask, "MAX_TRIANGLES limit exceeded: ", s.NumTriangles, TMDM::MaxTriangles, why))
         return false;
 
-    return ReadSkinnedSurfaceSections<TMDMVertexFields>(in, start, s);
+    return ReadSkinnedSurfaceSections<TMDMVertexFields>(in, start, s, section, why);
 }
 
 } // namespace
@@ -76,45 +94,52 @@ void TMDM::Clear() {
 bool TMDM::LoadFromFile(const std::string& fileName, const TLimitQuestion& ask) {
     Clear();
     std::vector<std::uint8_t> data;
-    const bool read = ReadWholeFile(fileName, data, "MDMW"); // throws when the file cannot be opened
+    // Throws when the file cannot be opened.
+    const bool read = ReadModelFile(fileName, data, "MDMW", LoadError_);
     return read && LoadFromMemory(data, ask);
 }
 
 bool TMDM::LoadFromMemory(std::span<const std::uint8_t> data, const TLimitQuestion& ask) {
     Clear();
+    LoadError_.clear();
+    std::string& why = LoadError_;
     bool ok = false;
     try {
         TBudgetReader in(data);
         ok = [&] {
-            if (!in.Read(Header) || !IsMDM()) return false;
+            if (!in.Read(Header) || !IsMDM())
+                return Fail(why, HeaderReason("an MDM file", data, "MDMW", HeaderSize));
             const std::uint32_t surfaceCount = Header.NumSurfaces;
             const std::uint32_t tagCount = Header.NumTags;
             // Until the surfaces are read the model holds none.
             Header.NumSurfaces = 0;
             Header.NumTags = 0;
-            if (!in.Plausible(surfaceCount, SurfaceBlockSize) || !in.Plausible(tagCount, TagBlockSize))
-                return false;
-            if (!WithinLimit(ask, "MAX_SURFACES limit exceeded: ", surfaceCount, MaxSurfaces) ||
-                !WithinLimit(ask, "MAX_TAGS limit exceeded: ", tagCount, MaxTags))
+            if (!in.Plausible(surfaceCount, SurfaceBlockSize))
+                return Fail(why,
+                            CountReason("header", "NumSurfaces", surfaceCount, SurfaceBlockSize, in.Size()));
+            if (!in.Plausible(tagCount, TagBlockSize))
+                return Fail(why, CountReason("header", "NumTags", tagCount, TagBlockSize, in.Size()));
+            if (!WithinLimit(ask, "MAX_SURFACES limit exceeded: ", surfaceCount, MaxSurfaces, why) ||
+                !WithinLimit(ask, "MAX_TAGS limit exceeded: ", tagCount, MaxTags, why))
                 return false;
 
             Surfaces.resize(surfaceCount);
             std::uint64_t start = Header.OfsSurfaces;
             for (std::size_t i = 0; i < Surfaces.size(); ++i) {
                 TMDMSurface& s = Surfaces[i];
-                if (!ReadSurface(in, start, s, ask)) return false;
+                if (!ReadSurface(in, start, i, s, ask, why)) return false;
                 if (i < LOD.size()) LOD[i] = {s.NumVerts, s.NumVerts};
                 start += s.OfsEnd;
             }
-            if (!in.SeekTo(Header.OfsTags) || !ReadTags(in, tagCount, Tags)) return false;
+            if (!in.SeekTo(Header.OfsTags) || !ReadTags(in, tagCount, Tags, why)) return false;
             Header.NumSurfaces = surfaceCount;
             Header.NumTags = tagCount;
             return true;
         }();
     } catch (const std::bad_alloc&) {
-        ok = false;
+        ok = Fail(why, OutOfMemoryReason);
     } catch (const std::length_error&) {
-        ok = false;
+        ok = Fail(why, OutOfMemoryReason);
     }
     if (!ok) Clear();
     return ok;
@@ -122,26 +147,31 @@ bool TMDM::LoadFromMemory(std::span<const std::uint8_t> data, const TLimitQuesti
 
 bool TMDM::LoadTagsFromFile(const std::string& fileName, const TLimitQuestion& ask) {
     std::vector<std::uint8_t> data;
-    const bool read = ReadWholeFile(fileName, data, "MDMW"); // throws when the file cannot be opened
+    // Throws when the file cannot be opened.
+    const bool read = ReadModelFile(fileName, data, "MDMW", LoadError_);
     return read && LoadTagsFromMemory(data, ask);
 }
 
 bool TMDM::LoadTagsFromMemory(std::span<const std::uint8_t> data, const TLimitQuestion& ask) {
+    LoadError_.clear();
+    std::string& why = LoadError_;
     try {
         TBudgetReader in(data);
         TMDMHeader other;
-        if (!in.Read(other) || std::memcmp(other.Ident, "MDMW", 4) != 0) return false;
-        if (!in.Plausible(other.NumTags, TagBlockSize)) return false;
-        if (!WithinLimit(ask, "MAX_TAGS limit exceeded: ", other.NumTags, MaxTags)) return false;
+        if (!in.Read(other) || std::memcmp(other.Ident, "MDMW", 4) != 0)
+            return Fail(why, HeaderReason("an MDM file", data, "MDMW", HeaderSize));
+        if (!in.Plausible(other.NumTags, TagBlockSize))
+            return Fail(why, CountReason("header", "NumTags", other.NumTags, TagBlockSize, in.Size()));
+        if (!WithinLimit(ask, "MAX_TAGS limit exceeded: ", other.NumTags, MaxTags, why)) return false;
         std::vector<TMDMTag> tags;
-        if (!in.SeekTo(other.OfsTags) || !ReadTags(in, other.NumTags, tags)) return false;
+        if (!in.SeekTo(other.OfsTags) || !ReadTags(in, other.NumTags, tags, why)) return false;
         Tags = std::move(tags);
         Header.NumTags = other.NumTags;
         return true;
     } catch (const std::bad_alloc&) {
-        return false;
+        return Fail(why, OutOfMemoryReason);
     } catch (const std::length_error&) {
-        return false;
+        return Fail(why, OutOfMemoryReason);
     }
 }
 

@@ -156,6 +156,9 @@ class TMDM {
     // false. Throws EFileError when the file cannot be opened.
     bool LoadTagsFromFile(const std::string& fileName, const TLimitQuestion& ask = {});
     bool LoadTagsFromMemory(std::span<const std::uint8_t> data, const TLimitQuestion& ask = {});
+    // Why the last of these four loads was refused, in one line (see models/LoadReason.h); empty after a
+    // successful one. After EFileError it holds the exception's text.
+    const std::string& LoadError() const { return LoadError_; }
     // Recomputes every offset (the tags' own two offset fields are written as held), writes a temporary file
     // and replaces the target only when everything was written. Throws EFileError when the file cannot be
     // created.
@@ -179,6 +182,7 @@ class TMDM {
     static std::uint64_t TagSize(const TMDMTag& t);
 
   private:
+    std::string LoadError_;
     template <typename Sink> bool WriteTo(Sink& sink);
 };
 

@@ -1,5 +1,7 @@
 #include "models/uMDS.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -7,6 +9,7 @@
 #include "io/BinaryReader.h"
 #include "io/FileIO.h"
 #include "math/uCalc.h"
+#include "models/LoadReason.h"
 #include "models/SkinnedSurfaceReading.h"
 #include "models/uMD3.h"
 
@@ -26,19 +29,39 @@ bool InBones(std::int64_t index, std::uint32_t bones) {
     return index >= 0 && index < static_cast<std::int64_t>(bones);
 }
 
-bool ReadSurface(TBudgetReader& in, std::uint64_t start, std::uint32_t bones, TMDSSurface& s) {
+std::string NotInBones(const std::string& what, std::int64_t index, std::uint32_t bones) {
+    return what + " names bone " + std::to_string(index) + ", not in the bone list (" +
+           std::to_string(bones) + " bones)";
+}
+
+bool ReadSurface(TBudgetReader& in, std::uint64_t start, std::size_t index, std::uint32_t bones,
+                 TMDSSurface& s, std::string& why) {
     TMDMSurfaceFields& f = s;
-    if (!in.SeekTo(start) || !in.Read(f)) return false;
-    if (!in.Plausible(s.NumVerts, VertexSize) || !in.Plausible(s.NumTriangles, TriangleSize) ||
-        !in.Plausible(s.NumBoneRefs, 4))
-        return false;
-    if (!ReadSkinnedSurfaceSections<TMDSVertexFields>(in, start, s)) return false;
+    if (!in.SeekTo(start) || !in.Read(f))
+        return Fail(why, SectionReason(Numbered("surface", index) + " header",
+                                       static_cast<std::int64_t>(start), 1, SurfaceBlockSize, in.Size()));
+    // Named only when a check fails: a load that succeeds builds no text.
+    const auto section = [&] { return Numbered("surface", index, s.Name); };
+    if (!in.Plausible(s.NumVerts, VertexSize))
+        return Fail(why, CountReason(section(), "NumVerts", s.NumVerts, VertexSize, in.Size()));
+    if (!in.Plausible(s.NumTriangles, TriangleSize))
+        return Fail(why, CountReason(section(), "NumTriangles", s.NumTriangles, TriangleSize, in.Size()));
+    if (!in.Plausible(s.NumBoneRefs, 4))
+        return Fail(why, CountReason(section(), "NumBoneRefs", s.NumBoneRefs, 4, in.Size()));
+    if (!ReadSkinnedSurfaceSections<TMDSVertexFields>(in, start, s, section, why)) return false;
     // Every bone named must be in the list.
-    for (const TMDSVertex& v : s.Vertices)
-        for (const TMDMWeight& w : v.Weights)
-            if (!InBones(w.BoneIndex, bones)) return false;
-    for (std::uint32_t b : s.BoneRefs)
-        if (b >= bones) return false;
+    for (std::size_t v = 0; v < s.Vertices.size(); ++v)
+        for (std::size_t w = 0; w < s.Vertices[v].Weights.size(); ++w) {
+            const std::int32_t b = s.Vertices[v].Weights[w].BoneIndex;
+            if (!InBones(b, bones))
+                return Fail(
+                    why, NotInBones(section() + ": " + Numbered("vertex", v) + " weight " + std::to_string(w),
+                                    b, bones));
+        }
+    for (std::size_t r = 0; r < s.BoneRefs.size(); ++r)
+        if (s.BoneRefs[r] >= bones)
+            return Fail(why,
+                        NotInBones(section() + ": " + Numbered("bone reference", r), s.BoneRefs[r], bones));
     return true;
 }
 
@@ -77,7 +100,7 @@ bool TMDS::LoadFromFile(const std::string& fileName) {
     std::vector<std::uint8_t> data;
     bool read = false;
     try {
-        read = ReadWholeFile(fileName, data, "MDSW");
+        read = ReadModelFile(fileName, data, "MDSW", LoadError_);
     } catch (...) {
         Clear(); // the file cannot be opened
         throw;
@@ -88,40 +111,56 @@ bool TMDS::LoadFromFile(const std::string& fileName) {
 
 bool TMDS::LoadFromMemory(std::span<const std::uint8_t> data) {
     Clear();
+    LoadError_.clear();
+    std::string& why = LoadError_;
     bool ok = false;
     try {
         TBudgetReader in(data);
+        const std::uint64_t size = in.Size();
         ok = [&] {
             TMDSHeader h;
-            if (!in.Read(h) || std::memcmp(h.Ident, "MDSW", 4) != 0) return false;
+            if (!in.Read(h) || std::memcmp(h.Ident, "MDSW", 4) != 0)
+                return Fail(why, HeaderReason("an MDS file", data, "MDSW", sizeof(TMDSHeader)));
             Header = h;
             Header.NumSurfaces = Header.NumTags = Header.NumBones = Header.NumFrames = 0;
-            if (!in.Plausible(h.NumSurfaces, SurfaceBlockSize) || !in.Plausible(h.NumTags, TagSize) ||
-                !in.Plausible(h.NumBones, BoneSize))
-                return false;
+            if (!in.Plausible(h.NumSurfaces, SurfaceBlockSize))
+                return Fail(why, CountReason("header", "NumSurfaces", h.NumSurfaces, SurfaceBlockSize, size));
+            if (!in.Plausible(h.NumTags, TagSize))
+                return Fail(why, CountReason("header", "NumTags", h.NumTags, TagSize, size));
+            if (!in.Plausible(h.NumBones, BoneSize))
+                return Fail(why, CountReason("header", "NumBones", h.NumBones, BoneSize, size));
 
             // The bones first: every other section names them.
-            if (!in.SeekTo(h.OfsBones) || !in.ReadArray(Bones, h.NumBones)) return false;
-            for (const TMDSBone& b : Bones)
-                if (b.Parent != -1 && !InBones(b.Parent, h.NumBones)) return false;
+            if (!in.SeekTo(h.OfsBones) || !in.ReadArray(Bones, h.NumBones))
+                return Fail(why, SectionReason("bones", h.OfsBones, h.NumBones, BoneSize, size));
+            for (std::size_t b = 0; b < Bones.size(); ++b)
+                if (Bones[b].Parent != -1 && !InBones(Bones[b].Parent, h.NumBones))
+                    return Fail(why, Numbered("bone", b, Bones[b].Name) + ": parent " +
+                                         std::to_string(Bones[b].Parent) + " is not in the bone list (" +
+                                         std::to_string(h.NumBones) + " bones)");
 
             Surfaces.resize(h.NumSurfaces);
             std::uint64_t start = h.OfsSurfaces;
-            for (TMDSSurface& s : Surfaces) {
-                if (!ReadSurface(in, start, h.NumBones, s)) return false;
-                start += s.OfsEnd;
+            for (std::size_t i = 0; i < Surfaces.size(); ++i) {
+                if (!ReadSurface(in, start, i, h.NumBones, Surfaces[i], why)) return false;
+                start += Surfaces[i].OfsEnd;
             }
-            if (!in.SeekTo(h.OfsTags) || !in.ReadArray(Tags, h.NumTags)) return false;
-            for (const TMDSTag& t : Tags)
-                if (!InBones(t.BoneIndex, h.NumBones)) return false;
-            if (!in.SeekTo(h.OfsFrames) || !ReadFrames(in, h.NumFrames, h.NumBones, Frames)) return false;
+            if (!in.SeekTo(h.OfsTags) || !in.ReadArray(Tags, h.NumTags))
+                return Fail(why, SectionReason("tags", h.OfsTags, h.NumTags, TagSize, size));
+            for (std::size_t t = 0; t < Tags.size(); ++t)
+                if (!InBones(Tags[t].BoneIndex, h.NumBones))
+                    return Fail(why,
+                                NotInBones(Numbered("tag", t, Tags[t].Name), Tags[t].BoneIndex, h.NumBones));
+            if (!in.SeekTo(h.OfsFrames) || !ReadFrames(in, h.NumFrames, h.NumBones, Frames))
+                return Fail(why, SectionReason("frames", h.OfsFrames, h.NumFrames,
+                                               FrameBlockSize + CompressedBoneSize * h.NumBones, size));
             Header = h;
             return true;
         }();
     } catch (const std::bad_alloc&) {
-        ok = false;
+        ok = Fail(why, OutOfMemoryReason);
     } catch (const std::length_error&) {
-        ok = false;
+        ok = Fail(why, OutOfMemoryReason);
     }
     if (!ok) Clear();
     return ok;
@@ -200,7 +239,38 @@ void ConvertAnimation(const TMDS& model, const TBoneNumbering& numbering, TMDX& 
     }
 }
 
-void ConvertSurface(const TMDSSurface& in, const TBoneNumbering& numbering, TMDMSurface& out) {
+// The converted weights of a vertex: those whose bone has no kept stand-in are left out, and the others
+// scaled to the vertex's total weight. Nothing changes for a vertex whose weights all stay.
+void ConvertWeights(const TMDSVertex& in, const TBoneNumbering& numbering, TMDMVertex& out,
+                    TMDSConvertResult& report) {
+    out.Weights.clear();
+    out.Weights.reserve(in.Weights.size());
+    float total = 0.0f;
+    float kept = 0.0f;
+    for (const TMDMWeight& w : in.Weights) {
+        total += w.Weight;
+        TMDMWeight c = w;
+        c.BoneIndex = numbering.Map(w.BoneIndex);
+        if (c.BoneIndex < 0) continue;
+        kept += w.Weight;
+        out.Weights.push_back(c);
+    }
+    const auto dropped = static_cast<std::uint32_t>(in.Weights.size() - out.Weights.size());
+    out.NumWeights = in.NumWeights - std::min(dropped, in.NumWeights);
+    if (dropped == 0) return;
+    report.DroppedWeights += dropped;
+    if (out.Weights.empty()) {
+        ++report.VerticesWithoutWeights;
+        return;
+    }
+    const float scale = total / kept;
+    if (std::isfinite(scale))
+        for (TMDMWeight& w : out.Weights)
+            w.Weight *= scale;
+}
+
+void ConvertSurface(const TMDSSurface& in, const TBoneNumbering& numbering, TMDMSurface& out,
+                    TMDSConvertResult& report) {
     out.Ident = 9;
     std::memcpy(out.Name, in.Name, sizeof out.Name);
     std::memcpy(out.Shader, in.Shader, sizeof out.Shader);
@@ -215,16 +285,19 @@ void ConvertSurface(const TMDSSurface& in, const TBoneNumbering& numbering, TMDM
         b.Normal = a.Normal;
         b.TexCoords[0] = a.TexCoords[0];
         b.TexCoords[1] = a.TexCoords[1];
-        b.NumWeights = a.NumWeights;
-        b.Weights = a.Weights;
-        for (TMDMWeight& w : b.Weights)
-            w.BoneIndex = numbering.Map(w.BoneIndex);
+        ConvertWeights(a, numbering, b, report);
     }
     out.Triangles = in.Triangles;
     out.CollapseMap = in.CollapseMap;
-    out.BoneRefs.resize(in.BoneRefs.size());
-    for (std::size_t i = 0; i < in.BoneRefs.size(); ++i)
-        out.BoneRefs[i] = static_cast<std::uint32_t>(numbering.Map(in.BoneRefs[i]));
+    out.BoneRefs.clear();
+    out.BoneRefs.reserve(in.BoneRefs.size());
+    for (std::uint32_t r : in.BoneRefs) {
+        const std::int32_t b = numbering.Map(r);
+        if (b >= 0) out.BoneRefs.push_back(static_cast<std::uint32_t>(b));
+    }
+    const auto dropped = static_cast<std::uint32_t>(in.BoneRefs.size() - out.BoneRefs.size());
+    out.NumBoneRefs = in.NumBoneRefs - std::min(dropped, in.NumBoneRefs);
+    report.DroppedBoneRefs += dropped;
 }
 
 // Rows 0-2 of Rx(angle 2) * Ry(-angle 0) * Rz(angle 1), from the compressed angles of a bone.
@@ -252,7 +325,8 @@ std::vector<std::size_t> TagBones(const TMDS& model, std::size_t count) {
     return bones;
 }
 
-void ConvertTags(const TMDS& model, const TBoneNumbering& numbering, std::uint32_t count, TMDM& mesh) {
+void ConvertTags(const TMDS& model, const TBoneNumbering& numbering, std::uint32_t count, TMDM& mesh,
+                 TMDSConvertResult& report) {
     const std::uint32_t frame = MDSTagReferenceFrame(model.Header.NumFrames);
     const std::vector<std::size_t> bones = TagBones(model, count);
     mesh.Tags.resize(bones.size());
@@ -265,6 +339,7 @@ void ConvertTags(const TMDS& model, const TBoneNumbering& numbering, std::uint32
         const std::size_t t = bones[s];
         const std::int32_t p = numbering.Parent(t);
         tag.BoneIndex = p;
+        if (p < 0) ++report.TagsWithoutBone;
         // The parent and its ancestors, root first; the kept skeleton has no loops, but a bound keeps a
         // contradictory file from running on.
         std::vector<std::uint32_t> chain;
@@ -281,9 +356,32 @@ void ConvertTags(const TMDS& model, const TBoneNumbering& numbering, std::uint32
     mesh.Header.NumTags = static_cast<std::uint32_t>(mesh.Tags.size());
 }
 
+// "2 weights", "1 weight".
+std::string Counted(std::uint32_t n, const char* one, const char* many) {
+    return std::to_string(n) + ' ' + (n == 1 ? one : many);
+}
+
+std::string WarningText(const TMDSConvertResult& r) {
+    std::vector<std::string> parts;
+    if (r.DroppedWeights > 0)
+        parts.push_back(Counted(r.DroppedWeights, "weight", "weights") +
+                        " left out (the other weights of each vertex scaled to its total)");
+    if (r.VerticesWithoutWeights > 0)
+        parts.push_back(Counted(r.VerticesWithoutWeights, "vertex", "vertices") + " left without weights");
+    if (r.DroppedBoneRefs > 0)
+        parts.push_back(Counted(r.DroppedBoneRefs, "bone reference", "bone references") + " left out");
+    if (r.TagsWithoutBone > 0) parts.push_back(Counted(r.TagsWithoutBone, "tag", "tags") + " on no bone");
+    if (parts.empty()) return {};
+    std::string text = "tag bones without a kept ancestor: ";
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        text += (i ? ", " : "") + parts[i];
+    return text;
+}
+
 } // namespace
 
-void ConvertToMDMMDX(const TMDS& model, TMDM& mesh, TMDX& animation) {
+void ConvertToMDMMDX(const TMDS& model, TMDM& mesh, TMDX& animation, TMDSConvertResult* result) {
+    TMDSConvertResult report;
     mesh.Clear();
     animation.Clear();
     const TBoneNumbering numbering(model);
@@ -297,12 +395,14 @@ void ConvertToMDMMDX(const TMDS& model, TMDM& mesh, TMDX& animation) {
     h.LODBias = model.Header.LODScale;
     mesh.Surfaces.resize(model.Surfaces.size());
     for (std::size_t i = 0; i < model.Surfaces.size(); ++i) {
-        ConvertSurface(model.Surfaces[i], numbering, mesh.Surfaces[i]);
+        ConvertSurface(model.Surfaces[i], numbering, mesh.Surfaces[i], report);
         if (i < mesh.LOD.size()) mesh.LOD[i] = {mesh.Surfaces[i].NumVerts, mesh.Surfaces[i].NumVerts};
     }
     h.NumSurfaces = static_cast<std::uint32_t>(mesh.Surfaces.size());
     const auto tagBones = static_cast<std::uint32_t>(model.Bones.size() - numbering.Kept().size());
-    ConvertTags(model, numbering, tagBones, mesh);
+    ConvertTags(model, numbering, tagBones, mesh, report);
+    report.Warning = WarningText(report);
+    if (result) *result = std::move(report);
 }
 
 } // namespace tarvel

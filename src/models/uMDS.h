@@ -85,23 +85,48 @@ class TMDS {
     // nothing. Throws EFileError when the file cannot be opened.
     bool LoadFromFile(const std::string& fileName);
     bool LoadFromMemory(std::span<const std::uint8_t> data);
+    // Why the last load was refused, in one line (see models/LoadReason.h); empty after a successful load.
+    // After EFileError it holds the exception's text.
+    const std::string& LoadError() const { return LoadError_; }
     void Clear();
 
     bool IsTagBone(std::size_t bone) const { return bone < Bones.size() && Bones[bone].Flags != 0; }
+
+  private:
+    std::string LoadError_;
 };
 
 // The frame whose tag bones give the converted tags their axes: 3812 when the model has more frames than
 // 3813, otherwise 0.
 std::uint32_t MDSTagReferenceFrame(std::uint32_t frameCount);
 
+// What a conversion left out so that every weight and bone reference of the mesh names a bone of the
+// animation.
+struct TMDSConvertResult {
+    // Weights on a tag bone without a kept ancestor, left out; the other weights of their vertices are scaled
+    // so that each vertex keeps its total weight.
+    std::uint32_t DroppedWeights = 0;
+    // Vertices whose every weight was left out: they keep no weight (posing places them at the origin).
+    std::uint32_t VerticesWithoutWeights = 0;
+    // Surface bone references to a tag bone without a kept ancestor, left out.
+    std::uint32_t DroppedBoneRefs = 0;
+    // Tags on a tag bone without a kept ancestor: kept, on bone -1 (no bone; posing places them at the
+    // origin, unrotated).
+    std::uint32_t TagsWithoutBone = 0;
+    // The above in one line for the user; empty when all of them are zero.
+    std::string Warning;
+};
+
 // Fills mesh and animation (both emptied first) from the model: tag bones left out of the skeleton and the
 // other bones renumbered without gaps, parents, weights and bone references following; one MDM tag per tag
 // bone, on the tag bone's parent, with the tag bone's rotation in the reference frame as its axis.
 //
 // What the game's files never hold is given a meaning here: a parent, weight or bone reference that names a
-// tag bone names that tag bone's nearest ancestor that is not a tag bone (-1 when there is none); tag bones
-// that no tag of the list names become the tags after the list's, in bone order, named "tag" + their tag
-// number; a model without frames gives its tags unrotated axes.
-void ConvertToMDMMDX(const TMDS& model, TMDM& mesh, TMDX& animation);
+// tag bone names that tag bone's nearest ancestor that is not a tag bone. When there is none, a parent
+// becomes -1 (a root), a weight or bone reference is left out (see TMDSConvertResult) and a tag stands on
+// bone -1. Tag bones that no tag of the list names become the tags after the list's, in bone order, named
+// "tag" + their tag number; a model without frames gives its tags unrotated axes. result, when given,
+// receives what was left out.
+void ConvertToMDMMDX(const TMDS& model, TMDM& mesh, TMDX& animation, TMDSConvertResult* result = nullptr);
 
 } // namespace tarvel

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <filesystem>
 #include <new>
 #include <optional>
 
 #include "io/BinaryReader.h"
+#include "io/FileExists.h"
 #include "io/FileIO.h"
 #include "io/ModelSave.h"
+#include "models/LoadReason.h"
 
 namespace tarvel {
 
@@ -28,8 +29,17 @@ bool SeekTo(TBinaryReader& r, std::uint64_t pos) {
     return r.Seek(static_cast<std::int64_t>(pos));
 }
 
-bool ReadHeader(TBinaryReader& r, TMDXHeader& h) {
-    return r.Read(h) && std::memcmp(h.Ident, "MDXW", 4) == 0;
+bool ReadHeader(TBinaryReader& r, TMDXHeader& h, std::span<const std::uint8_t> data, std::string& why) {
+    return (r.Read(h) && std::memcmp(h.Ident, "MDXW", 4) == 0) ||
+           Fail(why, HeaderReason("an MDX file", data, "MDXW", HeaderSize));
+}
+
+std::string FramesReason(const TMDXHeader& h, std::uint64_t fileSize) {
+    return SectionReason("frames", h.OfsFrames, h.NumFrames, FrameSize(h.NumBones), fileSize);
+}
+
+std::string BonesReason(const TMDXHeader& h, std::uint64_t fileSize) {
+    return SectionReason("bones", h.OfsBones, h.NumBones, BoneSize, fileSize);
 }
 
 // Frames are consecutive from the current position: one bounds check covers them all before anything is
@@ -46,24 +56,24 @@ bool ReadFrames(TBinaryReader& r, std::uint32_t count, std::uint32_t bones, std:
 }
 
 // Every parent must be -1 or a bone of the list.
-bool ParentsInList(const std::vector<TMDXBone>& bones) {
+bool ParentsInList(const std::vector<TMDXBone>& bones, std::string& why) {
     const auto count = bones.size();
-    return std::all_of(bones.begin(), bones.end(), [count](const TMDXBone& b) {
-        return b.Parent >= -1 && (b.Parent < 0 || static_cast<std::size_t>(b.Parent) < count);
-    });
+    for (std::size_t b = 0; b < count; ++b) {
+        const std::int32_t parent = bones[b].Parent;
+        if (parent < -1 || (parent >= 0 && static_cast<std::size_t>(parent) >= count))
+            return Fail(why, Numbered("bone", b, bones[b].Name) + ": parent " + std::to_string(parent) +
+                                 " is not in the bone list (" + std::to_string(count) + " bones)");
+    }
+    return true;
 }
 
-bool ReadBones(TBinaryReader& r, std::uint32_t count, std::vector<TMDXBone>& bones) {
-    return r.ReadArray(bones, count) && ParentsInList(bones);
-}
-
-template <typename F> bool Guarded(F&& body) {
+template <typename F> bool Guarded(std::string& why, F&& body) {
     try {
         return body();
     } catch (const std::bad_alloc&) {
-        return false;
+        return Fail(why, OutOfMemoryReason);
     } catch (const std::length_error&) {
-        return false;
+        return Fail(why, OutOfMemoryReason);
     }
 }
 
@@ -83,24 +93,36 @@ void TMDX::Clear() {
 }
 
 bool TMDX::LoadFromFile(const std::string& fileName) {
+    LoadError_.clear();
+    std::string& why = LoadError_;
     std::optional<TFileReader> file;
     try {
         file.emplace(fileName);
-    } catch (...) {
+    } catch (const EFileError& e) {
         Clear(); // the file cannot be opened
+        why = e.what();
+        throw;
+    } catch (...) {
+        Clear();
         throw;
     }
     // The frames are read straight into their places: one copy from the system, where reading the whole file
-    // first would copy every byte twice. The checks are those of LoadFromMemory.
-    const bool ok = Guarded([&] {
-        TMDXHeader h;
-        if (!file->ReadAt(0, &h, HeaderSize) || std::memcmp(h.Ident, "MDXW", 4) != 0) return false;
+    // first would copy every byte twice. The checks and reasons are those of LoadFromMemory.
+    const bool ok = Guarded(why, [&] {
         const std::uint64_t size = file->Size();
+        TMDXHeader h;
+        if (!file->ReadAt(0, &h, HeaderSize) || std::memcmp(h.Ident, "MDXW", 4) != 0) {
+            std::uint8_t head[HeaderSize] = {};
+            const std::int64_t got = file->ReadUpTo(0, head, HeaderSize);
+            if (got < 0) return Fail(why, ReadErrorReason);
+            return Fail(why, HeaderReason("an MDX file", std::span(head, static_cast<std::size_t>(got)),
+                                          "MDXW", HeaderSize));
+        }
         const std::uint64_t frameSize = FrameSize(h.NumBones);
         if (h.NumFrames > 0 && (h.OfsFrames > size || h.NumFrames > (size - h.OfsFrames) / frameSize))
-            return false;
+            return Fail(why, FramesReason(h, size));
         if (h.NumBones > 0 && (h.OfsBones > size || h.NumBones > (size - h.OfsBones) / BoneSize))
-            return false;
+            return Fail(why, BonesReason(h, size));
 
         std::vector<TMDXFrame> frames(h.NumFrames);
         std::vector<TFileReader::TPiece> pieces;
@@ -110,10 +132,15 @@ bool TMDX::LoadFromFile(const std::string& fileName) {
             pieces.push_back({static_cast<TMDXFrameFields*>(&f), FrameBlockSize});
             pieces.push_back({f.Bones.data(), CompressedBoneSize * h.NumBones});
         }
-        if (!frames.empty() && !file->ReadAt(h.OfsFrames, pieces)) return false;
+        // The sizes were checked above: a read that fails now met a file that shrank or a read error.
+        if (!frames.empty() && !file->ReadAt(h.OfsFrames, pieces))
+            return Fail(why, "frames: " + std::string(ReadErrorReason) + " at offset " +
+                                 std::to_string(h.OfsFrames));
         std::vector<TMDXBone> bones(h.NumBones);
-        if (!bones.empty() && !file->ReadAt(h.OfsBones, bones.data(), BoneSize * bones.size())) return false;
-        if (!ParentsInList(bones)) return false;
+        if (!bones.empty() && !file->ReadAt(h.OfsBones, bones.data(), BoneSize * bones.size()))
+            return Fail(why, "bones: " + std::string(ReadErrorReason) + " at offset " +
+                                 std::to_string(h.OfsBones));
+        if (!ParentsInList(bones, why)) return false;
         Clear();
         Header = h;
         Frames = std::move(frames);
@@ -126,15 +153,20 @@ bool TMDX::LoadFromFile(const std::string& fileName) {
 
 bool TMDX::LoadFromMemory(std::span<const std::uint8_t> data) {
     Clear();
-    const bool ok = Guarded([&] {
+    LoadError_.clear();
+    std::string& why = LoadError_;
+    const bool ok = Guarded(why, [&] {
         TBinaryReader r(data);
         TMDXHeader h;
-        if (!ReadHeader(r, h)) return false;
+        if (!ReadHeader(r, h, data, why)) return false;
         Header = h;
         Header.NumFrames = 0;
         Header.NumBones = 0;
-        if (!SeekTo(r, h.OfsFrames) || !ReadFrames(r, h.NumFrames, h.NumBones, Frames)) return false;
-        if (!SeekTo(r, h.OfsBones) || !ReadBones(r, h.NumBones, Bones)) return false;
+        if (!SeekTo(r, h.OfsFrames) || !ReadFrames(r, h.NumFrames, h.NumBones, Frames))
+            return Fail(why, FramesReason(h, data.size()));
+        if (!SeekTo(r, h.OfsBones) || !r.ReadArray(Bones, h.NumBones))
+            return Fail(why, BonesReason(h, data.size()));
+        if (!ParentsInList(Bones, why)) return false;
         Header.NumFrames = h.NumFrames;
         Header.NumBones = h.NumBones;
         return true;
@@ -145,20 +177,28 @@ bool TMDX::LoadFromMemory(std::span<const std::uint8_t> data) {
 
 bool TMDX::LoadBonesFromFile(const std::string& fileName) {
     std::vector<std::uint8_t> data;
-    const bool read = ReadWholeFile(fileName, data, "MDXW"); // throws when the file cannot be opened
+    // Throws when the file cannot be opened.
+    const bool read = ReadModelFile(fileName, data, "MDXW", LoadError_);
     return read && LoadBonesFromMemory(data);
 }
 
 bool TMDX::LoadBonesFromMemory(std::span<const std::uint8_t> data) {
-    return Guarded([&] {
+    LoadError_.clear();
+    std::string& why = LoadError_;
+    return Guarded(why, [&] {
         TBinaryReader r(data);
         TMDXHeader h;
-        if (!ReadHeader(r, h)) return false;
+        if (!ReadHeader(r, h, data, why)) return false;
         // Posing needs every frame to carry one compressed bone per bone of the list.
         for (const TMDXFrame& f : Frames)
-            if (f.Bones.size() != h.NumBones) return false;
+            if (f.Bones.size() != h.NumBones)
+                return Fail(why, "bones: the file's " + std::to_string(h.NumBones) +
+                                     " bones do not match the " + std::to_string(f.Bones.size()) +
+                                     " bones of each frame held");
         std::vector<TMDXBone> bones;
-        if (!SeekTo(r, h.OfsBones) || !ReadBones(r, h.NumBones, bones)) return false;
+        if (!SeekTo(r, h.OfsBones) || !r.ReadArray(bones, h.NumBones))
+            return Fail(why, BonesReason(h, data.size()));
+        if (!ParentsInList(bones, why)) return false;
         Bones = std::move(bones);
         Header.NumBones = h.NumBones;
         return true;
@@ -167,18 +207,24 @@ bool TMDX::LoadBonesFromMemory(std::span<const std::uint8_t> data) {
 
 bool TMDX::LoadFramesFromFile(const std::string& fileName) {
     std::vector<std::uint8_t> data;
-    const bool read = ReadWholeFile(fileName, data, "MDXW"); // throws when the file cannot be opened
+    // Throws when the file cannot be opened.
+    const bool read = ReadModelFile(fileName, data, "MDXW", LoadError_);
     return read && LoadFramesFromMemory(data);
 }
 
 bool TMDX::LoadFramesFromMemory(std::span<const std::uint8_t> data) {
-    return Guarded([&] {
+    LoadError_.clear();
+    std::string& why = LoadError_;
+    return Guarded(why, [&] {
         TBinaryReader r(data);
         TMDXHeader h;
-        if (!ReadHeader(r, h)) return false;
-        if (h.NumFrames > 0 && h.NumBones != Bones.size()) return false;
+        if (!ReadHeader(r, h, data, why)) return false;
+        if (h.NumFrames > 0 && h.NumBones != Bones.size())
+            return Fail(why, "frames: the file's frames carry " + std::to_string(h.NumBones) +
+                                 " bones, the bone list held has " + std::to_string(Bones.size()));
         std::vector<TMDXFrame> frames;
-        if (!SeekTo(r, h.OfsFrames) || !ReadFrames(r, h.NumFrames, h.NumBones, frames)) return false;
+        if (!SeekTo(r, h.OfsFrames) || !ReadFrames(r, h.NumFrames, h.NumBones, frames))
+            return Fail(why, FramesReason(h, data.size()));
         Frames = std::move(frames);
         Header.NumFrames = h.NumFrames;
         return true;
@@ -251,10 +297,11 @@ std::int32_t ToInteger(std::string_view token) {
 
 bool TANINC::LoadFromFile(const std::string& fileName) {
     Frames.clear();
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(fileName, ec)) return false;
+    // The caller names the list after its MDX ("BODY.MDX" gives "BODY.aninc"); the file may differ in case.
+    const std::string found = ResolveExistingFile(fileName);
+    if (found.empty()) return false;
     std::vector<std::uint8_t> data;
-    ReadWholeFile(fileName, data); // a text file: no ident; throws when the file cannot be opened
+    ReadWholeFile(found, data); // a text file: no ident; throws when the file cannot be opened
     LoadFromText(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
     return true;
 }

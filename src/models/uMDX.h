@@ -85,6 +85,9 @@ class TMDX {
     bool LoadBonesFromMemory(std::span<const std::uint8_t> data);
     bool LoadFramesFromFile(const std::string& fileName);
     bool LoadFramesFromMemory(std::span<const std::uint8_t> data);
+    // Why the last of these six loads was refused, in one line (see models/LoadReason.h); empty after a
+    // successful one. After EFileError it holds the exception's text.
+    const std::string& LoadError() const { return LoadError_; }
     // Recomputes the offsets, writes a temporary file and replaces the target only when everything was
     // written. Throws EFileError when the file cannot be created.
     bool SaveToFile(const std::string& fileName);
@@ -96,6 +99,7 @@ class TMDX {
     bool IsMDX() const;
 
   private:
+    std::string LoadError_;
     template <typename Sink> bool WriteTo(Sink& sink);
 };
 
@@ -121,7 +125,8 @@ class TANINC {
   public:
     std::vector<TANINCFrame> Frames;
 
-    // Empties the list; false when the file does not exist. Every line of exactly eight tokens (separated by
+    // Empties the list; false when the file does not exist (a name that differs only in case counts, as
+    // ResolveExistingFile finds it). Every line of exactly eight tokens (separated by
     // runs of blanks and tabs, after cutting a "//" comment) becomes an entry; other lines are passed over.
     // Throws EConvertError for a non-integer column of such a line (the entries before it stay), EFileError
     // when the existing file cannot be opened.

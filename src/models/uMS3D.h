@@ -155,8 +155,14 @@ class TMS3D {
     // hold whole is not sized at all. Throws EFileError when the file cannot be opened.
     bool LoadFromFile(const std::string& fileName);
     bool LoadFromMemory(std::span<const std::uint8_t> data);
+    // Why the last load was refused, in one line (see models/LoadReason.h); empty after a successful load.
+    // After EFileError it holds the exception's text.
+    const std::string& LoadError() const { return LoadError_; }
     // Nothing read: no records, zero scalars, an empty header.
     void Clear();
+
+  private:
+    std::string LoadError_;
 };
 
 } // namespace tarvel

@@ -7,6 +7,7 @@
 
 #include "io/BinaryReader.h"
 #include "io/FileIO.h"
+#include "models/LoadReason.h"
 #include "models/uMD3.h"
 
 namespace tarvel {
@@ -20,30 +21,59 @@ constexpr std::uint64_t MaxTagRecords = std::uint64_t{1} << 22;
 } // namespace
 
 bool LoadTagFile(TMD3& model, const std::string& fileName) {
-    // A file with more records than a tag table may hold is refused before it is read.
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(fileName, ec);
-    if (!ec && size > TagFileHeaderSize + MaxTagRecords * sizeof(TMD3Tag)) return false;
-    std::vector<std::uint8_t> data;
-    if (!ReadWholeFile(fileName, data, "TAG3")) return false;
-    return LoadTagFileFromMemory(model, data);
+    std::string reason;
+    return LoadTagFile(model, fileName, reason);
 }
 
 bool LoadTagFileFromMemory(TMD3& model, std::span<const std::uint8_t> data) {
+    std::string reason;
+    return LoadTagFileFromMemory(model, data, reason);
+}
+
+bool LoadTagFile(TMD3& model, const std::string& fileName, std::string& reason) {
+    reason.clear();
+    // A file with more records than a tag table may hold is refused before it is read.
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(fileName, ec);
+    if (!ec && size > TagFileHeaderSize + MaxTagRecords * sizeof(TMD3Tag))
+        return Fail(reason, "the file (" + std::to_string(size) +
+                                " bytes) holds more tag records than a tag table may hold (" +
+                                std::to_string(MaxTagRecords) + ")");
+    std::vector<std::uint8_t> data;
+    // Throws when the file cannot be opened.
+    if (!ReadModelFile(fileName, data, "TAG3", reason)) return false;
+    return LoadTagFileFromMemory(model, data, reason);
+}
+
+bool LoadTagFileFromMemory(TMD3& model, std::span<const std::uint8_t> data, std::string& reason) {
+    reason.clear();
     TBinaryReader r(data);
     char ident[4];
-    if (!r.Read(ident) || std::memcmp(ident, "TAG3", 4) != 0) return false;
-    if (data.size() < TagFileHeaderSize) return false;
+    if (!r.Read(ident) || std::memcmp(ident, "TAG3", 4) != 0)
+        return Fail(reason, HeaderReason("a tag file", data, "TAG3", TagFileHeaderSize));
+    if (data.size() < TagFileHeaderSize)
+        return Fail(reason, SectionReason("header", 0, 1, TagFileHeaderSize, data.size()));
     const std::uint64_t n = (data.size() - TagFileHeaderSize) / sizeof(TMD3Tag);
-    if (n == 0 || n > MaxTagRecords) return false;
+    if (n == 0)
+        return Fail(reason, "no tag record: " + std::to_string(data.size() - TagFileHeaderSize) +
+                                " bytes after the header, a tag record takes " +
+                                std::to_string(sizeof(TMD3Tag)));
+    if (n > MaxTagRecords)
+        return Fail(reason, std::to_string(n) + " tag records are more than a tag table may hold (" +
+                                std::to_string(MaxTagRecords) + ")");
 
     THeader& h = model.Header;
-    if (h.NumTags < 0 || h.NumFrames < 0) return false;
+    if (h.NumTags < 0) return Fail(reason, NegativeCountReason("the model", "NumTags", h.NumTags));
+    if (h.NumFrames < 0) return Fail(reason, NegativeCountReason("the model", "NumFrames", h.NumFrames));
     const auto F = static_cast<std::uint64_t>(h.NumFrames);
     const auto T = static_cast<std::uint64_t>(h.NumTags);
-    if (T + n > MaxTagRecords || F * (T + n) > MaxTagRecords) return false;
+    if (T + n > MaxTagRecords || F * (T + n) > MaxTagRecords)
+        return Fail(reason, std::to_string(T) + " + " + std::to_string(n) + " tags in " + std::to_string(F) +
+                                " frames are more than a tag table may hold (" +
+                                std::to_string(MaxTagRecords) + " records)");
     std::vector<TMD3Tag> tags;
-    if (!r.Seek(static_cast<std::int64_t>(TagFileHeaderSize)) || !r.ReadArray(tags, n)) return false;
+    if (!r.Seek(static_cast<std::int64_t>(TagFileHeaderSize)) || !r.ReadArray(tags, n))
+        return Fail(reason, SectionReason("tags", TagFileHeaderSize, n, sizeof(TMD3Tag), data.size()));
 
     // Frame-major: frame f keeps its T tags and receives the n new ones after them.
     std::vector<TMD3Tag> table;

@@ -17,5 +17,9 @@ class TMD3;
 bool LoadTagFile(TMD3& model, const std::string& fileName);
 // The same for the bytes of a ".tag" file.
 bool LoadTagFileFromMemory(TMD3& model, std::span<const std::uint8_t> data);
+// The same two, with reason set to why nothing was added, in one line (see models/LoadReason.h), and emptied
+// when tags were added; after EFileError it holds the exception's text.
+bool LoadTagFile(TMD3& model, const std::string& fileName, std::string& reason);
+bool LoadTagFileFromMemory(TMD3& model, std::span<const std::uint8_t> data, std::string& reason);
 
 } // namespace tarvel

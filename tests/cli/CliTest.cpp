@@ -229,6 +229,12 @@ TEST(Cli, ErrorsAndUsage) {
     std::string out;
     EXPECT_EQ(RunCommand(Cli() + " info '" + bad + "' 2>&1", &out), 1);
     EXPECT_NE(out.find(bad), std::string::npos);
+    // The reader's reason follows the file name.
+    EXPECT_NE(out.find("not a readable MD3 model: " + bad +
+                       ": frames: 2147483647 records of 56 bytes at offset 0 run "
+                       "past the end of the file (200 bytes)\n"),
+              std::string::npos)
+        << out;
     EXPECT_EQ(RunCommand(Cli() + " info '" + dir.File("missing.md3") + "' 2>/dev/null"), 1);
     EXPECT_EQ(RunCommand(Cli() + " resave '" + bad + "' '" + dir.File("o.md3") + "' 2>/dev/null"), 1);
     EXPECT_EQ(RunCommand(Cli() + " --help", &out), 0);

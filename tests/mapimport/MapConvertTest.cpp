@@ -232,9 +232,11 @@ TEST(MapConvert, SurfaceLimit) {
         if (ok) {
             EXPECT_EQ(md3.Header.NumSurfaces, 32);
             EXPECT_EQ(ArrayToName(md3.Header.Surfaces[31].Name), "surface31");
+            EXPECT_EQ(result.Reason, "");
         } else {
             EXPECT_EQ(result.Message,
                       "MAX_SURFACES limit exceeded: 33 > 32\r\nToo many shaders/textures used..");
+            EXPECT_EQ(result.Reason, "MAX_SURFACES limit exceeded: 33 > 32 (one surface per texture)");
             EXPECT_EQ(md3.Header.NumSurfaces, 0);
             EXPECT_TRUE(md3.Header.Surfaces.empty());
         }
@@ -264,6 +266,7 @@ TEST(MapConvert, VertexLimit) {
     EXPECT_FALSE(Convert(LoadText(WorldMap(over)), md3, &result));
     EXPECT_EQ(result.Message, "MAX_VERTS limit exceeded: 4097 > 4096\r\nToo many vetices used with the same "
                               "shader/texture..\r\nShadername: base/v");
+    EXPECT_EQ(result.Reason, "surface 0 \"textures/base/v\": MAX_VERTS limit exceeded: 4097 > 4096");
     EXPECT_EQ(md3.Header.NumSurfaces, 0);
 }
 
@@ -275,6 +278,7 @@ TEST(MapConvert, RefusedWhenNothingLoaded) {
     TMapConvertResult result;
     EXPECT_FALSE(map.ConvertToMD3(md3, &result));
     EXPECT_TRUE(result.Message.empty());
+    EXPECT_EQ(result.Reason, "no map is loaded");
     EXPECT_EQ(md3.SaveToMemory(), before);
     EXPECT_FALSE(map.LoadFromFile("/nonexistent/folder/x.map"));
     EXPECT_FALSE(map.ConvertToMD3(md3, &result));

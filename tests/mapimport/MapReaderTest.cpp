@@ -202,12 +202,19 @@ TEST(MapReader, LoadFromFileSetsNameAndClears) {
     EXPECT_EQ(map.TextureCount, 6); // one entry per face line: no file of that name is located
 
     EXPECT_FALSE(map.LoadFromFile(dir.File("missing.v2.map")));
+    EXPECT_EQ(map.LoadError(), "the file does not exist");
     EXPECT_FALSE(map.Loaded);
     EXPECT_EQ(map.MapName, "missing.v2");
     EXPECT_EQ(map.FaceCount, 0);
     EXPECT_TRUE(map.Faces.empty());
     EXPECT_TRUE(map.Vertices.empty());
     EXPECT_TRUE(map.Textures.empty());
+
+    // A folder is no map; a later read clears the reason.
+    EXPECT_FALSE(map.LoadFromFile(dir.Path()));
+    EXPECT_EQ(map.LoadError(), "not a regular file");
+    ASSERT_TRUE(map.LoadFromFile(file));
+    EXPECT_EQ(map.LoadError(), "");
 }
 
 // A map point (X, Y, Z) lies at (-X, Y, -Z); every face normal points out of the brush.

@@ -94,6 +94,14 @@ TEST(ANINC, Files) {
     EXPECT_EQ(a.Frames[1].FirstFrame, 1);
     EXPECT_EQ(a.Frames[1].NumFrames, 2);
     EXPECT_EQ(a.Frames[1].FPS, 10);
+
+    // The list beside BODY.MDX is asked for as BODY.aninc; the disk holds body.aninc.
+    const std::string text = "walk 0 10 0 20 0 0 0\n";
+    WriteBytes(dir.File("body.aninc"), {text.begin(), text.end()});
+    ASSERT_TRUE(a.LoadFromFile(ChangeFileExt(dir.File("BODY.MDX"), ".aninc")));
+    ASSERT_EQ(a.Frames.size(), 1u);
+    EXPECT_EQ(a.Frames[0].Name, "walk");
+    EXPECT_EQ(a.Frames[0].FPS, 20);
 }
 
 TEST(ANINC, ALongListIsReadWhole) {

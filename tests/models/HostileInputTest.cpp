@@ -1,6 +1,6 @@
 // Readers stay near the file's size on files whose sections share bytes, refuse other kinds of files without
 // reading them whole, and a step that runs out of memory part-way (a save, a frame append) leaves the model
-// as it was; a cleared model holds no memory.
+// as it was; a cleared model holds no memory. A reader's reason for a refusal belongs to its last load.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,8 +11,13 @@
 #include "io/FileIO.h"
 #include "models/uMD3.h"
 #include "models/uMDM.h"
+#include "models/uMDS.h"
+#include "models/uMDX.h"
+#include "models/uMS3D.h"
 #include "support/AllocationFailure.h"
+#include "support/LoadReasonCheck.h"
 #include "support/MD3TestModels.h"
+#include "support/MDSTestModels.h"
 #include "support/SkeletalTestModels.h"
 #include "support/TestSupport.h"
 
@@ -189,4 +194,49 @@ TEST(MD3Memory, AClearedModelHoldsNothing) {
     for (int i = 0; i < 5; ++i)
         ASSERT_TRUE(reused.LoadFromMemory(bytes));
     EXPECT_LT(reused.HeldBytes(), held + held / 10);
+}
+
+TEST(LoadReasons, ASuccessLeavesNoReasonAfterARefusal) {
+    const std::vector<std::uint8_t> junk(200, 'A');
+    const auto check = [&](const char* what, auto& reader, auto load, const std::vector<std::uint8_t>& good) {
+        SCOPED_TRACE(what);
+        ASSERT_FALSE(load(reader, junk));
+        EXPECT_TRUE(IsLoadReason(reader.LoadError(), R"(file: ident "AAAA)"));
+        ASSERT_TRUE(load(reader, good));
+        EXPECT_EQ(reader.LoadError(), "");
+    };
+    TMD3 md3;
+    check(
+        "MD3", md3, [&](TMD3& r, const auto& d) { return r.LoadFromMemory(d); },
+        md3test::MakeModel(2, 1, 1).SaveToMemory());
+    const std::vector<std::uint8_t> mesh = skeltest::MakeMesh().SaveToMemory();
+    TMDM mdm = skeltest::MakeMesh();
+    check(
+        "MDM", mdm, [&](TMDM& r, const auto& d) { return r.LoadFromMemory(d); }, mesh);
+    check(
+        "MDM tags", mdm, [&](TMDM& r, const auto& d) { return r.LoadTagsFromMemory(d); }, mesh);
+    const std::vector<std::uint8_t> skeleton = skeltest::MakeSkeleton(2).SaveToMemory();
+    TMDX mdx = skeltest::MakeSkeleton(2);
+    check(
+        "MDX", mdx, [&](TMDX& r, const auto& d) { return r.LoadFromMemory(d); }, skeleton);
+    check(
+        "MDX bones", mdx, [&](TMDX& r, const auto& d) { return r.LoadBonesFromMemory(d); }, skeleton);
+    check(
+        "MDX frames", mdx, [&](TMDX& r, const auto& d) { return r.LoadFramesFromMemory(d); }, skeleton);
+    TMDS mds;
+    check(
+        "MDS", mds, [&](TMDS& r, const auto& d) { return r.LoadFromMemory(d); },
+        mdstest::MDSBytes(mdstest::MakeMDS()));
+    TMS3D ms3d;
+    check(
+        "MS3D", ms3d, [&](TMS3D& r, const auto& d) { return r.LoadFromMemory(d); },
+        ReadBytes(Fixture("ms3d/twospheres.ms3d")));
+
+    // A file that cannot be opened: the exception as before, its text as the reason, gone with the next read.
+    TempDir dir;
+    EXPECT_THROW(md3.LoadFromFile(dir.File("missing.md3")), EFileError);
+    EXPECT_TRUE(IsLoadReason(md3.LoadError(), "missing.md3"));
+    WriteBytes(dir.File("good.md3"), md3test::MakeModel(1, 0, 1).SaveToMemory());
+    ASSERT_TRUE(md3.LoadFromFile(dir.File("good.md3")));
+    EXPECT_EQ(md3.LoadError(), "");
 }

@@ -7,6 +7,7 @@
 #include "io/FileIO.h"
 #include "support/MD3TestModels.h"
 #include "models/uMD3.h"
+#include "support/LoadReasonCheck.h"
 #include "support/TestSupport.h"
 
 using namespace tarvel;
@@ -174,22 +175,29 @@ TEST(MD3Read, TexCoordsFlippedInMemoryOnly) {
 TEST(MD3Read, ShortAndWrongFilesFail) {
     TMD3 m;
     EXPECT_FALSE(m.LoadFromMemory(std::vector<std::uint8_t>(107, 0)));
+    EXPECT_EQ(m.LoadError(), R"(not an MD3 file: ident "\x00\x00\x00\x00" at offset 0 (expected "IDP3"))");
     std::vector<std::uint8_t> wrong(108, 0);
     std::memcpy(wrong.data(), "IDP2", 4);
     EXPECT_FALSE(m.LoadFromMemory(wrong));
+    EXPECT_EQ(m.LoadError(), R"(not an MD3 file: ident "IDP2" at offset 0 (expected "IDP3"))");
 
     const auto good = ReadBytes(Fixture("md3/camera.md3"));
     for (std::size_t cut = 0; cut < 108; ++cut) {
         std::vector<std::uint8_t> b(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut));
         EXPECT_FALSE(m.LoadFromMemory(b)) << cut;
+        EXPECT_TRUE(
+            IsLoadReason(m.LoadError(), "header: 108 bytes at offset 0 run past the end of the file (" +
+                                            std::to_string(cut) + " bytes)"));
     }
     // Cut anywhere inside the data: the reader notices.
     for (std::size_t cut = 108; cut < good.size(); cut += 97) {
         std::vector<std::uint8_t> b(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut));
         EXPECT_FALSE(m.LoadFromMemory(b)) << cut;
+        EXPECT_TRUE(IsLoadReason(m.LoadError(), "(" + std::to_string(cut) + " bytes"));
     }
     std::vector<std::uint8_t> last(good.begin(), good.end() - 1);
     EXPECT_FALSE(m.LoadFromMemory(last));
+    EXPECT_TRUE(IsLoadReason(m.LoadError(), ": vertices: "));
 }
 
 TEST(MD3Read, MissingFileRaisesFileError) {
@@ -203,6 +211,7 @@ struct Corruption {
     std::size_t offset; // absolute byte offset (surface fields: relative to OfsSurfaces, flagged)
     bool inSurface;
     std::int32_t value;
+    const char* reason; // part of the reason given
 };
 
 TEST(MD3Read, CorruptedCountsAndOffsetsFail) {
@@ -210,23 +219,28 @@ TEST(MD3Read, CorruptedCountsAndOffsetsFail) {
     std::int32_t ofsSurfaces;
     std::memcpy(&ofsSurfaces, good.data() + 100, 4);
     const Corruption cases[] = {
-        {"NumFrames huge", 76, false, 0x7FFFFFFF},
-        {"NumFrames negative", 76, false, -1},
-        {"NumTags huge", 80, false, 0x7FFFFFFF},
-        {"NumSurfaces huge", 84, false, 0x7FFFFFFF},
-        {"NumSurfaces negative", 84, false, -5},
-        {"OfsFrames past end", 92, false, 0x7FFFFFF0},
-        {"OfsFrames negative", 92, false, -100},
-        {"OfsTags past end", 96, false, 0x7FFFFFF0},
-        {"OfsSurfaces past end", 100, false, 0x7FFFFFF0},
-        {"surface NumShaders huge", 76, true, 0x7FFFFFFF},
-        {"surface NumVerts huge", 80, true, 0x7FFFFFFF},
-        {"surface NumTriangles huge", 84, true, 0x7FFFFFFF},
-        {"surface NumVerts negative", 80, true, -1},
-        {"surface OfsTriangles past end", 88, true, 0x7FFFFFF0},
-        {"surface OfsShaders negative", 92, true, -0x7FFFFFF0},
-        {"surface OfsST past end", 96, true, 0x7FFFFFF0},
-        {"surface OfsXyzNormals past end", 100, true, 0x7FFFFFF0},
+        {"NumFrames huge", 76, false, 0x7FFFFFFF,
+         "frames: 2147483647 records of 56 bytes at offset 108 run past"},
+        {"NumFrames negative", 76, false, -1, "negative count in the header: NumFrames = -1"},
+        {"NumTags huge", 80, false, 0x7FFFFFFF, "tags: 2147483647 records of 112 bytes"},
+        {"NumSurfaces huge", 84, false, 0x7FFFFFFF,
+         "header: NumSurfaces = 2147483647 is more than the file can hold"},
+        {"NumSurfaces negative", 84, false, -5, "negative count in the header: NumSurfaces = -5"},
+        {"OfsFrames past end", 92, false, 0x7FFFFFF0, "frames: 56 bytes at offset 2147483632 run past"},
+        {"OfsFrames negative", 92, false, -100, "frames: offset -100 is negative"},
+        {"OfsTags past end", 96, false, 0x7FFFFFF0,
+         "tags: 3 records of 112 bytes at offset 2147483632 run past"},
+        {"OfsSurfaces past end", 100, false, 0x7FFFFFF0,
+         "surface 0 header: 108 bytes at offset 2147483632 run past"},
+        {"surface NumShaders huge", 76, true, 0x7FFFFFFF, "surface 0 \"x_bfg\": shaders: 2147483647 records"},
+        {"surface NumVerts huge", 80, true, 0x7FFFFFFF,
+         "surface 0 \"x_bfg\": texture coordinates: 2147483647"},
+        {"surface NumTriangles huge", 84, true, 0x7FFFFFFF, "surface 0 \"x_bfg\": triangles: 2147483647"},
+        {"surface NumVerts negative", 80, true, -1, "negative count in surface 0 \"x_bfg\": NumVerts = -1"},
+        {"surface OfsTriangles past end", 88, true, 0x7FFFFFF0, "surface 0 \"x_bfg\": triangles: "},
+        {"surface OfsShaders negative", 92, true, -0x7FFFFFF0, "surface 0 \"x_bfg\": shaders: offset -"},
+        {"surface OfsST past end", 96, true, 0x7FFFFFF0, "surface 0 \"x_bfg\": texture coordinates: "},
+        {"surface OfsXyzNormals past end", 100, true, 0x7FFFFFF0, "surface 0 \"x_bfg\": vertices: "},
     };
     for (const Corruption& c : cases) {
         SCOPED_TRACE(c.what);
@@ -235,6 +249,7 @@ TEST(MD3Read, CorruptedCountsAndOffsetsFail) {
         std::memcpy(b.data() + at, &c.value, 4);
         TMD3 m;
         EXPECT_FALSE(m.LoadFromMemory(b));
+        EXPECT_TRUE(IsLoadReason(m.LoadError(), c.reason));
     }
 }
 
@@ -243,8 +258,10 @@ TEST(MD3Read, ContradictionsRejectedOrKept) {
     src.Header.Surfaces[0].Triangles[1].Indexes[2] = 4; // == NumVerts
     TMD3 m;
     EXPECT_FALSE(m.LoadFromMemory(src.SaveToMemory()));
+    EXPECT_TRUE(IsLoadReason(m.LoadError(), ": triangle 1 refers to vertex 4 of 4"));
     src.Header.Surfaces[0].Triangles[1].Indexes[2] = -1;
     EXPECT_FALSE(m.LoadFromMemory(src.SaveToMemory()));
+    EXPECT_TRUE(IsLoadReason(m.LoadError(), ": triangle 1 refers to vertex -1 of 4"));
 
     // A surface frame count that differs from the header is read with the header's count and kept as held.
     TMD3 odd = md3test::MakeModel(1, 0, 1);

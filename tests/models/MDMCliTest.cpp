@@ -120,7 +120,8 @@ TEST(MDMCli, ErrorsAndWarnings) {
     bytes.resize(bytes.size() - 1);
     WriteBytes(dir.File("cut.mdm"), bytes);
     EXPECT_EQ(RunCommand(Cli() + " info " + Quoted(dir.File("cut.mdm")) + " 2>&1", &out), 1);
-    ExpectContains(out, {"not a readable MDM model"});
+    ExpectContains(out, {"not a readable MDM model",
+                         "cut.mdm: tag 1 \"tag_arm\": bone references: 3 records of 4 bytes"});
 
     // Beyond the game's limits: a warning, and the whole model is read.
     TMDM many = skeltest::MakeShaped(33, 0, 3, 1);

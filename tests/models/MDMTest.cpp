@@ -9,6 +9,7 @@
 #include "support/SkeletalTestModels.h"
 #include "models/uMDM.h"
 #include "models/uPose.h"
+#include "support/LoadReasonCheck.h"
 #include "support/TestSupport.h"
 
 using namespace tarvel;
@@ -176,8 +177,12 @@ TEST(MDM, LimitQuestionsAtAndAboveTheLimits) {
             }
             if (ok) {
                 ExpectSameModel(source, m);
+                EXPECT_EQ(m.LoadError(), "");
             } else {
                 ExpectEmpty(m);
+                const std::string question(c.Question);
+                EXPECT_EQ(m.LoadError(), "loading stopped at the limit question: " +
+                                             question.substr(0, question.find('\r')));
             }
         }
     }
@@ -217,13 +222,16 @@ TEST(MDM, WrongIdentIsRefusedByBothReaders) {
     bytes[3] = 'X'; // "MDMX"
     TMDM m = skeltest::MakeMesh();
     EXPECT_FALSE(m.LoadFromMemory(bytes));
+    EXPECT_EQ(m.LoadError(), R"(not an MDM file: ident "MDMX" at offset 0 (expected "MDMW"))");
     ExpectEmpty(m);
     TMDM held = skeltest::MakeMesh();
     EXPECT_FALSE(held.LoadTagsFromMemory(bytes));
+    EXPECT_EQ(held.LoadError(), m.LoadError());
     ExpectSameModel(skeltest::MakeMesh(), held);
     TempDir dir;
     WriteBytes(dir.File("x.mdm"), {'I', 'D', 'P', '3'});
     EXPECT_FALSE(m.LoadFromFile(dir.File("x.mdm")));
+    EXPECT_EQ(m.LoadError(), R"(not an MDM file: ident "IDP3" at offset 0 (expected "MDMW"))");
     EXPECT_THROW(m.LoadFromFile(dir.File("missing.mdm")), EFileError);
     EXPECT_THROW(held.LoadTagsFromFile(dir.File("missing.mdm")), EFileError);
 }
@@ -236,9 +244,11 @@ TEST(MDM, EveryShortReadFails) {
     for (std::size_t n = 0; n < bytes.size(); ++n) {
         TMDM m;
         ASSERT_FALSE(m.LoadFromMemory(std::span(bytes.data(), n))) << "cut at " << n;
+        EXPECT_TRUE(IsLoadReason(m.LoadError(), "(" + std::to_string(n) + " bytes"));
         ExpectEmpty(m);
         TMDM held = skeltest::MakeShaped(1, 1, 3, 1);
         ASSERT_FALSE(held.LoadTagsFromMemory(std::span(bytes.data(), n))) << "cut at " << n;
+        EXPECT_TRUE(IsLoadReason(held.LoadError(), "(" + std::to_string(n) + " bytes"));
         ASSERT_EQ(held.Tags.size(), 1u);
         EXPECT_EQ(held.Header.NumTags, 1u);
     }
@@ -276,6 +286,7 @@ TEST(MDM, DecliningTheTagQuestionKeepsTheLoadedModel) {
     EXPECT_FALSE(held.LoadTagsFromMemory(bytes, no.Callback()));
     ASSERT_EQ(no.Asked.size(), 1u);
     EXPECT_EQ(no.Asked[0], "MAX_TAGS limit exceeded: 129 > 128\r\nContinue loading?..");
+    EXPECT_EQ(held.LoadError(), "loading stopped at the limit question: MAX_TAGS limit exceeded: 129 > 128");
     ExpectSameModel(skeltest::MakeMesh(), held);
 
     TAnswers yes{true, {}};
@@ -293,17 +304,27 @@ TEST(MDM, ContradictoryFilesAreRefusedWithoutAQuestion) {
         const char* Name;
         std::size_t At;
         std::uint32_t Value;
+        const char* Reason; // part of the reason given
     } cases[] = {
-        {"surface count beyond the file", 80, 0x7FFFFFFF},
-        {"tag count beyond the file", 88, 0xFFFFFFFF},
-        {"vertex count beyond the file", s0 + 144, 0x10000000},
-        {"triangle count beyond the file", s0 + 152, 0x10000000},
-        {"reference count beyond the file", s0 + 164, 0x10000000},
-        {"weight count beyond the file", s0 + 176 + 20, 0x40000000},
-        {"triangle index not below the vertex count", s0 + source.Surfaces[0].OfsTriangles + 8, 5},
-        {"collapse-map entry not below the vertex count", s0 + source.Surfaces[0].OfsCollapseMap + 4, 5},
-        {"tags beyond the end", 92, 0xFFFFFF00},
-        {"tag reference count beyond the file", source.Header.OfsTags + 116, 0x20000000},
+        {"surface count beyond the file", 80, 0x7FFFFFFF,
+         "header: NumSurfaces = 2147483647 is more than the file"},
+        {"tag count beyond the file", 88, 0xFFFFFFFF, "header: NumTags = 4294967295 is more than the file"},
+        {"vertex count beyond the file", s0 + 144, 0x10000000,
+         "surface 0 \"body\": NumVerts = 268435456 is more"},
+        {"triangle count beyond the file", s0 + 152, 0x10000000,
+         "surface 0 \"body\": NumTriangles = 268435456"},
+        {"reference count beyond the file", s0 + 164, 0x10000000,
+         "surface 0 \"body\": bone references: 268435456 records of 4 bytes"},
+        {"weight count beyond the file", s0 + 176 + 20, 0x40000000,
+         "surface 0 \"body\": vertex 0 weights: 1073741824 records of 20 bytes at offset 300 run past"},
+        {"triangle index not below the vertex count", s0 + source.Surfaces[0].OfsTriangles + 8, 5,
+         "surface 0 \"body\": triangle 0 refers to vertex 5 of 5"},
+        {"collapse-map entry not below the vertex count", s0 + source.Surfaces[0].OfsCollapseMap + 4, 5,
+         "surface 0 \"body\": collapse-map entry 1 refers to vertex 5 of 5"},
+        {"tags beyond the end", 92, 0xFFFFFF00,
+         "tags: 2 records of at least 128 bytes at offset 4294967040 run past"},
+        {"tag reference count beyond the file", source.Header.OfsTags + 116, 0x20000000,
+         "tag 0 \"tag_head\": bone references: 536870912 records"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -312,6 +333,7 @@ TEST(MDM, ContradictoryFilesAreRefusedWithoutAQuestion) {
         TAnswers answers{true, {}};
         TMDM m;
         EXPECT_FALSE(m.LoadFromMemory(bytes, answers.Callback()));
+        EXPECT_TRUE(IsLoadReason(m.LoadError(), c.Reason));
         EXPECT_TRUE(answers.Asked.empty());
         ExpectEmpty(m);
     }
@@ -473,7 +495,10 @@ TEST(MDM, DamagedFilesAreReadOrRefusedSafely) {
                 std::memcpy(bytes.data() + at, &v, 4);
             }
             TMDM m;
-            if (!m.LoadFromMemory(bytes)) continue;
+            if (!m.LoadFromMemory(bytes)) {
+                EXPECT_TRUE(IsLoadReason(m.LoadError())) << name << " mutation " << k;
+                continue;
+            }
             ++loaded;
             for (std::size_t s = 0; s < m.Surfaces.size(); ++s)
                 PoseFrame(m, skeleton, 1, static_cast<int>(s));

@@ -12,6 +12,7 @@
 #include "models/uPose.h"
 #include "support/MDSTestModels.h"
 #include "support/SkeletalTestModels.h"
+#include "support/LoadReasonCheck.h"
 #include "support/TestSupport.h"
 
 using namespace tarvel;
@@ -131,6 +132,7 @@ TEST(MDS, RefusesCutShortAndContradictoryFiles) {
     TMDS m;
     for (std::size_t n = 0; n < good.size(); ++n) {
         ASSERT_FALSE(m.LoadFromMemory({good.data(), n})) << n;
+        EXPECT_TRUE(IsLoadReason(m.LoadError(), "(" + std::to_string(n) + " bytes"));
         EXPECT_TRUE(m.Surfaces.empty() && m.Bones.empty() && m.Frames.empty() && m.Tags.empty());
     }
     ASSERT_TRUE(m.LoadFromMemory(good));
@@ -139,37 +141,54 @@ TEST(MDS, RefusesCutShortAndContradictoryFiles) {
     struct TCase {
         const char* What;
         std::function<void(TMDS&)> Change;
+        const char* Reason; // the reason given
     };
     const TCase cases[] = {
         {"weight on a bone beyond the list",
-         [](TMDS& x) { x.Surfaces[0].Vertices[0].Weights[0].BoneIndex = 6; }},
-        {"negative weight bone", [](TMDS& x) { x.Surfaces[0].Vertices[0].Weights[0].BoneIndex = -1; }},
-        {"bone reference beyond the list", [](TMDS& x) { x.Surfaces[0].BoneRefs[0] = 6; }},
-        {"tag on a bone beyond the list", [](TMDS& x) { x.Tags[0].BoneIndex = 6; }},
-        {"parent beyond the list", [](TMDS& x) { x.Bones[1].Parent = 6; }},
-        {"parent below -1", [](TMDS& x) { x.Bones[1].Parent = -2; }},
-        {"triangle corner beyond the vertices", [](TMDS& x) { x.Surfaces[0].Triangles[0].Indexes[2] = 5; }},
-        {"collapse entry beyond the vertices", [](TMDS& x) { x.Surfaces[0].CollapseMap[1] = 5; }},
+         [](TMDS& x) { x.Surfaces[0].Vertices[0].Weights[0].BoneIndex = 6; },
+         "surface 0 \"body\": vertex 0 weight 0 names bone 6, not in the bone list (6 bones)"},
+        {"negative weight bone", [](TMDS& x) { x.Surfaces[0].Vertices[0].Weights[0].BoneIndex = -1; },
+         "surface 0 \"body\": vertex 0 weight 0 names bone -1, not in the bone list (6 bones)"},
+        {"bone reference beyond the list", [](TMDS& x) { x.Surfaces[0].BoneRefs[0] = 6; },
+         "surface 0 \"body\": bone reference 0 names bone 6, not in the bone list (6 bones)"},
+        {"tag on a bone beyond the list", [](TMDS& x) { x.Tags[0].BoneIndex = 6; },
+         "tag 0 \"tag_head\" names bone 6, not in the bone list (6 bones)"},
+        {"parent beyond the list", [](TMDS& x) { x.Bones[1].Parent = 6; },
+         "bone 1 \"spine\": parent 6 is not in the bone list (6 bones)"},
+        {"parent below -1", [](TMDS& x) { x.Bones[1].Parent = -2; },
+         "bone 1 \"spine\": parent -2 is not in the bone list (6 bones)"},
+        {"triangle corner beyond the vertices", [](TMDS& x) { x.Surfaces[0].Triangles[0].Indexes[2] = 5; },
+         "surface 0 \"body\": triangle 0 refers to vertex 5 of 5"},
+        {"collapse entry beyond the vertices", [](TMDS& x) { x.Surfaces[0].CollapseMap[1] = 5; },
+         "surface 0 \"body\": collapse-map entry 1 refers to vertex 5 of 5"},
     };
     for (const TCase& c : cases) {
         TMDS bad = made;
         c.Change(bad);
         EXPECT_FALSE(m.LoadFromMemory(mdstest::MDSBytes(bad))) << c.What;
+        EXPECT_EQ(m.LoadError(), c.Reason);
         EXPECT_TRUE(m.Bones.empty()) << c.What;
     }
 
     // Counts far beyond the file are refused before anything is sized.
     std::vector<std::uint8_t> bytes = good;
-    for (std::size_t field : {offsetof(TMDSHeader, NumFrames), offsetof(TMDSHeader, NumBones),
-                              offsetof(TMDSHeader, NumSurfaces), offsetof(TMDSHeader, NumTags)}) {
+    const std::pair<std::size_t, const char*> fields[] = {
+        {offsetof(TMDSHeader, NumFrames), "frames: 4294967280 records of 124 bytes"},
+        {offsetof(TMDSHeader, NumBones), "header: NumBones = 4294967280 is more than the file can hold"},
+        {offsetof(TMDSHeader, NumSurfaces),
+         "header: NumSurfaces = 4294967280 is more than the file can hold"},
+        {offsetof(TMDSHeader, NumTags), "header: NumTags = 4294967280 is more than the file can hold"}};
+    for (const auto& [field, reason] : fields) {
         bytes = good;
         const std::uint32_t huge = 0xFFFFFFF0u;
         std::memcpy(bytes.data() + field, &huge, 4);
         EXPECT_FALSE(m.LoadFromMemory(bytes)) << field;
+        EXPECT_TRUE(IsLoadReason(m.LoadError(), reason));
     }
     bytes = good;
     bytes[0] = 'X';
     EXPECT_FALSE(m.LoadFromMemory(bytes));
+    EXPECT_EQ(m.LoadError(), R"(not an MDS file: ident "XDSW" at offset 0 (expected "MDSW"))");
 }
 
 TEST(MDSConversion, TagBonesLeaveTheSkeletonAndTheRestFollowsTheNewNumbers) {
@@ -260,7 +279,8 @@ TEST(MDSConversion, TagBonesAnywhereInTheList) {
         std::vector<std::string> TagNames;
         std::vector<std::int32_t> TagBones;
         std::vector<std::vector<std::uint32_t>> TagRefs;
-        // New index of the bone of each vertex's weight (one vertex per MDS bone).
+        // New index of the bone of each vertex's weight (one vertex per MDS bone); -1: the weight is left
+        // out, and so is the bone's reference.
         std::vector<std::int32_t> Weights;
     };
     const TCase cases[] = {
@@ -357,11 +377,107 @@ TEST(MDSConversion, TagBonesAnywhereInTheList) {
             EXPECT_EQ(mesh.Tags[t].BoneRefs, c.TagRefs[t]);
         }
         ASSERT_EQ(mesh.Surfaces[0].Vertices.size(), c.Weights.size());
+        std::vector<std::uint32_t> refs;
         for (std::size_t v = 0; v < c.Weights.size(); ++v) {
-            EXPECT_EQ(mesh.Surfaces[0].Vertices[v].Weights[0].BoneIndex, c.Weights[v]) << v;
-            EXPECT_EQ(static_cast<std::int32_t>(mesh.Surfaces[0].BoneRefs[v]), c.Weights[v]) << v;
+            const TMDMVertex& vertex = mesh.Surfaces[0].Vertices[v];
+            if (c.Weights[v] < 0) {
+                EXPECT_TRUE(vertex.Weights.empty()) << v;
+                EXPECT_EQ(vertex.NumWeights, 0u) << v;
+                continue;
+            }
+            ASSERT_EQ(vertex.Weights.size(), 1u) << v;
+            EXPECT_EQ(vertex.Weights[0].BoneIndex, c.Weights[v]) << v;
+            refs.push_back(static_cast<std::uint32_t>(c.Weights[v]));
         }
+        EXPECT_EQ(mesh.Surfaces[0].BoneRefs, refs);
+        EXPECT_EQ(mesh.Surfaces[0].NumBoneRefs, refs.size());
     }
+}
+
+// A weight or bone reference on a tag bone without a kept ancestor has no bone in the converted skeleton: it
+// is left out, the vertex's other weights take its share, and the caller is told; every index left is in
+// range, and the pair saves and reads back.
+TEST(MDSConversion, ReferencesWithoutAKeptBoneAreLeftOut) {
+    // 0 and 3 are tag bones with no kept bone above them (3 hangs on 0); 4 is a tag bone on the spine.
+    TMDS model = Skeleton({Bone("tag_root", -1, 1), Bone("pelvis", -1), Bone("spine", 1),
+                           Bone("tag_sub", 0, 1), Bone("tag_spine", 2, 1)},
+                          {Tag("tag_root", 0)});
+    TMDSSurface& s = model.Surfaces[0];
+    // Vertex 1 (on the pelvis) shares a quarter of its weight with the root tag bone, vertex 2 (on the spine)
+    // a half with the other tag bone below it.
+    s.Vertices[1].Weights = {{1, 0.75f, {1, 0, 0}}, {0, 0.25f, {0, 1, 0}}};
+    s.Vertices[2].Weights = {{2, 0.25f, {1, 0, 0}}, {3, 0.5f, {0, 1, 0}}, {4, 0.25f, {0, 0, 1}}};
+    for (TMDSVertex& v : s.Vertices)
+        v.NumWeights = static_cast<std::uint32_t>(v.Weights.size());
+    TMDS read;
+    ASSERT_TRUE(read.LoadFromMemory(mdstest::MDSBytes(model))) << read.LoadError();
+
+    TMDM mesh;
+    TMDX animation;
+    TMDSConvertResult result;
+    ConvertToMDMMDX(read, mesh, animation, &result);
+    EXPECT_EQ(Names(animation), (std::vector<std::string>{"pelvis", "spine"}));
+    EXPECT_EQ(result.DroppedWeights, 4u);         // vertices 0 and 3 whole, one each of vertices 1 and 2
+    EXPECT_EQ(result.VerticesWithoutWeights, 2u); // the vertices of bones 0 and 3
+    EXPECT_EQ(result.DroppedBoneRefs, 2u);
+    EXPECT_EQ(result.TagsWithoutBone, 2u); // "tag_root", and "tag1" on bone 3
+    EXPECT_EQ(result.Warning,
+              "tag bones without a kept ancestor: 4 weights left out (the other weights of each "
+              "vertex scaled to its total), 2 vertices left without weights, 2 bone references "
+              "left out, 2 tags on no bone");
+
+    const std::vector<TMDMVertex>& v = mesh.Surfaces[0].Vertices;
+    ASSERT_EQ(v[1].Weights.size(), 1u);
+    EXPECT_EQ(v[1].Weights[0].BoneIndex, 0);
+    EXPECT_EQ(v[1].Weights[0].Weight, 1.0f);
+    ASSERT_EQ(v[2].Weights.size(), 2u);
+    EXPECT_EQ(v[2].Weights[0].Weight, 0.5f);
+    EXPECT_EQ(v[2].Weights[1].BoneIndex, 1); // the spine stands for the tag bone on it
+    EXPECT_EQ(v[2].Weights[1].Weight, 0.5f);
+    EXPECT_EQ(v[2].Weights[1].Offset.Z, 1.0f);
+    EXPECT_EQ(v[2].NumWeights, 2u);
+    EXPECT_EQ(mesh.Surfaces[0].BoneRefs, (std::vector<std::uint32_t>{0, 1, 1}));
+
+    // Every index of the mesh names a bone of the animation, in memory and once saved and read back.
+    const auto inRange = [&](const TMDM& m) {
+        for (const TMDMSurface& surface : m.Surfaces) {
+            for (const TMDMVertex& vertex : surface.Vertices) {
+                ASSERT_EQ(vertex.Weights.size(), vertex.NumWeights);
+                for (const TMDMWeight& w : vertex.Weights) {
+                    EXPECT_GE(w.BoneIndex, 0);
+                    EXPECT_LT(static_cast<std::size_t>(w.BoneIndex), animation.Bones.size());
+                }
+            }
+            ASSERT_EQ(surface.BoneRefs.size(), surface.NumBoneRefs);
+            for (std::uint32_t r : surface.BoneRefs)
+                EXPECT_LT(r, animation.Bones.size());
+        }
+    };
+    inRange(mesh);
+    TMDM meshAgain;
+    TMDX animationAgain;
+    const std::vector<std::uint8_t> saved = mesh.SaveToMemory();
+    ASSERT_FALSE(saved.empty());
+    ASSERT_TRUE(meshAgain.LoadFromMemory(saved)) << meshAgain.LoadError();
+    ASSERT_TRUE(animationAgain.LoadFromMemory(animation.SaveToMemory())) << animationAgain.LoadError();
+    inRange(meshAgain);
+    PoseFrame(meshAgain, animationAgain, 0, 0);
+
+    // tarvel-cli converts it and passes the warning on.
+    TempDir dir;
+    WriteBytes(dir.File("m.mds"), mdstest::MDSBytes(model));
+    std::string out;
+    EXPECT_EQ(RunCommand(std::string(TARVEL_CLI_PATH) + " convert-mds " + ShellQuoted(dir.File("m.mds")) +
+                             ' ' + ShellQuoted(dir.File("m.mdm")) + ' ' + ShellQuoted(dir.File("m.mdx")) +
+                             " 2>&1",
+                         &out),
+              0);
+    EXPECT_NE(out.find("tarvel-cli: warning: " + result.Warning + '\n'), std::string::npos) << out;
+
+    // A model whose every tag bone has a kept ancestor loses nothing, and the caller hears nothing.
+    ConvertToMDMMDX(mdstest::MakeMDS(), mesh, animation, &result);
+    EXPECT_EQ(result.DroppedWeights + result.DroppedBoneRefs + result.TagsWithoutBone, 0u);
+    EXPECT_EQ(result.Warning, "");
 }
 
 TEST(MDSConversion, MoreBonesThanTheGameHas) {

@@ -6,6 +6,7 @@
 #include "support/SkeletalTestModels.h"
 #include "models/uMDX.h"
 #include "models/uPose.h"
+#include "support/LoadReasonCheck.h"
 #include "support/TestSupport.h"
 
 using namespace tarvel;
@@ -86,10 +87,14 @@ TEST(MDX, WrongIdentIsRefusedByAllThreeReaders) {
     auto bytes = source.SaveToMemory();
     bytes[0] = 'm';
     TMDX m = skeltest::MakeSkeleton(2);
+    const std::string reason = R"(not an MDX file: ident "mDXW" at offset 0 (expected "MDXW"))";
     EXPECT_FALSE(m.LoadBonesFromMemory(bytes));
+    EXPECT_EQ(m.LoadError(), reason);
     EXPECT_FALSE(m.LoadFramesFromMemory(bytes));
+    EXPECT_EQ(m.LoadError(), reason);
     ExpectSameAnimation(source, m);
     EXPECT_FALSE(m.LoadFromMemory(bytes));
+    EXPECT_EQ(m.LoadError(), reason);
     ExpectEmpty(m);
     TempDir dir;
     EXPECT_THROW(m.LoadFromFile(dir.File("none.mdx")), EFileError);
@@ -105,6 +110,7 @@ TEST(MDX, EveryShortReadFails) {
         const std::span<const std::uint8_t> cut(bytes.data(), n);
         TMDX m;
         ASSERT_FALSE(m.LoadFromMemory(cut)) << n;
+        EXPECT_TRUE(IsLoadReason(m.LoadError(), "(" + std::to_string(n) + " bytes"));
         ExpectEmpty(m);
         // The partial readers need only their own section; each fails when it is cut and leaves the data
         // held.
@@ -126,13 +132,17 @@ TEST(MDX, ContradictoryFilesAreRefused) {
         const char* Name;
         std::size_t At;
         std::int32_t Value;
+        const char* Reason; // part of the reason given
     } cases[] = {
-        {"frame count beyond the file", 72, 0x7FFFFFFF},
-        {"bone count beyond the file", 76, 0x7FFFFFFF},
-        {"frames beyond the end", 80, -256},
-        {"bones beyond the end", 84, -256},
-        {"parent not in the bone list", static_cast<std::size_t>(source.Header.OfsBones) + 2 * 80 + 64, 4},
-        {"parent below -1", static_cast<std::size_t>(source.Header.OfsBones) + 3 * 80 + 64, -2},
+        {"frame count beyond the file", 72, 0x7FFFFFFF,
+         "frames: 2147483647 records of 100 bytes at offset 96 run"},
+        {"bone count beyond the file", 76, 0x7FFFFFFF, "frames: 2 records of 25769803816 bytes"},
+        {"frames beyond the end", 80, -256, "frames: 2 records of 100 bytes at offset 4294967040 run past"},
+        {"bones beyond the end", 84, -256, "bones: 4 records of 80 bytes at offset 4294967040 run past"},
+        {"parent not in the bone list", static_cast<std::size_t>(source.Header.OfsBones) + 2 * 80 + 64, 4,
+         "bone 2 \"head\": parent 4 is not in the bone list (4 bones)"},
+        {"parent below -1", static_cast<std::size_t>(source.Header.OfsBones) + 3 * 80 + 64, -2,
+         "bone 3 \"arm\": parent -2 is not in the bone list"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -140,6 +150,7 @@ TEST(MDX, ContradictoryFilesAreRefused) {
         Put(bytes, c.At, c.Value);
         TMDX m;
         EXPECT_FALSE(m.LoadFromMemory(bytes));
+        EXPECT_TRUE(IsLoadReason(m.LoadError(), c.Reason));
         ExpectEmpty(m);
     }
 }
@@ -173,7 +184,9 @@ TEST(MDX, PartialReadersReplaceTheirSectionOnlyWhenTheBoneCountsAgree) {
         f.Bones.pop_back();
     const auto fewerBytes = fewer.SaveToMemory();
     EXPECT_FALSE(held.LoadBonesFromMemory(fewerBytes));
+    EXPECT_EQ(held.LoadError(), "bones: the file's 3 bones do not match the 4 bones of each frame held");
     EXPECT_FALSE(held.LoadFramesFromMemory(fewerBytes));
+    EXPECT_EQ(held.LoadError(), "frames: the file's frames carry 3 bones, the bone list held has 4");
     ExpectSameAnimation(before, held);
 
     // Without frames any bone list fits; frames must then match it.
@@ -251,7 +264,10 @@ TEST(MDX, DamagedFilesAreReadOrRefusedSafely) {
             std::memcpy(bytes.data() + at, &v, 4);
         }
         TMDX m;
-        if (!m.LoadFromMemory(bytes)) continue;
+        if (!m.LoadFromMemory(bytes)) {
+            EXPECT_TRUE(IsLoadReason(m.LoadError())) << k;
+            continue;
+        }
         ++loaded;
         for (std::uint32_t f = 0; f < m.Frames.size(); ++f)
             PoseFrame(mesh, m, f, 0);
@@ -271,6 +287,7 @@ TEST(MDX, TheFileReaderAgreesWithTheMemoryReader) {
         TMDX fromMemory, fromFile = skeltest::MakeSkeleton(1);
         const bool memoryOk = fromMemory.LoadFromMemory(bytes);
         ASSERT_EQ(fromFile.LoadFromFile(path), memoryOk) << what;
+        EXPECT_EQ(fromFile.LoadError(), fromMemory.LoadError()) << what;
         if (memoryOk)
             ExpectSameAnimation(fromMemory, fromFile);
         else

@@ -5,8 +5,10 @@
 
 #include "io/FileIO.h"
 #include "models/uMD3.h"
+#include "models/LoadReason.h"
 #include "models/uMS3D.h"
 #include "support/AllocationFailure.h"
+#include "support/LoadReasonCheck.h"
 #include "support/TestSupport.h"
 
 using namespace tarvel;
@@ -262,7 +264,9 @@ TEST(MS3D, EveryCutIsRefusedAndKeepsWhatWasRead) {
                                             s.Bytes.begin() + static_cast<std::ptrdiff_t>(n));
         TMS3D fresh;
         ASSERT_FALSE(fresh.LoadFromMemory(cut)) << n;
+        EXPECT_TRUE(IsLoadReason(fresh.LoadError(), "(" + std::to_string(n) + " bytes"));
         ASSERT_FALSE(reused.LoadFromMemory(cut)) << n;
+        EXPECT_EQ(reused.LoadError(), fresh.LoadError());
         ASSERT_EQ(Shape(reused), Shape(fresh)) << n;
     }
 
@@ -289,18 +293,30 @@ TEST(MS3D, DamagedFilesAreRefusedWithoutLargeAllocations) {
         std::size_t At;
         std::int64_t Value;
         int Bytes;
+        std::string Reason; // part of the reason given
     };
     const TCase cases[] = {
-        {"wrong id", 9, '1', 1},
-        {"negative comment count", s.GroupCommentCount, -1, 4},
-        {"comment count beyond the file", s.GroupCommentCount, INT32_MAX, 4},
-        {"negative comment length", s.FirstCommentLength, -1, 4},
-        {"comment length beyond the file", s.FirstCommentLength, INT32_MAX, 4},
-        {"vertex count beyond the file", 14, 0xFFFF, 2},
-        {"group count beyond the file", s.GroupCount, 0xFFFF, 2},
-        {"joint count beyond the file", s.JointCount, 0xFFFF, 2},
-        {"group triangle count beyond the file", s.GroupTriangleCount, 0xFFFF, 2},
-        {"position key count beyond the file", s.PositionKeyCount, 0xFFFF, 2},
+        {"wrong id", 9, '1', 1,
+         R"(not an MS3D file: ident "MS3D000001" at offset 0 (expected "MS3D000000"))"},
+        {"negative comment count", s.GroupCommentCount, -1, 4,
+         "negative count in the group comments: count = -1"},
+        {"comment count beyond the file", s.GroupCommentCount, INT32_MAX, 4,
+         "group comments: 2147483647 records of at least 8 bytes at offset " +
+             std::to_string(s.GroupCommentCount + 4)},
+        {"negative comment length", s.FirstCommentLength, -1, 4,
+         "negative count in group comment 0: length = -1"},
+        {"comment length beyond the file", s.FirstCommentLength, INT32_MAX, 4,
+         "group comment 0 text: 2147483647 bytes at offset " + std::to_string(s.FirstCommentLength + 4)},
+        {"vertex count beyond the file", 14, 0xFFFF, 2,
+         "vertices: 65535 records of 15 bytes at offset 16 run past"},
+        {"group count beyond the file", s.GroupCount, 0xFFFF, 2,
+         "groups: 65535 records of at least 36 bytes"},
+        {"joint count beyond the file", s.JointCount, 0xFFFF, 2,
+         "joints: 65535 records of at least 93 bytes"},
+        {"group triangle count beyond the file", s.GroupTriangleCount, 0xFFFF, 2,
+         "group 0 \"body\": triangle indices: 65535 records of 2 bytes"},
+        {"position key count beyond the file", s.PositionKeyCount, 0xFFFF, 2,
+         "joint 0 \"root\": position keys: 65535 records of 16 bytes"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
@@ -311,6 +327,7 @@ TEST(MS3D, DamagedFilesAreRefusedWithoutLargeAllocations) {
         TMS3D m;
         TAllocationCounter counter;
         EXPECT_FALSE(m.LoadFromMemory(bytes));
+        EXPECT_TRUE(IsLoadReason(m.LoadError(), c.Reason));
         EXPECT_LT(counter.Bytes(), 4 * bytes.size());
     }
 
@@ -329,7 +346,11 @@ TEST(MS3D, RunningOutOfMemoryIsAFailedLoad) {
     TMS3D m;
     bool ok = false;
     const std::size_t failures = ForEachAllocationFailure([&] { ok = m.LoadFromMemory(s.Bytes); },
-                                                          [&](std::size_t n) { EXPECT_FALSE(ok) << n; });
+                                                          [&](std::size_t n) {
+                                                              EXPECT_FALSE(ok) << n;
+                                                              EXPECT_EQ(m.LoadError(), OutOfMemoryReason)
+                                                                  << n;
+                                                          });
     EXPECT_GT(failures, 0u);
     EXPECT_TRUE(ok);
 }
@@ -339,6 +360,7 @@ TEST(MS3D, RealFiles) {
     TMS3D m;
     EXPECT_THROW(m.LoadFromFile(dir.File("missing.ms3d")), EFileError);
     EXPECT_FALSE(m.LoadFromFile(Fixture("md3/bfg.md3")));
+    EXPECT_TRUE(IsLoadReason(m.LoadError(), R"(not an MS3D file: ident "IDP3\x0F\x00)"));
     EXPECT_TRUE(m.Vertices.empty());
 
     // Its vertex extras are of sub-version 3 (14 bytes a vertex); read as 10-byte records, the joint and
@@ -356,6 +378,7 @@ TEST(MS3D, RealFiles) {
 
     // Written without the sections after the joints: refused, with everything before them held.
     EXPECT_FALSE(m.LoadFromFile(Fixture("ms3d/jeep1.ms3d")));
+    EXPECT_TRUE(IsLoadReason(m.LoadError(), "comment sub-version: 4 bytes at offset "));
     EXPECT_EQ(Shape(m), (std::vector<std::int64_t>{1190, 2032, 7, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}));
     const char* groups[] = {"frw", "rrw", "flw", "rlw", "rsteer", "lsteer", "main"};
     const std::size_t triangles[] = {192, 192, 192, 192, 36, 36, 1192};

@@ -7,6 +7,7 @@
 #include "support/MD3TestModels.h"
 #include "models/uMD3.h"
 #include "models/uTagFile.h"
+#include "support/LoadReasonCheck.h"
 #include "support/TestSupport.h"
 
 using namespace tarvel;
@@ -52,20 +53,30 @@ TEST(TagFile, AddsTheWholeRecordsOnly) {
         const char* What;
         std::vector<std::uint8_t> Bytes;
         int Added;
+        const char* Reason; // the reason given when nothing is added
     } cases[] = {
-        {"two records and 50 bytes", TagBytes("TAG3", two, 50), 2},
-        {"one record and 111 bytes", cut(TagBytes("TAG3", two), 16 + 112 + 111), 1},
-        {"header only", TagBytes("TAG3", {}), 0},
-        {"15 bytes", cut(TagBytes("TAG3", {}), 15), 0},
-        {"3 bytes", {'T', 'A', 'G'}, 0},
-        {"nothing", {}, 0},
-        {"no record, 111 bytes", TagBytes("TAG3", {}, 111), 0},
-        {"wrong ident", TagBytes("TAG4", two), 0},
+        {"two records and 50 bytes", TagBytes("TAG3", two, 50), 2, ""},
+        {"one record and 111 bytes", cut(TagBytes("TAG3", two), 16 + 112 + 111), 1, ""},
+        {"header only", TagBytes("TAG3", {}), 0,
+         "no tag record: 0 bytes after the header, a tag record takes 112"},
+        {"15 bytes", cut(TagBytes("TAG3", {}), 15), 0,
+         "header: 16 bytes at offset 0 run past the end of the file (15 bytes)"},
+        {"3 bytes",
+         {'T', 'A', 'G'},
+         0,
+         "header: 16 bytes at offset 0 run past the end of the file (3 bytes)"},
+        {"nothing", {}, 0, "header: 16 bytes at offset 0 run past the end of the file (0 bytes)"},
+        {"no record, 111 bytes", TagBytes("TAG3", {}, 111), 0,
+         "no tag record: 111 bytes after the header, a tag record takes 112"},
+        {"wrong ident", TagBytes("TAG4", two), 0,
+         R"(not a tag file: ident "TAG4" at offset 0 (expected "TAG3"))"},
     };
     for (const auto& c : cases) {
         TMD3 m = MakeModel(1, 3, 1);
         const TMD3 before = m;
-        EXPECT_EQ(LoadTagFileFromMemory(m, c.Bytes), c.Added > 0) << c.What;
+        std::string reason = "from before";
+        EXPECT_EQ(LoadTagFileFromMemory(m, c.Bytes, reason), c.Added > 0) << c.What;
+        EXPECT_EQ(reason, c.Reason) << c.What;
         ASSERT_EQ(m.Header.NumTags, 3 + c.Added) << c.What;
         ASSERT_EQ(m.Header.Tags.size(), static_cast<std::size_t>(3 + c.Added)) << c.What;
         EXPECT_EQ(std::memcmp(m.Header.Tags.data(), before.Header.Tags.data(), 3 * sizeof(TMD3Tag)), 0)
@@ -108,7 +119,9 @@ TEST(TagFile, ATableThatDoesNotFitItsCountsIsMadeWhole) {
     // Negative counts are refused.
     TMD3 bad = MakeModel(1, 1, 1);
     bad.Header.NumTags = -1;
-    EXPECT_FALSE(LoadTagFileFromMemory(bad, TagBytes("TAG3", {Tag("t", 1)})));
+    std::string reason;
+    EXPECT_FALSE(LoadTagFileFromMemory(bad, TagBytes("TAG3", {Tag("t", 1)}), reason));
+    EXPECT_EQ(reason, "negative count in the model: NumTags = -1");
     EXPECT_EQ(bad.Header.Tags.size(), 1u);
 }
 
@@ -121,6 +134,12 @@ TEST(TagFile, ReadsAFile) {
     ASSERT_EQ(m.Header.NumTags, 1);
     EXPECT_EQ(NameAt(m, 0), "tag_file");
     EXPECT_THROW(LoadTagFile(m, dir.File("missing.tag")), EFileError);
+    std::string reason;
+    EXPECT_THROW(LoadTagFile(m, dir.File("missing.tag"), reason), EFileError);
+    EXPECT_TRUE(testsupport::IsLoadReason(reason, "missing.tag"));
+    testsupport::WriteBytes(path, TagBytes("TAG3", {}));
+    EXPECT_FALSE(LoadTagFile(m, path, reason));
+    EXPECT_TRUE(testsupport::IsLoadReason(reason, "no tag record"));
 }
 
 } // namespace
