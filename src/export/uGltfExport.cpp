@@ -855,9 +855,10 @@ constexpr std::size_t WideSearchBones = 6;    // its strongest bones among which
 // For every vertex with more than four bones, the four of its six strongest bones, and their weights, whose
 // skinning comes closest to the posing (over at most WideSearchFrames of the exported frames); the four
 // strongest, renormalised, unless others do better. Weights that end at zero leave their joint at 0.
-void ChooseFourBones(TMDM& mesh, const TMDX& animation, const std::vector<std::uint32_t>& usedFrames,
+void ChooseFourBones(const TMDM& mesh, const TMDX& animation, const std::vector<std::uint32_t>& usedFrames,
                      const std::vector<std::vector<TRigid>>& skinMatrices, double scale,
-                     std::vector<TSkinnedSurface>& skinned, const std::vector<TWideVertex>& wide) {
+                     std::vector<TSkinnedSurface>& skinned, const std::vector<TWideVertex>& wide,
+                     TPose& pose) {
     if (wide.empty()) return;
     const std::vector<std::uint32_t> sample = SampleFrames(usedFrames, WideSearchFrames);
     std::vector<std::vector<TVec3>> targets(wide.size());
@@ -868,10 +869,10 @@ void ChooseFourBones(TMDM& mesh, const TMDX& animation, const std::vector<std::u
         for (std::size_t w = 0; w < wide.size(); ++w) {
             if (posed != wide[w].Skinned) {
                 posed = wide[w].Skinned;
-                PoseFrame(mesh, animation, f, static_cast<int>(skinned[posed].Surface));
+                PoseFrame(mesh, animation, f, static_cast<int>(skinned[posed].Surface), pose);
             }
             const TVector p =
-                wide[w].Vertex < mesh.PosedVertices.size() ? mesh.PosedVertices[wide[w].Vertex] : TVector{};
+                wide[w].Vertex < pose.PosedVertices.size() ? pose.PosedVertices[wide[w].Vertex] : TVector{};
             targets[w].push_back(scale * ToYUp(GameSpace(p)));
         }
     }
@@ -958,8 +959,8 @@ void StoreMatrix(const TRigid& r, std::vector<float>& out, TRigid& stored) {
     stored.T = {m[12], m[13], m[14]};
 }
 
-bool BuildPlayer(const TMDM& sourceMesh, const TMDX& animation, const TGltfOptions& options,
-                 tinygltf::Model& out, TGltfResult& result) {
+bool BuildPlayer(const TMDM& mesh, const TMDX& animation, const TGltfOptions& options, tinygltf::Model& out,
+                 TGltfResult& result) {
     const std::size_t boneCount = animation.Bones.size();
     const auto frameCount = static_cast<std::uint32_t>(
         std::min<std::size_t>(animation.Frames.size(), animation.Header.NumFrames));
@@ -991,17 +992,17 @@ bool BuildPlayer(const TMDM& sourceMesh, const TMDX& animation, const TGltfOptio
     // more than four weights its posed positions over the frames its bone choice looks at; per accessor and
     // channel their records.
     std::uint64_t vertices = 0, triangles = 0, wideVertices = 0;
-    for (const TMDMSurface& s : sourceMesh.Surfaces) {
+    for (const TMDMSurface& s : mesh.Surfaces) {
         vertices += s.Vertices.size();
         triangles += s.Triangles.size();
         for (const TMDMVertex& v : s.Vertices)
             wideVertices += v.Weights.size() > 4 ? 1u : 0u;
     }
-    const std::uint64_t accessors = clips.size() * (1 + 2 * boneCount) + sourceMesh.Surfaces.size() * 6 + 1;
+    const std::uint64_t accessors = clips.size() * (1 + 2 * boneCount) + mesh.Surfaces.size() * 6 + 1;
     const std::uint64_t channels = clips.size() * boneCount * 2;
     const std::uint64_t bytes =
         usedFrames.size() * boneCount * 240 + keys * boneCount * 28 + vertices * 200 + triangles * 12 +
-        boneCount * 64 + sourceMesh.Tags.size() * 256 +
+        boneCount * 64 + mesh.Tags.size() * 256 +
         wideVertices * std::min<std::uint64_t>(usedFrames.size(), WideSearchFrames) * 24 +
         accessors * AccessorCost + channels * ChannelCost;
     if (bytes > MaxGltfBytes) {
@@ -1009,7 +1010,6 @@ bool BuildPlayer(const TMDM& sourceMesh, const TMDX& animation, const TGltfOptio
         return false;
     }
 
-    TMDM mesh = sourceMesh; // posing fills the mesh's pose arrays
     std::vector<std::vector<TRigid>> placements(frameCount);
     for (std::uint32_t f : usedFrames)
         placements[f] = BonePlacements(mesh, animation, f);
@@ -1089,7 +1089,8 @@ bool BuildPlayer(const TMDM& sourceMesh, const TMDX& animation, const TGltfOptio
         }
         skinned.push_back(std::move(ss));
     }
-    ChooseFourBones(mesh, animation, usedFrames, skinMatrices, scale, skinned, wide);
+    TPose pose; // kept from one posing to the next
+    ChooseFourBones(mesh, animation, usedFrames, skinMatrices, scale, skinned, wide, pose);
 
     // Bind positions: the point whose skinned positions come closest to the posed ones over the exported
     // frames (least squares: the skinned position is linear in the bind position). Where the weights' offsets
@@ -1100,10 +1101,10 @@ bool BuildPlayer(const TMDM& sourceMesh, const TMDX& animation, const TGltfOptio
             fits[k].resize(skinned[k].Positions.size() / 3);
         for (std::uint32_t f : usedFrames) {
             for (std::size_t k = 0; k < skinned.size(); ++k) {
-                PoseFrame(mesh, animation, f, static_cast<int>(skinned[k].Surface));
-                for (std::size_t v = 0; v < fits[k].size() && v < mesh.PosedVertices.size(); ++v)
+                PoseFrame(mesh, animation, f, static_cast<int>(skinned[k].Surface), pose);
+                for (std::size_t v = 0; v < fits[k].size() && v < pose.PosedVertices.size(); ++v)
                     fits[k][v].Add(SkinLinear(skinMatrices[f], skinned[k], v),
-                                   scale * ToYUp(GameSpace(mesh.PosedVertices[v])));
+                                   scale * ToYUp(GameSpace(pose.PosedVertices[v])));
             }
         }
         for (std::size_t k = 0; k < skinned.size(); ++k) {
@@ -1169,10 +1170,10 @@ bool BuildPlayer(const TMDM& sourceMesh, const TMDX& animation, const TGltfOptio
     double worst = 0.0;
     for (std::uint32_t f : usedFrames) {
         for (const TSkinnedSurface& ss : skinned) {
-            PoseFrame(mesh, animation, f, static_cast<int>(ss.Surface));
-            for (std::size_t v = 0; v < ss.Positions.size() / 3 && v < mesh.PosedVertices.size(); ++v) {
+            PoseFrame(mesh, animation, f, static_cast<int>(ss.Surface), pose);
+            for (std::size_t v = 0; v < ss.Positions.size() / 3 && v < pose.PosedVertices.size(); ++v) {
                 const TVec3 x{ss.Positions[3 * v], ss.Positions[3 * v + 1], ss.Positions[3 * v + 2]};
-                const TVec3 expected = scale * ToYUp(GameSpace(mesh.PosedVertices[v]));
+                const TVec3 expected = scale * ToYUp(GameSpace(pose.PosedVertices[v]));
                 const double d = Length(SkinLinear(skinMatrices[f], ss, v).Apply(x) - expected);
                 worst = std::isfinite(d) ? std::max(worst, d) : std::numeric_limits<double>::infinity();
             }
