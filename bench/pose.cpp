@@ -25,13 +25,14 @@ std::int64_t Weights(const TMDM& m) {
 }
 
 // One frame of the model: every surface posed in turn (the bones are recomputed for each, as when drawing).
-void PoseModel(benchmark::State& state, TMDM& m, const TMDX& a) {
+void PoseModel(benchmark::State& state, const TMDM& m, const TMDX& a) {
     const auto frames = static_cast<std::uint32_t>(a.Frames.size());
     std::uint32_t f = 0;
+    TPose pose;
     for (auto _ : state) {
         for (std::size_t s = 0; s < m.Surfaces.size(); ++s)
-            PoseFrame(m, a, f, static_cast<int>(s));
-        benchmark::DoNotOptimize(m.PosedVertices.data());
+            PoseFrame(m, a, f, static_cast<int>(s), pose);
+        benchmark::DoNotOptimize(pose.PosedVertices.data());
         benchmark::ClobberMemory();
         f = (f + 1) % frames;
     }

@@ -22,8 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!animationBytes.empty() && !animationAgain.LoadFromMemory(animationBytes)) std::abort();
     if (animation.Bones.size() + mesh.Tags.size() != model.Bones.size()) std::abort();
     const std::uint32_t frames = animation.Header.NumFrames;
+    TPose pose;
     for (std::uint32_t frame : {0u, frames > 0 ? frames - 1 : 0u})
         for (int s = -1; s < static_cast<int>(mesh.Surfaces.size()) && s < 4; ++s)
-            PoseFrame(mesh, animation, frame, s);
+            PoseFrame(mesh, animation, frame, s, pose);
     return 0;
 }

@@ -17,8 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!mesh.LoadFromMemory({mdm, mdmSize}, yes)) return 0;
     if (!anim.LoadFromMemory({mdx, mdxSize})) return 0;
     const std::uint32_t frames = anim.Header.NumFrames;
+    TPose pose;
     for (std::uint32_t f : {0u, frames / 2, frames ? frames - 1 : 0u, frames, frames + 7})
         for (int s = -1; s <= static_cast<int>(mesh.Surfaces.size()); ++s)
-            PoseFrame(mesh, anim, f, s);
+            PoseFrame(mesh, anim, f, s, pose);
     return 0;
 }

@@ -663,25 +663,26 @@ bool CheckAndBound(TMesh& mesh, TTake& take, const std::array<TVec, BoneCount>& 
     TMDX& mdx = take.Animation;
     float worst = 0.0f;
     std::vector<TVec> points;
+    TPose pose;
     for (std::uint32_t f = 0; f < mdx.Header.NumFrames; ++f) {
         const TWorldPose& w = take.Poses[f];
         TMDXFrame& frame = mdx.Frames[f];
         points.clear();
         for (std::size_t s = 0; s < mdm.Surfaces.size(); ++s) {
-            PoseFrame(mdm, mdx, f, static_cast<int>(s));
+            PoseFrame(mdm, mdx, f, static_cast<int>(s), pose);
             if (s == 0) {
                 for (std::size_t b = 0; b < BoneCount; ++b)
-                    worst = std::max(worst, Distance(mdm.BonePositions[b], Shown(w.Position[b])));
+                    worst = std::max(worst, Distance(pose.BonePositions[b], Shown(w.Position[b])));
                 for (std::size_t t = 0; t < mdm.Tags.size(); ++t) {
                     const TTagSource& src = TagSources[t];
                     const int bone = Bone(src.BoneName);
                     const TVec expected = w.Place(bone, joints[Index(bone)] + src.Offset, joints);
-                    worst = std::max(worst, Distance(mdm.TagOrigins[t], Shown(expected)));
+                    worst = std::max(worst, Distance(pose.TagOrigins[t], Shown(expected)));
                 }
             }
             const std::vector<TRestVertex>& rest = mesh.Rest[s];
             for (std::size_t v = 0; v < rest.size(); ++v) {
-                const TVector& p = mdm.PosedVertices[v];
+                const TVector& p = pose.PosedVertices[v];
                 const TVec expected = w.Place(rest[v].Bone, rest[v].Position, joints);
                 worst = std::max(worst, Distance(p, Shown(expected)));
                 if (!std::isfinite(p.X) || !std::isfinite(p.Y) || !std::isfinite(p.Z)) worst = 1e30f;

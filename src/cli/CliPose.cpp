@@ -82,10 +82,11 @@ int RunPose(const std::vector<std::string>& args) {
 
     // Bones and tags come with every surface; the model without surfaces still has them posed.
     std::vector<TBounds> bounds(mdm.Surfaces.size());
-    PoseFrame(mdm, mdx, frame, 0);
+    TPose pose;
+    PoseFrame(mdm, mdx, frame, 0, pose);
     for (std::size_t s = 0; s < mdm.Surfaces.size(); ++s) {
-        PoseFrame(mdm, mdx, frame, static_cast<int>(s));
-        for (const TVector& p : mdm.PosedVertices)
+        PoseFrame(mdm, mdx, frame, static_cast<int>(s), pose);
+        for (const TVector& p : pose.PosedVertices)
             bounds[s].Add(p);
     }
 
@@ -99,7 +100,7 @@ int RunPose(const std::vector<std::string>& args) {
             j.BeginObject();
             j.Value("name", ArrayToName(mdx.Bones[b].Name));
             j.Value("parent", mdx.Bones[b].Parent);
-            j.Value("position", Clean(mdm.BonePositions[b]));
+            j.Value("position", Clean(pose.BonePositions[b]));
             j.EndObject();
         }
         j.EndArray();
@@ -119,8 +120,8 @@ int RunPose(const std::vector<std::string>& args) {
         for (std::size_t t = 0; t < mdm.Tags.size(); ++t) {
             j.BeginObject();
             j.Value("name", ArrayToName(mdm.Tags[t].Name));
-            j.Value("origin", Clean(mdm.TagOrigins[t]));
-            j.Value("axis", Clean(mdm.TagAxes[t]));
+            j.Value("origin", Clean(pose.TagOrigins[t]));
+            j.Value("axis", Clean(pose.TagAxes[t]));
             j.EndObject();
         }
         j.EndArray();
@@ -132,7 +133,7 @@ int RunPose(const std::vector<std::string>& args) {
     std::cout << "Pose of frame " << frame << " of " << mdx.Frames.size() << '\n';
     for (std::size_t b = 0; b < mdx.Bones.size(); ++b)
         std::cout << "  bone " << b << " \"" << ArrayToName(mdx.Bones[b].Name)
-                  << "\": " << VecText(mdm.BonePositions[b]) << '\n';
+                  << "\": " << VecText(pose.BonePositions[b]) << '\n';
     for (std::size_t s = 0; s < mdm.Surfaces.size(); ++s) {
         std::cout << "  surface " << s << " \"" << ArrayToName(mdm.Surfaces[s].Name) << "\": ";
         if (bounds[s].Empty)
@@ -141,10 +142,10 @@ int RunPose(const std::vector<std::string>& args) {
             std::cout << "min " << VecText(bounds[s].Min) << " max " << VecText(bounds[s].Max) << '\n';
     }
     for (std::size_t t = 0; t < mdm.Tags.size(); ++t) {
-        const TAxis& a = mdm.TagAxes[t];
+        const TAxis& a = pose.TagAxes[t];
         std::cout << "  tag " << t << " \"" << ArrayToName(mdm.Tags[t].Name) << "\": origin "
-                  << VecText(mdm.TagOrigins[t]) << " axis " << VecText(a.Rows[0]) << ' ' << VecText(a.Rows[1])
-                  << ' ' << VecText(a.Rows[2]) << '\n';
+                  << VecText(pose.TagOrigins[t]) << " axis " << VecText(a.Rows[0]) << ' '
+                  << VecText(a.Rows[1]) << ' ' << VecText(a.Rows[2]) << '\n';
     }
     return 0;
 }

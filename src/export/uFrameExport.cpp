@@ -35,8 +35,8 @@ std::uint64_t ExportedSize(const TMDM& mesh, std::uint64_t frames) {
     return size;
 }
 
-bool ExportFramesToMD3(TMDM& mesh, const TMDX& animation, std::uint32_t start, std::uint32_t end, TMD3& md3,
-                       TFrameExportResult& result) {
+bool ExportFramesToMD3(const TMDM& mesh, const TMDX& animation, std::uint32_t start, std::uint32_t end,
+                       TMD3& md3, TFrameExportResult& result) {
     md3.Clear();
     result = {};
     const std::size_t frameCount = std::min<std::size_t>(animation.Frames.size(), animation.Header.NumFrames);
@@ -86,6 +86,7 @@ bool ExportFramesToMD3(TMDM& mesh, const TMDX& animation, std::uint32_t start, s
         out.Vertices.resize(static_cast<std::size_t>(n) * in.Vertices.size());
     }
 
+    TPose pose;
     for (std::uint32_t k = 0; k < n; ++k) {
         const std::uint32_t frame = start + k;
         const TMDXFrame& src = animation.Frames[frame];
@@ -98,24 +99,24 @@ bool ExportFramesToMD3(TMDM& mesh, const TMDX& animation, std::uint32_t start, s
 
         // Bones and tags are posed with every surface; the first pose gives the tags.
         for (std::size_t i = 0; i < std::max<std::size_t>(mesh.Surfaces.size(), 1); ++i) {
-            PoseFrame(mesh, animation, frame, static_cast<int>(i));
+            PoseFrame(mesh, animation, frame, static_cast<int>(i), pose);
             if (i == 0)
                 for (std::size_t t = 0; t < tags; ++t) {
                     TMD3Tag& tag = h.Tags[k * tags + t];
                     std::memcpy(tag.Name, mesh.Tags[t].Name, sizeof tag.Name);
-                    tag.Origin = mesh.TagOrigins[t];
-                    tag.Axis = mesh.TagAxes[t];
+                    tag.Origin = pose.TagOrigins[t];
+                    tag.Axis = pose.TagAxes[t];
                 }
             if (i >= mesh.Surfaces.size()) break;
             TSurface& out = h.Surfaces[i];
             const std::size_t verts = mesh.Surfaces[i].Vertices.size();
             for (std::size_t v = 0; v < verts; ++v) {
-                const TVector& p = mesh.PosedVertices[v];
+                const TVector& p = pose.PosedVertices[v];
                 TMD3Vertex& mv = out.Vertices[k * verts + v];
                 mv.X = PackVertexCoordinate(p.X, result.ClampedCoordinates);
                 mv.Y = PackVertexCoordinate(p.Y, result.ClampedCoordinates);
                 mv.Z = PackVertexCoordinate(p.Z, result.ClampedCoordinates);
-                mv.Normal = EncodeNormal(Direction(mesh.PosedNormals[v]));
+                mv.Normal = EncodeNormal(Direction(pose.PosedNormals[v]));
             }
         }
     }

@@ -22,11 +22,11 @@ struct TFrameExportResult {
 inline constexpr char FrameExportFrameName[] = "Korb Export";
 
 // Empties md3 and builds in it frames start ... end of the model: header, frames, posed tags, and per surface
-// the shader, triangles, texture coordinates and the posed vertices x 64 (ties to even). The mesh's pose
-// arrays are used. False (md3 empty) when the range is empty or reaches beyond the animation's frames, and
-// when the MD3 would be larger than its format can hold (2 GiB; checked before anything is built).
-bool ExportFramesToMD3(TMDM& mesh, const TMDX& animation, std::uint32_t start, std::uint32_t end, TMD3& md3,
-                       TFrameExportResult& result);
+// the shader, triangles, texture coordinates and the posed vertices x 64 (ties to even). The mesh is only
+// read. False (md3 empty) when the range is empty or reaches beyond the animation's frames, and when the MD3
+// would be larger than its format can hold (2 GiB; checked before anything is built).
+bool ExportFramesToMD3(const TMDM& mesh, const TMDX& animation, std::uint32_t start, std::uint32_t end,
+                       TMD3& md3, TFrameExportResult& result);
 
 // The size in bytes of the MD3 that exporting that many frames of the mesh gives.
 std::uint64_t ExportedSize(const TMDM& mesh, std::uint64_t frames);

@@ -14,8 +14,7 @@
 //   entry (key k is frame First + k) with every joint's translation and rotation sampled at every frame. MDM
 //   tags are nodes under their bones; a mirrored tag axis is a negative scale on its node.
 // - Bind positions are fitted to the posed positions of the exported frames; a vertex with more than four
-// bones
-//   keeps the four of its six strongest (and weights) that follow the posing best.
+//   bones keeps the four of its six strongest (and weights) that follow the posing best.
 // - Values that are not finite numbers, a document beyond 256 MiB (estimated before anything is made, and
 //   checked while it is made) and options outside their ranges are refused with a message.
 // - Materials: one per shader name; with a texture found, the picture is embedded (JPEG as it is, TGA and BMP

@@ -7,10 +7,11 @@
 
 namespace tarvel {
 
-std::vector<TRigid> BonePlacements(TMDM& mesh, const TMDX& animation, std::uint32_t frame) {
+std::vector<TRigid> BonePlacements(const TMDM& mesh, const TMDX& animation, std::uint32_t frame) {
     const std::size_t frameCount = std::min<std::size_t>(animation.Frames.size(), animation.Header.NumFrames);
     if (frame >= frameCount) return {};
-    PoseFrame(mesh, animation, frame, -1);
+    TPose pose;
+    PoseFrame(mesh, animation, frame, -1, pose);
     const std::size_t boneCount = animation.Bones.size();
     std::vector<TRigid> out(boneCount);
     // The posing moves a bone-frame offset o to M_z (A S_y o + P), with A the transposed inverse of the bone
@@ -19,13 +20,13 @@ std::vector<TRigid> BonePlacements(TMDM& mesh, const TMDX& animation, std::uint3
     // and GameSpace of the stored position.
     static constexpr double sign[3] = {1.0, -1.0, 1.0};
     for (std::size_t b = 0; b < boneCount; ++b) {
-        const TMatrix& inv = mesh.BoneInverses[b];
+        const TMatrix& inv = pose.BoneInverses[b];
         TRigid& r = out[b];
         for (std::size_t row = 0; row < 3; ++row)
             for (std::size_t c = 0; c < 3; ++c)
                 r.R.M[row][c] = sign[row] * sign[c] *
                                 static_cast<double>(inv(static_cast<int>(c), static_cast<int>(row)));
-        r.T = GameSpace(mesh.BonePositions[b]);
+        r.T = GameSpace(pose.BonePositions[b]);
     }
     return out;
 }

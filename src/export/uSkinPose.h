@@ -34,9 +34,9 @@ inline TVec3 TagAxisInBone(const TVector& row) {
     return {row.X, -static_cast<double>(row.Y), row.Z};
 }
 
-// Where PoseFrame places every MDX bone at that frame, in the game's space (one per bone; poses the mesh's
-// tags as a side effect, no surface). Empty when the frame is not below the frame count.
-std::vector<TRigid> BonePlacements(TMDM& mesh, const TMDX& animation, std::uint32_t frame);
+// Where PoseFrame places every MDX bone at that frame, in the game's space (one per bone; the bones are posed
+// with the mesh's tags, no surface). Empty when the frame is not below the frame count.
+std::vector<TRigid> BonePlacements(const TMDM& mesh, const TMDX& animation, std::uint32_t frame);
 
 // The weights of a vertex whose bone the skeleton has, as the posing uses them.
 struct TBoneWeight {

@@ -522,11 +522,12 @@ bool TCollapseMap::CalculateLOD(TMDM& model, const TMDX& animation, std::uint32_
     CollapseMaps.assign(count, {});
     // Every surface is worked out before the model changes: stopped half-way, it stays as it was.
     std::array<std::int32_t, MaxSurfaces> borders{};
+    TPose pose;
     for (std::size_t i = 0; i < reduced; ++i) {
         const TMDMSurface& s = model.Surfaces[i];
         Triangles[i] = s.Triangles;
-        PoseFrame(model, animation, frame, static_cast<int>(i));
-        Positions[i] = model.PosedVertices;
+        PoseFrame(model, animation, frame, static_cast<int>(i), pose);
+        Positions[i] = pose.PosedVertices;
         // Posing gives one position per vertex; a surface whose counts disagree is reduced as far as it goes.
         Positions[i].resize(s.Vertices.size());
         if (!BuildCollapseMap(Positions[i], Triangles[i], static_cast<int>(i), Permutations[i],

@@ -1,5 +1,5 @@
 // The MDM model: the skinned mesh of a player model (surfaces whose vertices are weighted offsets from the
-// bones of an MDX skeleton) with its tags, reader, writer and the arrays that posing fills (see uPose.h).
+// bones of an MDX skeleton) with its tags, reader and writer. Posing it gives a TPose (uPose.h).
 #pragma once
 
 #include <array>
@@ -135,15 +135,6 @@ class TMDM {
     // reduced (SurfaceLOD gives them their full vertex count).
     std::array<TMDMSurfaceLOD, LODTableSize> LOD{};
 
-    // Pose arrays, filled by PoseFrame (uPose.h); kept between calls.
-    std::vector<TVector> BonePositions;
-    std::vector<TMatrix> BoneMatrices;
-    std::vector<TMatrix> BoneInverses;
-    std::vector<TVector> PosedVertices;
-    std::vector<TVector> PosedNormals;
-    std::vector<TVector> TagOrigins;
-    std::vector<TAxis> TagAxes;
-
     // Empties the model, then reads it. False on a wrong ident, a short file, a limit question answered "No",
     // or a file that contradicts itself (a count the file cannot hold, a triangle or collapse-map entry not
     // below the vertex count, sections laid over one another); the model then holds no surfaces and no tags.
@@ -166,7 +157,7 @@ class TMDM {
     // The bytes SaveToFile writes (offsets recomputed likewise); empty when the model contradicts its counts.
     std::vector<std::uint8_t> SaveToMemory();
 
-    // No surfaces and no tags; the header's other fields, the LOD table and the pose arrays stay.
+    // No surfaces and no tags; the header's other fields and the LOD table stay.
     void Clear();
     // True when any collapse-map entry of any surface is non-zero.
     bool HasLOD() const;

@@ -145,7 +145,7 @@ void InvertRotation(const TMatrix& m, TMatrix& out) {
 
 } // namespace
 
-void PoseFrame(TMDM& model, const TMDX& animation, std::uint32_t frame, int surface) {
+void PoseFrame(const TMDM& model, const TMDX& animation, std::uint32_t frame, int surface, TPose& pose) {
     const std::size_t frameCount = std::min<std::size_t>(animation.Frames.size(), animation.Header.NumFrames);
     if (frame >= frameCount) return;
     const TMDXFrame& fr = animation.Frames[frame];
@@ -157,13 +157,13 @@ void PoseFrame(TMDM& model, const TMDX& animation, std::uint32_t frame, int surf
     const std::size_t vertexCount = s ? s->Vertices.size() : 0;
     const std::size_t tagCount = model.Tags.size();
 
-    SizeTo(model.BonePositions, boneCount);
-    SizeTo(model.BoneMatrices, boneCount);
-    SizeTo(model.BoneInverses, boneCount);
-    SizeTo(model.PosedVertices, vertexCount);
-    SizeTo(model.PosedNormals, vertexCount);
-    SizeTo(model.TagOrigins, tagCount);
-    SizeTo(model.TagAxes, tagCount);
+    SizeTo(pose.BonePositions, boneCount);
+    SizeTo(pose.BoneMatrices, boneCount);
+    SizeTo(pose.BoneInverses, boneCount);
+    SizeTo(pose.PosedVertices, vertexCount);
+    SizeTo(pose.PosedNormals, vertexCount);
+    SizeTo(pose.TagOrigins, tagCount);
+    SizeTo(pose.TagAxes, tagCount);
 
     // Kept between calls: no allocation while the bone count stays the same.
     thread_local std::vector<TBoneRows> rows;
@@ -175,7 +175,7 @@ void PoseFrame(TMDM& model, const TMDX& animation, std::uint32_t frame, int surf
     for (std::size_t i = 0; i < boneCount; ++i) {
         const TMDXCompressedBone c = i < fr.Bones.size() ? fr.Bones[i] : TMDXCompressedBone{};
         const std::int32_t parent = bones[i].Parent;
-        TVector& position = model.BonePositions[i];
+        TVector& position = pose.BonePositions[i];
         // A parent listed after its child has no position of this frame yet: the bone is placed like a root,
         // so that a pose never depends on the frame posed before.
         if (parent < 0 || static_cast<std::size_t>(parent) >= i) {
@@ -186,14 +186,14 @@ void PoseFrame(TMDM& model, const TMDX& animation, std::uint32_t frame, int surf
             TMatrix o = RotationY(table, -c.OfsAngles[0]);
             MatrixMultiply(o, RotationZ(table, c.OfsAngles[1]), o);
             const TVector direction = TransformPoint(MakeVector(bones[i].ParentDist, 0.0f, 0.0f), o);
-            position = VectorAdd(model.BonePositions[static_cast<std::size_t>(parent)], direction);
+            position = VectorAdd(pose.BonePositions[static_cast<std::size_t>(parent)], direction);
         }
         // Rx(angle 2) * Ry(-angle 0) * Rz(angle 1)
-        TMatrix& m = model.BoneMatrices[i];
+        TMatrix& m = pose.BoneMatrices[i];
         m = RotationX(table, c.Angles[2]);
         MatrixMultiply(m, RotationY(table, -c.Angles[0]), m);
         MatrixMultiply(m, RotationZ(table, c.Angles[1]), m);
-        TMatrix& inv = model.BoneInverses[i];
+        TMatrix& inv = pose.BoneInverses[i];
         InvertRotation(m, inv);
 
         TBoneRows& r = rows[i];
@@ -228,16 +228,16 @@ void PoseFrame(TMDM& model, const TMDX& animation, std::uint32_t frame, int surf
             pos = _mm_add_ps(pos, _mm_mul_ps(weight, Transform(ox, oy, oz, r.Inverse)));
             nrm = _mm_add_ps(nrm, _mm_mul_ps(weight, TransformDirection(nx, ny, nz, r.Inverse)));
         }
-        Store3Mirrored(pos, model.PosedVertices[j]);
-        Store3Mirrored(nrm, model.PosedNormals[j]);
+        Store3Mirrored(pos, pose.PosedVertices[j]);
+        Store3Mirrored(nrm, pose.PosedNormals[j]);
     }
 
     // Tags: their offset (y negated) and axis rows carried by their bone.
     for (std::size_t t = 0; t < tagCount; ++t) {
         const TMDMTag& tag = model.Tags[t];
         const auto b = static_cast<std::uint32_t>(tag.BoneIndex);
-        TVector& origin = model.TagOrigins[t];
-        TAxis& axis = model.TagAxes[t];
+        TVector& origin = pose.TagOrigins[t];
+        TAxis& axis = pose.TagAxes[t];
         const TVector offset = MakeVector(tag.Offset.X, -tag.Offset.Y, tag.Offset.Z);
         if (b >= boneCount) {
             // Not on a bone of this skeleton: as if its bone sat at the origin, unrotated.
@@ -248,7 +248,7 @@ void PoseFrame(TMDM& model, const TMDX& animation, std::uint32_t frame, int surf
                              rows[b].Inverse),
                    origin);
             for (int k = 0; k < 3; ++k)
-                axis.Rows[k] = TransformPoint(tag.Axis.Rows[k], model.BoneInverses[b]);
+                axis.Rows[k] = TransformPoint(tag.Axis.Rows[k], pose.BoneInverses[b]);
         }
         origin.Z = -origin.Z;
         for (TVector& row : axis.Rows)
@@ -256,7 +256,7 @@ void PoseFrame(TMDM& model, const TMDX& animation, std::uint32_t frame, int surf
     }
 
     // The mirror of the bones comes last: vertices and tags were placed with the unmirrored positions.
-    for (TVector& p : model.BonePositions)
+    for (TVector& p : pose.BonePositions)
         p.Z = -p.Z;
 }
 

@@ -75,8 +75,8 @@ bool FrameZeroBounds(const TViewScene& scene, TBounds& box) {
         if (!scene.MDM || !scene.MDX || scene.MDX->Header.NumFrames < 1 || scene.MDX->Frames.empty())
             return false;
         for (std::size_t s = 0; s < scene.MDM->Surfaces.size(); ++s) {
-            PoseFrame(*scene.MDM, *scene.MDX, 0, static_cast<int>(s));
-            for (const TVector& v : scene.MDM->PosedVertices)
+            PoseFrame(*scene.MDM, *scene.MDX, 0, static_cast<int>(s), scene.Pose);
+            for (const TVector& v : scene.Pose.PosedVertices)
                 box.Add(v.X, v.Y, v.Z);
         }
         return true;

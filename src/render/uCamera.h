@@ -11,12 +11,11 @@
 
 #include "math/u3DTypes.h"
 #include "models/ModelKind.h"
+#include "models/uPose.h"
 
 namespace tarvel {
 
 class TMD3;
-class TMDM;
-class TMDX;
 class TShaders;
 class TOGL;
 
@@ -48,8 +47,8 @@ struct TViewScene {
     bool ViewPageActive = true;
     TModelKind ModelKind = mkNone;
     TMD3* MD3 = nullptr;
-    TMDM* MDM = nullptr;
-    TMDX* MDX = nullptr;
+    const TMDM* MDM = nullptr;
+    const TMDX* MDX = nullptr;
     TShaders* Shaders = nullptr;
     // Optional: the shader object of each surface. When null (or shorter than the surface list) the index
     // stored in the surface (the MD3's first shader record) is used.
@@ -75,6 +74,10 @@ struct TViewScene {
     // The sky box is drawn by its own module through these hooks (either may be empty).
     std::function<bool()> SkyBoxShown;
     std::function<void()> DrawSkyBox;
+
+    // Not filled by the window: the pose of the skeletal model, worked out again for every surface drawn.
+    // Kept with the scene so that drawing frame after frame reuses its storage.
+    mutable TPose Pose;
 };
 
 // The view state the window keeps.

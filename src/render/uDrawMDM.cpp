@@ -33,7 +33,7 @@ bool CornersValid(const TMDMTriangle& tri, std::size_t posed, std::size_t vertic
                        [&](std::uint32_t i) { return i < posed && i < vertices; });
 }
 
-void DrawSkeleton(const TMDM& mdm, const TMDX& mdx) {
+void DrawSkeleton(const TPose& pose, const TMDX& mdx) {
     glDisable(GL_LIGHTING);
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_DEPTH_TEST);
@@ -41,7 +41,7 @@ void DrawSkeleton(const TMDM& mdm, const TMDX& mdx) {
     glFrontFace(GL_CW);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
-    const std::vector<TVector>& at = mdm.BonePositions;
+    const std::vector<TVector>& at = pose.BonePositions;
     const std::size_t bones = std::min(mdx.Bones.size(), at.size());
     for (std::size_t i = 0; i < bones; ++i) {
         const std::int32_t p = mdx.Bones[i].Parent;
@@ -68,7 +68,7 @@ void DrawSkeleton(const TMDM& mdm, const TMDX& mdx) {
     glEnable(GL_CULL_FACE);
 }
 
-void DrawTags(const TMDM& mdm) {
+void DrawTags(const TPose& pose) {
     glDisable(GL_LIGHTING);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_ALWAYS);
@@ -76,12 +76,12 @@ void DrawTags(const TMDM& mdm) {
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     static const float colours[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    const std::size_t tags = std::min(mdm.TagOrigins.size(), mdm.TagAxes.size());
+    const std::size_t tags = std::min(pose.TagOrigins.size(), pose.TagAxes.size());
     for (std::size_t t = 0; t < tags; ++t) {
-        const TVector& o = mdm.TagOrigins[t];
+        const TVector& o = pose.TagOrigins[t];
         glBegin(GL_LINES);
         for (int a = 0; a < 3; ++a) {
-            const TVector& ax = mdm.TagAxes[t].Rows[a];
+            const TVector& ax = pose.TagAxes[t].Rows[a];
             glColor3f(colours[a][0], colours[a][1], colours[a][2]);
             glVertex3f(o.X, o.Y, o.Z);
             glVertex3f(o.X + 10.0f * ax.X, o.Y + 10.0f * ax.Y, o.Z + 10.0f * ax.Z);
@@ -98,8 +98,9 @@ void DrawTags(const TMDM& mdm) {
 
 std::int32_t DrawMDM(TOGL& gl, const TViewScene& scene) {
     if (!scene.ViewPageActive || !gl.IsActive() || !scene.MDM || !scene.MDX) return 0;
-    TMDM& mdm = *scene.MDM;
+    const TMDM& mdm = *scene.MDM;
     const TMDX& mdx = *scene.MDX;
+    TPose& pose = scene.Pose;
     const std::uint32_t frames = PosableFrames(mdx);
     // Without bones or frames there is no pose: nothing of the model is drawn.
     if (mdx.Bones.empty() || frames == 0) return 0;
@@ -107,7 +108,7 @@ std::int32_t DrawMDM(TOGL& gl, const TViewScene& scene) {
 
     if (scene.LODEnabled) {
         for (std::size_t s = 0; s < mdm.Surfaces.size(); ++s)
-            DrawLOD(mdm, mdx, frame, static_cast<int>(s), mdm.SurfaceLOD(s).LODVertexCount);
+            DrawLOD(mdm, mdx, frame, static_cast<int>(s), mdm.SurfaceLOD(s).LODVertexCount, pose);
         return 0;
     }
 
@@ -123,7 +124,7 @@ std::int32_t DrawMDM(TOGL& gl, const TViewScene& scene) {
         if (scene.SurfaceShaders && s < scene.SurfaceShaders->size()) index = (*scene.SurfaceShaders)[s];
         // Every batch poses its surface again.
         const TStageBinder::TGeometry geometry = [&] {
-            PoseFrame(mdm, mdx, frame, static_cast<int>(s));
+            PoseFrame(mdm, mdx, frame, static_cast<int>(s), pose);
             if (scene.Lighting)
                 glEnable(GL_LIGHTING);
             else
@@ -131,8 +132,8 @@ std::int32_t DrawMDM(TOGL& gl, const TViewScene& scene) {
             glEnable(GL_DEPTH_TEST);
             glDepthMask(GL_TRUE);
             glDepthFunc(GL_LESS);
-            const std::vector<TVector>& p = mdm.PosedVertices;
-            const std::vector<TVector>& n = mdm.PosedNormals;
+            const std::vector<TVector>& p = pose.PosedVertices;
+            const std::vector<TVector>& n = pose.PosedNormals;
             const std::size_t posed = std::min(p.size(), n.size());
             for (const TMDMTriangle& tri : surf.Triangles) {
                 if (!CornersValid(tri, posed, surf.Vertices.size())) continue;
@@ -167,21 +168,22 @@ std::int32_t DrawMDM(TOGL& gl, const TViewScene& scene) {
     // Bones and tags of this frame, only when they are shown (no surface needs posing for them).
     const bool tags = scene.ShowTags && !mdm.Tags.empty();
     if (!scene.ShowSkeleton && !tags) return binder.Batches();
-    PoseFrame(mdm, mdx, frame, -1);
-    if (scene.ShowSkeleton) DrawSkeleton(mdm, mdx);
-    if (tags) DrawTags(mdm);
+    PoseFrame(mdm, mdx, frame, -1, pose);
+    if (scene.ShowSkeleton) DrawSkeleton(pose, mdx);
+    if (tags) DrawTags(pose);
     return binder.Batches();
 }
 
-void DrawLOD(TMDM& mdm, const TMDX& mdx, std::uint32_t frame, int surface, std::int64_t kept) {
+void DrawLOD(const TMDM& mdm, const TMDX& mdx, std::uint32_t frame, int surface, std::int64_t kept,
+             TPose& pose) {
     glFrontFace(GL_CCW);
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LESS);
     if (surface < 0 || static_cast<std::size_t>(surface) >= mdm.Surfaces.size()) return;
-    PoseFrame(mdm, mdx, frame, surface);
+    PoseFrame(mdm, mdx, frame, surface, pose);
     const TMDMSurface& surf = mdm.Surfaces[static_cast<std::size_t>(surface)];
-    const std::vector<TVector>& p = mdm.PosedVertices;
+    const std::vector<TVector>& p = pose.PosedVertices;
     // The vertex each one is drawn as, worked out once for the surface.
     static thread_local std::vector<std::uint32_t> drawnAs;
     BuildVertexMap(mdm, surface, kept, drawnAs);
@@ -206,15 +208,15 @@ void DrawLOD(TMDM& mdm, const TMDX& mdx, std::uint32_t frame, int surface, std::
 void UpdateSkeletalPivot(const TViewScene& scene, TViewState& state) {
     state.PivotOffset = TVector{};
     if (!scene.MDM || !scene.MDX || scene.SkeletalPivot < 0) return;
-    TMDM& mdm = *scene.MDM;
+    const TMDM& mdm = *scene.MDM;
     const auto tag = static_cast<std::size_t>(scene.SkeletalPivot);
     if (tag >= mdm.Tags.size()) return;
     const std::uint32_t frames = PosableFrames(*scene.MDX);
     if (frames == 0) return;
     // The tags of the frame about to be drawn; no surface needs posing for them.
-    PoseFrame(mdm, *scene.MDX, FrameToDraw(scene, frames), -1);
-    if (tag >= mdm.TagOrigins.size()) return;
-    const TVector& o = mdm.TagOrigins[tag];
+    PoseFrame(mdm, *scene.MDX, FrameToDraw(scene, frames), -1, scene.Pose);
+    if (tag >= scene.Pose.TagOrigins.size()) return;
+    const TVector& o = scene.Pose.TagOrigins[tag];
     state.PivotOffset = TVector{-o.X, -o.Y, -o.Z};
 }
 

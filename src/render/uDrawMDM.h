@@ -10,17 +10,19 @@ namespace tarvel {
 class TOGL;
 class TMDM;
 class TMDX;
+struct TPose;
 struct TViewScene;
 struct TViewState;
 
-// Draws the scene's MDM posed by its MDX at the current frame (a frame beyond the animation is drawn as its
-// last frame). Nothing is drawn while the animation has no bones or no frames, and nothing unless the view
-// page and the context are active. Returns the number of stage batches drawn.
+// Draws the scene's MDM posed (into the scene's Pose) by its MDX at the current frame (a frame beyond the
+// animation is drawn as its last frame). Nothing is drawn while the animation has no bones or no frames, and
+// nothing unless the view page and the context are active. Returns the number of stage batches drawn.
 std::int32_t DrawMDM(TOGL& gl, const TViewScene& scene);
 
 // One surface reduced to kept vertices at that frame: every triangle through the collapse map, white, with
-// flat normals; triangles that collapsed are left out.
-void DrawLOD(TMDM& mdm, const TMDX& mdx, std::uint32_t frame, int surface, std::int64_t kept);
+// flat normals; triangles that collapsed are left out. The surface is posed into pose.
+void DrawLOD(const TMDM& mdm, const TMDX& mdx, std::uint32_t frame, int surface, std::int64_t kept,
+             TPose& pose);
 
 // The pivot follows the chosen tag of a skeletal model: minus that tag's posed origin at the scene's current
 // frame, or zero for "origin", no choice, or a choice beyond the model's tags.

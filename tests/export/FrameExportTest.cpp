@@ -38,7 +38,7 @@ TVector Normalised(const TVector& v) {
 }
 
 // Exports frames start ... end, writes and reads the MD3 back, and compares it with the pose of each frame.
-void ExpectExport(TMDM& mesh, const TMDX& animation, std::uint32_t start, std::uint32_t end) {
+void ExpectExport(const TMDM& mesh, const TMDX& animation, std::uint32_t start, std::uint32_t end) {
     TMD3 md3;
     TFrameExportResult result;
     ASSERT_TRUE(ExportFramesToMD3(mesh, animation, start, end, md3, result));
@@ -63,15 +63,16 @@ void ExpectExport(TMDM& mesh, const TMDX& animation, std::uint32_t start, std::u
         EXPECT_EQ(f.Radius, animation.Frames[start + k].Radius);
         EXPECT_EQ(f.BoundsMax.Y, animation.Frames[start + k].BoundsMax.Y);
     }
+    TPose posed;
     for (std::uint32_t k = 0; k < n; ++k) {
         for (std::size_t i = 0; i < mesh.Surfaces.size(); ++i) {
-            PoseFrame(mesh, animation, start + k, static_cast<int>(i));
+            PoseFrame(mesh, animation, start + k, static_cast<int>(i), posed);
             if (i == 0)
                 for (std::size_t t = 0; t < mesh.Tags.size(); ++t) {
                     const TMD3Tag& tag = h.Tags[k * mesh.Tags.size() + t];
                     EXPECT_EQ(ArrayToName(tag.Name), ArrayToName(mesh.Tags[t].Name));
-                    EXPECT_EQ(std::memcmp(&tag.Origin, &mesh.TagOrigins[t], sizeof(TVector)), 0);
-                    EXPECT_EQ(std::memcmp(&tag.Axis, &mesh.TagAxes[t], sizeof(TAxis)), 0);
+                    EXPECT_EQ(std::memcmp(&tag.Origin, &posed.TagOrigins[t], sizeof(TVector)), 0);
+                    EXPECT_EQ(std::memcmp(&tag.Axis, &posed.TagAxes[t], sizeof(TAxis)), 0);
                 }
             const TSurface& s = h.Surfaces[i];
             const TMDMSurface& m = mesh.Surfaces[i];
@@ -84,11 +85,11 @@ void ExpectExport(TMDM& mesh, const TMDX& animation, std::uint32_t start, std::u
                 EXPECT_EQ(s.Triangles[t].Indexes[1], static_cast<std::int32_t>(m.Triangles[t].Indexes[1]));
             for (std::size_t v = 0; v < m.NumVerts; ++v) {
                 const TMD3Vertex& mv = s.Vertices[k * m.NumVerts + v];
-                const TVector& p = mesh.PosedVertices[v];
+                const TVector& p = posed.PosedVertices[v];
                 EXPECT_EQ(mv.X, static_cast<std::int16_t>(std::nearbyint(p.X * 64.0f)));
                 EXPECT_EQ(mv.Y, static_cast<std::int16_t>(std::nearbyint(p.Y * 64.0f)));
                 EXPECT_EQ(mv.Z, static_cast<std::int16_t>(std::nearbyint(p.Z * 64.0f)));
-                EXPECT_EQ(mv.Normal, EncodeNormal(Normalised(mesh.PosedNormals[v])));
+                EXPECT_EQ(mv.Normal, EncodeNormal(Normalised(posed.PosedNormals[v])));
                 EXPECT_EQ(s.TexCoords[v].S, m.Vertices[v].TexCoords[0]);
                 // The flip and back are exact for t in [0.5, 2]; elsewhere within the rounding of 1 - t.
                 const float t = m.Vertices[v].TexCoords[1];

@@ -199,7 +199,7 @@ double CheckPlayerExport(const TMDM& mesh, const TMDX& animation, const TGltfOpt
     EXPECT_TRUE(ExportPlayerToGltf(mesh, animation, options, file, result)) << result.Error;
     ExpectValid(file);
     const tinygltf::Model m = ReadGltf(file);
-    TMDM posed = mesh;
+    TPose posed;
     double worst = 0.0;
     for (const tinygltf::Animation& anim : m.animations) {
         const std::size_t keys = m.accessors.at(static_cast<std::size_t>(anim.samplers.at(0).input)).count;
@@ -213,7 +213,7 @@ double CheckPlayerExport(const TMDM& mesh, const TMDX& animation, const TGltfOpt
             std::size_t node = 0;
             for (std::size_t s = 0; s < mesh.Surfaces.size(); ++s) {
                 if (mesh.Surfaces[s].Vertices.empty() || mesh.Surfaces[s].Triangles.empty()) continue;
-                PoseFrame(posed, animation, first + static_cast<std::uint32_t>(k), static_cast<int>(s));
+                PoseFrame(mesh, animation, first + static_cast<std::uint32_t>(k), static_cast<int>(s), posed);
                 for (std::size_t v = 0; v < posed.PosedVertices.size(); ++v)
                     worst =
                         std::max(worst, Length(skinned.at(node).at(v) - GameSpace(posed.PosedVertices[v])));
@@ -230,8 +230,7 @@ double CheckPlayerExport(const TMDM& mesh, const TMDX& animation, const TGltfOpt
 void MakeConsistentPlayer(TMDM& mesh, TMDX& animation, bool contradict = false) {
     animation = skeltest::MakeSkeleton(4);
     mesh = skeltest::MakeMesh();
-    TMDM scratch = mesh;
-    const std::vector<TRigid> bind = BonePlacements(scratch, animation, 2);
+    const std::vector<TRigid> bind = BonePlacements(mesh, animation, 2);
     TMDMSurface& s = mesh.Surfaces[0];
     for (int i = 0; i < (contradict ? 7 : 6); ++i) {
         TMDMVertex v;
@@ -300,19 +299,19 @@ TEST(GltfSkinPose, PlacementsPoseLikeThePosingAndTheRestPoseIsFoundFromTheOffset
     TMDX animation;
     MakeConsistentPlayer(mesh, animation);
     // BonePlacements describe the posing exactly.
-    TMDM posed = mesh;
-    const std::vector<TRigid> frame1 = BonePlacements(posed, animation, 1);
-    PoseFrame(posed, animation, 1, 0);
+    TPose posed;
+    const std::vector<TRigid> frame1 = BonePlacements(mesh, animation, 1);
+    PoseFrame(mesh, animation, 1, 0, posed);
     for (std::size_t v = 0; v < mesh.Surfaces[0].Vertices.size(); ++v) {
         TVec3 sum;
         for (const TBoneWeight& w : ValidWeights(mesh.Surfaces[0].Vertices[v], animation.Bones.size()))
             sum = sum + w.Weight * frame1[w.Bone].Apply(w.Point);
         EXPECT_LT(Length(sum - GameSpace(posed.PosedVertices[v])), 1e-4) << v;
     }
-    EXPECT_TRUE(BonePlacements(posed, animation, 4).empty());
+    EXPECT_TRUE(BonePlacements(mesh, animation, 4).empty());
 
     // From frame 0 the offsets disagree; the solved pose brings them together.
-    const TRestPose rest = SolveRestPose(mesh, BonePlacements(posed, animation, 0));
+    const TRestPose rest = SolveRestPose(mesh, BonePlacements(mesh, animation, 0));
     EXPECT_GT(rest.StartDisagreement, 1.0);
     EXPECT_LT(rest.Disagreement, 1e-3);
 }

@@ -215,10 +215,11 @@ TEST(CollapseMap, RealSurfacesMatchThePlainMethod) {
               "mdm/jaymod_undressed/undressed.mdm"})
             models.push_back({extra + "/" + body, extra + "/mdm/human_anims/swim.mdx"});
     std::size_t surfaces = 0;
-    auto check = [&](TMDM& mdm, const TMDX& mdx, std::uint32_t frame, const std::string& name) {
+    TPose posed;
+    auto check = [&](const TMDM& mdm, const TMDX& mdx, std::uint32_t frame, const std::string& name) {
         for (std::size_t s = 0; s < mdm.Surfaces.size(); ++s) {
-            PoseFrame(mdm, mdx, frame, static_cast<int>(s));
-            ExpectSameAsReference(mdm.PosedVertices, mdm.Surfaces[s].Triangles,
+            PoseFrame(mdm, mdx, frame, static_cast<int>(s), posed);
+            ExpectSameAsReference(posed.PosedVertices, mdm.Surfaces[s].Triangles,
                                   name + " surface " + std::to_string(s));
             ++surfaces;
         }
@@ -254,9 +255,10 @@ TEST(CollapseMap, CalculateLODReordersTheModelAndKeepsItThroughASave) {
     const TMDM before = mdm;
     const std::uint32_t frame = 1;
     std::vector<std::vector<TVector>> posedBefore;
+    TPose posed;
     for (std::size_t s = 0; s < mdm.Surfaces.size(); ++s) {
-        PoseFrame(mdm, mdx, frame, static_cast<int>(s));
-        posedBefore.push_back(mdm.PosedVertices);
+        PoseFrame(mdm, mdx, frame, static_cast<int>(s), posed);
+        posedBefore.push_back(posed.PosedVertices);
     }
 
     TCollapseMap cm;
@@ -280,10 +282,10 @@ TEST(CollapseMap, CalculateLODReordersTheModelAndKeepsItThroughASave) {
             EXPECT_EQ(moved.TexCoords[0], old.Vertices[j].TexCoords[0]);
             EXPECT_EQ(moved.Weights.size(), old.Vertices[j].Weights.size());
         }
-        PoseFrame(mdm, mdx, frame, static_cast<int>(s));
+        PoseFrame(mdm, mdx, frame, static_cast<int>(s), posed);
         for (std::size_t t = 0; t < now.Triangles.size(); ++t)
             for (int k = 0; k < 3; ++k) {
-                const TVector a = mdm.PosedVertices[now.Triangles[t].Indexes[k]];
+                const TVector a = posed.PosedVertices[now.Triangles[t].Indexes[k]];
                 const TVector b = posedBefore[s][old.Triangles[t].Indexes[k]];
                 EXPECT_TRUE(a.X == b.X && a.Y == b.Y && a.Z == b.Z) << "surface " << s << " triangle " << t;
             }

@@ -45,6 +45,7 @@ class DemoPlayer : public ::testing::Test {
     TMDM Model;
     TMDX Animation;
     TANINC List;
+    TPose Pose; // what PoseFrame gives for Model
 
     void SetUp() override {
         Archive.FileName = DemoDir + "etmain/pak0.pk3";
@@ -153,12 +154,12 @@ TEST_F(DemoPlayer, AnimationsStayWithinTheFramesAndMove) {
         std::vector<TVector> first;
         float moved = 0.0f;
         for (std::int32_t f = e.FirstFrame; f < e.FirstFrame + e.NumFrames; ++f) {
-            PoseFrame(Model, Animation, static_cast<std::uint32_t>(f), 0);
-            if (first.empty()) first = Model.PosedVertices;
+            PoseFrame(Model, Animation, static_cast<std::uint32_t>(f), 0, Pose);
+            if (first.empty()) first = Pose.PosedVertices;
             for (std::size_t v = 0; v < first.size(); ++v)
-                moved = std::max(moved, std::hypot(Model.PosedVertices[v].X - first[v].X,
-                                                   Model.PosedVertices[v].Y - first[v].Y,
-                                                   Model.PosedVertices[v].Z - first[v].Z));
+                moved = std::max(moved, std::hypot(Pose.PosedVertices[v].X - first[v].X,
+                                                   Pose.PosedVertices[v].Y - first[v].Y,
+                                                   Pose.PosedVertices[v].Z - first[v].Z));
         }
         EXPECT_GT(moved, 1.0f) << e.Name;
     }
@@ -177,11 +178,11 @@ TEST_F(DemoPlayer, FrameZeroPosesAFigureTheGameShowsUpright) {
     };
     std::vector<TCorner> face; // the head's corners that show the face square of head.tga
     for (std::size_t s = 0; s < Model.Surfaces.size(); ++s) {
-        PoseFrame(Model, Animation, 0, static_cast<int>(s));
+        PoseFrame(Model, Animation, 0, static_cast<int>(s), Pose);
         const bool head = ArrayToName(Model.Surfaces[s].Name) == "head";
-        ASSERT_EQ(Model.PosedVertices.size(), Model.Surfaces[s].Vertices.size());
-        for (std::size_t v = 0; v < Model.PosedVertices.size(); ++v) {
-            const TVector& p = Model.PosedVertices[v];
+        ASSERT_EQ(Pose.PosedVertices.size(), Model.Surfaces[s].Vertices.size());
+        for (std::size_t v = 0; v < Pose.PosedVertices.size(); ++v) {
+            const TVector& p = Pose.PosedVertices[v];
             ASSERT_TRUE(std::isfinite(p.X) && std::isfinite(p.Y) && std::isfinite(p.Z));
             lo = {std::min(lo.X, p.X), std::min(lo.Y, p.Y), std::min(lo.Z, p.Z)};
             hi = {std::max(hi.X, p.X), std::max(hi.Y, p.Y), std::max(hi.Z, p.Z)};
@@ -201,7 +202,7 @@ TEST_F(DemoPlayer, FrameZeroPosesAFigureTheGameShowsUpright) {
 
     // The bones stand at the joints: from the head at -z down through the chest and the pelvis to the knees
     // and the feet at +z, the hands below the shoulders, the left side at -y, the toes ahead of the ankles.
-    const auto at = [this](const char* bone) { return Model.BonePositions[BoneIndex(Animation, bone)]; };
+    const auto at = [this](const char* bone) { return Pose.BonePositions[BoneIndex(Animation, bone)]; };
     EXPECT_LT(at("Bip01 Head").Z, at("Bip01 Spine3").Z);
     EXPECT_LT(at("Bip01 Spine3").Z, at("Bip01 Pelvis").Z);
     for (const char* side : {"L", "R"}) {
@@ -223,7 +224,7 @@ TEST_F(DemoPlayer, FrameZeroPosesAFigureTheGameShowsUpright) {
     // models lay out their textures).
     const auto tag = [this](const char* name) {
         for (std::size_t t = 0; t < Model.Tags.size(); ++t)
-            if (ArrayToName(Model.Tags[t].Name) == name) return Model.TagOrigins[t];
+            if (ArrayToName(Model.Tags[t].Name) == name) return Pose.TagOrigins[t];
         ADD_FAILURE() << "no tag " << name;
         return TVector{};
     };
@@ -270,16 +271,16 @@ TEST_F(DemoPlayer, TrianglesAreWoundAndLitLikeTheGamesModels) {
     for (const std::uint32_t frame : {0u, 14u, 31u}) {
         ASSERT_LT(frame, Animation.Header.NumFrames);
         for (std::size_t s = 0; s < Model.Surfaces.size(); ++s) {
-            PoseFrame(Model, Animation, frame, static_cast<int>(s));
+            PoseFrame(Model, Animation, frame, static_cast<int>(s), Pose);
             const TMDMSurface& surface = Model.Surfaces[s];
-            const std::vector<TVector>& p = Model.PosedVertices;
+            const std::vector<TVector>& p = Pose.PosedVertices;
             double volume = 0.0;
             for (const TMDMTriangle& t : surface.Triangles) {
                 const TVector a = p[t.Indexes[0]], b = p[t.Indexes[1]], c = p[t.Indexes[2]];
                 const TVector cross = VectorCross(VectorSub(b, a), VectorSub(c, a));
                 volume += static_cast<double>(VectorDot(a, VectorCross(b, c))) / 6.0;
                 for (const std::uint32_t i : t.Indexes) {
-                    const TVector n = Model.PosedNormals[i];
+                    const TVector n = Pose.PosedNormals[i];
                     ASSERT_NEAR(VectorLength(n), 1.0f, 1e-3f) << ArrayToName(surface.Name);
                     ASSERT_LT(VectorDot(cross, n), -0.99f * VectorLength(cross))
                         << ArrayToName(surface.Name) << " frame " << frame;

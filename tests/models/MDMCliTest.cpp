@@ -81,8 +81,9 @@ TEST(MDMCli, PosePrintsBonesBoundsAndTags) {
     TMDX a;
     ASSERT_TRUE(m.LoadFromFile(Fixture("mdm/skeleton.mdm")));
     ASSERT_TRUE(a.LoadFromFile(Fixture("mdm/skeleton.mdx")));
-    PoseFrame(m, a, 1, 0);
-    const std::string spine = Vec(m.BonePositions[1]);
+    TPose posed;
+    PoseFrame(m, a, 1, 0, posed);
+    const std::string spine = Vec(posed.BonePositions[1]);
 
     std::string out;
     ASSERT_EQ(RunCommand(Cli() + " pose " + Quoted(Fixture("mdm/skeleton.mdm")) + " " +

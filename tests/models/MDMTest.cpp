@@ -379,12 +379,10 @@ TEST(MDM, ClearHasLODAndSetSurfaceShader) {
         m.SetSurfaceShader(bad, "x"); // nothing happens
 
     m.LOD[0] = {9, 7};
-    m.BonePositions.assign(3, TVector{1, 2, 3});
     m.Clear();
     ExpectEmpty(m);
     EXPECT_EQ(ArrayToName(m.Header.Name), "models/test/skeleton.mdm"); // the rest of the header stays
     EXPECT_EQ(m.LOD[0].LODVertexCount, 7u);
-    EXPECT_EQ(m.BonePositions.size(), 3u);
     EXPECT_FALSE(m.HasLOD());
 }
 
@@ -500,8 +498,9 @@ TEST(MDM, DamagedFilesAreReadOrRefusedSafely) {
                 continue;
             }
             ++loaded;
+            TPose posed;
             for (std::size_t s = 0; s < m.Surfaces.size(); ++s)
-                PoseFrame(m, skeleton, 1, static_cast<int>(s));
+                PoseFrame(m, skeleton, 1, static_cast<int>(s), posed);
             TMDM again;
             const auto written = m.SaveToMemory();
             ASSERT_TRUE(again.LoadFromMemory(written)) << name << " mutation " << k;

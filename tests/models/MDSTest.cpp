@@ -252,13 +252,14 @@ TEST(MDSConversion, TagBonesLeaveTheSkeletonAndTheRestFollowsTheNewNumbers) {
 
     // The converted pair poses as the original pair does, and both can be saved at once.
     TMDM original = skeltest::MakeMesh();
+    TPose converted, posedOriginal;
     for (std::uint32_t f = 0; f < 3; ++f) {
-        PoseFrame(mesh, animation, f, 0);
-        PoseFrame(original, skeleton, f, 0);
-        ASSERT_EQ(mesh.PosedVertices.size(), original.PosedVertices.size());
-        for (std::size_t v = 0; v < mesh.PosedVertices.size(); ++v) {
-            EXPECT_EQ(mesh.PosedVertices[v].X, original.PosedVertices[v].X);
-            EXPECT_EQ(mesh.PosedVertices[v].Z, original.PosedVertices[v].Z);
+        PoseFrame(mesh, animation, f, 0, converted);
+        PoseFrame(original, skeleton, f, 0, posedOriginal);
+        ASSERT_EQ(converted.PosedVertices.size(), posedOriginal.PosedVertices.size());
+        for (std::size_t v = 0; v < converted.PosedVertices.size(); ++v) {
+            EXPECT_EQ(converted.PosedVertices[v].X, posedOriginal.PosedVertices[v].X);
+            EXPECT_EQ(converted.PosedVertices[v].Z, posedOriginal.PosedVertices[v].Z);
         }
     }
     TMDM meshAgain;
@@ -588,7 +589,8 @@ TEST(MDSConversion, RealPlayerModel) {
     EXPECT_EQ(animationAgain.Frames.size(), 4275u);
     EXPECT_TRUE(meshAgain.HasLOD());
     // Posed, the head is above the feet (the game's "up" is -z after the mirror).
-    PoseFrame(meshAgain, animationAgain, 0, 0);
-    ASSERT_EQ(meshAgain.TagOrigins.size(), 17u);
-    EXPECT_LT(meshAgain.TagOrigins[0].Z, meshAgain.TagOrigins[13].Z); // tag_head, tag_footleft
+    TPose posed;
+    PoseFrame(meshAgain, animationAgain, 0, 0, posed);
+    ASSERT_EQ(posed.TagOrigins.size(), 17u);
+    EXPECT_LT(posed.TagOrigins[0].Z, posed.TagOrigins[13].Z); // tag_head, tag_footleft
 }

@@ -255,6 +255,7 @@ TEST(MDX, DamagedFilesAreReadOrRefusedSafely) {
         return seed >> 8;
     };
     TMDM mesh = skeltest::MakeMesh();
+    TPose posed;
     int loaded = 0;
     for (int k = 0; k < 400; ++k) {
         auto bytes = good;
@@ -270,7 +271,7 @@ TEST(MDX, DamagedFilesAreReadOrRefusedSafely) {
         }
         ++loaded;
         for (std::uint32_t f = 0; f < m.Frames.size(); ++f)
-            PoseFrame(mesh, m, f, 0);
+            PoseFrame(mesh, m, f, 0, posed);
         TMDX again;
         ASSERT_TRUE(again.LoadFromMemory(m.SaveToMemory())) << k;
     }

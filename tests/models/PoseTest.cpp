@@ -91,14 +91,14 @@ struct TPoseCase {
     TMDX Animation;
     std::uint32_t Frame;
     int Surface;
-    std::function<void(const TMDM&)> Check;
+    std::function<void(const TPose&)> Check;
 };
 
 std::vector<TPoseCase> PoseCases() {
     std::vector<TPoseCase> cases;
     cases.push_back(
         {"root at the origin whatever its distance and offset angles, rotated by its angles", Mesh({}),
-         Skeleton({Bone(-1, 50)}, {Angles(1000, 2000, 3000, 1234, -999)}), 0, 0, [](const TMDM& m) {
+         Skeleton({Bone(-1, 50)}, {Angles(1000, 2000, 3000, 1234, -999)}), 0, 0, [](const TPose& m) {
              ExpectEqual(m.BonePositions.at(0), {0, 0, 0});
              const float u = 360.0f / 65536.0f;
              ExpectEqual(m.BoneMatrices.at(0),
@@ -107,7 +107,7 @@ std::vector<TPoseCase> PoseCases() {
          }});
     cases.push_back({"zero angles give the identity", Mesh({}),
                      Skeleton({Bone(-1, 0), Bone(0, 3)}, {Angles(0, 0, 0), Angles(0, 0, 0, 700, 800)}), 0, 0,
-                     [](const TMDM& m) {
+                     [](const TPose& m) {
                          for (std::size_t b = 0; b < 2; ++b) {
                              ExpectEqual(m.BoneMatrices.at(b), IdentityMatrix());
                              ExpectEqual(m.BoneInverses.at(b), IdentityMatrix());
@@ -118,7 +118,7 @@ std::vector<TPoseCase> PoseCases() {
          Mesh({}),
          Skeleton({Bone(-1, 0), Bone(0, 2), Bone(1, 7)},
                   {Angles(0, 0, 0), Angles(5000, 6000, 7000, 0, 2000), Angles(0, 0, 0)}),
-         0, 0, [](const TMDM& m) {
+         0, 0, [](const TPose& m) {
              const TVector parent = m.BonePositions.at(1);
              ExpectNear(m.BonePositions.at(2), {parent.X + 7, parent.Y, parent.Z});
          }});
@@ -126,27 +126,27 @@ std::vector<TPoseCase> PoseCases() {
                      Mesh({}),
                      Skeleton({Bone(-1, 0), Bone(0, 3), Bone(1, 5)},
                               {Angles(0, 0, 0), Angles(0, 0, 0), Angles(0, 0, 0, Deg90, 0)}),
-                     0, 0, [](const TMDM& m) {
+                     0, 0, [](const TPose& m) {
                          ExpectNear(m.BonePositions.at(1), {3, 0, 0});
                          ExpectNear(m.BonePositions.at(2), {3, 0, 5});
                      }});
     cases.push_back({"offset angle 1 of 16384 turns (d, 0, 0) into (0, -d, 0)", Mesh({}),
                      Skeleton({Bone(-1, 0), Bone(0, 4)}, {Angles(0, 0, 0), Angles(0, 0, 0, 0, Deg90)}), 0, 0,
-                     [](const TMDM& m) {
+                     [](const TPose& m) {
                          ExpectNear(m.BonePositions.at(1), {0, -4, 0});
                      }});
     cases.push_back({"one weight of 1 on an unrotated bone at p ends at (p.x + o.x, p.y - o.y, -(p.z + o.z))",
                      Mesh({Vertex({0, 0, 1}, {{2, 1.0f, {1, 2, 3}}})}),
                      Skeleton({Bone(-1, 0), Bone(0, 3), Bone(1, 5)},
                               {Angles(0, 0, 0), Angles(0, 0, 0), Angles(0, 0, 0, Deg90, 0)}),
-                     0, 0, [](const TMDM& m) {
+                     0, 0, [](const TPose& m) {
                          // p = (3, 0, -5) before the mirror
                          ExpectNear(m.PosedVertices.at(0), {3 + 1, 0 - 2, -(-5 + 3)});
                          ExpectEqual(m.PosedNormals.at(0), {0, 0, -1});
                      }});
     cases.push_back({"the offset and the normal are turned by the inverse of the bone's rotation",
                      Mesh({Vertex({1, 0, 0}, {{0, 1.0f, {1, 2, 3}}})}),
-                     Skeleton({Bone(-1, 0)}, {Angles(0, Deg90, 0)}), 0, 0, [](const TMDM& m) {
+                     Skeleton({Bone(-1, 0)}, {Angles(0, Deg90, 0)}), 0, 0, [](const TPose& m) {
                          // Rz(90) has rows (0, -1, 0), (1, 0, 0); its inverse maps (1, -2, 3) to (2, 1, 3).
                          ExpectNear(m.PosedVertices.at(0), {2, 1, -3});
                          // The normal is turned like the offset: (1, 0, 0) to (0, 1, 0).
@@ -154,28 +154,28 @@ std::vector<TPoseCase> PoseCases() {
                      }});
     cases.push_back({"a vertex without weights sits at the origin with a zero normal",
                      Mesh({Vertex({0, 1, 0}, {})}), Skeleton({Bone(-1, 0)}, {Angles(100, 200, 300)}), 0, 0,
-                     [](const TMDM& m) {
+                     [](const TPose& m) {
                          ExpectEqual(m.PosedVertices.at(0), {0, 0, 0});
                          ExpectEqual(m.PosedNormals.at(0), {0, 0, 0});
                      }});
     cases.push_back({"weighted sums: positions blend, normals stay unnormalised",
                      Mesh({Vertex({1, 0, 0}, {{0, 0.5f, {2, 0, 0}}, {1, 0.5f, {0, 0, 0}}})}),
                      Skeleton({Bone(-1, 0), Bone(0, 10)}, {Angles(0, 0, 0), Angles(0, Deg90, 0)}), 0, 0,
-                     [](const TMDM& m) {
+                     [](const TPose& m) {
                          ExpectNear(m.PosedVertices.at(0), {0.5f * 2 + 0.5f * 10, 0, 0});
                          ExpectNear(m.PosedNormals.at(0), {0.5f, 0.5f, 0});
                      }});
     cases.push_back({"tags: offset and axis rows by the inverse, origin moved to the bone, all mirrored",
                      Mesh({}, {Tag(1, {1, 2, 3}, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}})}),
                      Skeleton({Bone(-1, 0), Bone(0, 4)}, {Angles(0, 0, 0), Angles(0, Deg90, 0)}), 0, 0,
-                     [](const TMDM& m) {
+                     [](const TPose& m) {
                          ExpectNear(m.TagOrigins.at(0), {4 + 2, 1, -3});
                          ExpectNear(m.TagAxes.at(0).Rows[0], {0, 1, 0});
                          ExpectNear(m.TagAxes.at(0).Rows[1], {-1, 0, 0});
                          ExpectNear(m.TagAxes.at(0).Rows[2], {0, 0, -1});
                      }});
     cases.push_back(
-        {"no tags, no vertices, no bones: empty arrays", TMDM(), Skeleton({}, {}), 0, 0, [](const TMDM& m) {
+        {"no tags, no vertices, no bones: empty arrays", TMDM(), Skeleton({}, {}), 0, 0, [](const TPose& m) {
              EXPECT_TRUE(m.BonePositions.empty() && m.BoneMatrices.empty() && m.BoneInverses.empty());
              EXPECT_TRUE(m.PosedVertices.empty() && m.PosedNormals.empty());
              EXPECT_TRUE(m.TagOrigins.empty() && m.TagAxes.empty());
@@ -184,14 +184,14 @@ std::vector<TPoseCase> PoseCases() {
         {"weights and tags on bones the skeleton lacks add nothing and are placed at the origin",
          Mesh({Vertex({1, 0, 0}, {{7, 1.0f, {1, 1, 1}}, {-1, 1.0f, {1, 1, 1}}, {0, 0.5f, {2, 0, 0}}})},
               {Tag(99, {1, 2, 3}), Tag(-5, {0, 0, 0})}),
-         Skeleton({Bone(-1, 0)}, {Angles(0, 0, 0)}), 0, 0, [](const TMDM& m) {
+         Skeleton({Bone(-1, 0)}, {Angles(0, 0, 0)}), 0, 0, [](const TPose& m) {
              ExpectEqual(m.PosedVertices.at(0), {1, 0, 0});
              ExpectEqual(m.TagOrigins.at(0), {1, -2, -3});
              ExpectEqual(m.TagAxes.at(0).Rows[2], {0, 0, -1});
          }});
     cases.push_back({"a surface index outside the model poses bones and tags only",
                      Mesh({Vertex({1, 0, 0}, {{0, 1.0f, {1, 1, 1}}})}, {Tag(0, {0, 0, 1})}),
-                     Skeleton({Bone(-1, 0)}, {Angles(0, 0, 0)}), 0, 5, [](const TMDM& m) {
+                     Skeleton({Bone(-1, 0)}, {Angles(0, 0, 0)}), 0, 5, [](const TPose& m) {
                          EXPECT_TRUE(m.PosedVertices.empty());
                          EXPECT_EQ(m.BonePositions.size(), 1u);
                          ExpectEqual(m.TagOrigins.at(0), {0, 0, -1});
@@ -200,14 +200,14 @@ std::vector<TPoseCase> PoseCases() {
         {"a parent outside the bone list places the bone like a root; missing compressed bones read zero",
          Mesh({}),
          Skeleton({Bone(-1, 0), Bone(8, 5), Bone(0, 2)}, {Angles(0, 0, 0), Angles(0, 0, 0, Deg90, 0)}), 0, 0,
-         [](const TMDM& m) {
+         [](const TPose& m) {
              ExpectEqual(m.BonePositions.at(1), {0, 0, 0});
              ExpectEqual(m.BonePositions.at(2), {2, 0, 0});
              ExpectEqual(m.BoneMatrices.at(2), IdentityMatrix());
          }});
     cases.push_back({"a parent listed after its child places the child like a root (no stale position)",
                      Mesh({}), Skeleton({Bone(-1, 0), Bone(2, 5), Bone(0, 2)}, {Angles(0, 0, 0)}), 0, 0,
-                     [](const TMDM& m) {
+                     [](const TPose& m) {
                          ExpectEqual(m.BonePositions.at(1), {0, 0, 0});
                          ExpectEqual(m.BonePositions.at(2), {2, 0, 0});
                      }});
@@ -217,51 +217,54 @@ std::vector<TPoseCase> PoseCases() {
 TEST(Pose, EdgeCases) {
     for (TPoseCase& c : PoseCases()) {
         SCOPED_TRACE(c.Name);
-        PoseFrame(c.Model, c.Animation, c.Frame, c.Surface);
-        EXPECT_EQ(c.Model.BonePositions.size(), c.Animation.Bones.size());
-        EXPECT_EQ(c.Model.TagOrigins.size(), c.Model.Tags.size());
-        c.Check(c.Model);
+        TPose posed;
+        PoseFrame(c.Model, c.Animation, c.Frame, c.Surface, posed);
+        EXPECT_EQ(posed.BonePositions.size(), c.Animation.Bones.size());
+        EXPECT_EQ(posed.TagOrigins.size(), c.Model.Tags.size());
+        c.Check(posed);
     }
 }
 
 TEST(Pose, FrameAtTheCountComputesNothing) {
     TMDM m = skeltest::MakeMesh();
+    TPose posed;
     const TMDX a = skeltest::MakeSkeleton(2);
-    m.BonePositions.assign(1, TVector{7, 7, 7});
-    m.PosedVertices.assign(2, TVector{8, 8, 8});
-    m.TagAxes.clear();
+    posed.BonePositions.assign(1, TVector{7, 7, 7});
+    posed.PosedVertices.assign(2, TVector{8, 8, 8});
+    posed.TagAxes.clear();
     for (std::uint32_t frame : {2u, 3u, 0xFFFFFFFFu}) {
-        PoseFrame(m, a, frame, 0);
-        ASSERT_EQ(m.BonePositions.size(), 1u);
-        ExpectEqual(m.BonePositions[0], {7, 7, 7});
-        EXPECT_EQ(m.PosedVertices.size(), 2u);
-        EXPECT_TRUE(m.TagAxes.empty() && m.BoneMatrices.empty());
+        PoseFrame(m, a, frame, 0, posed);
+        ASSERT_EQ(posed.BonePositions.size(), 1u);
+        ExpectEqual(posed.BonePositions[0], {7, 7, 7});
+        EXPECT_EQ(posed.PosedVertices.size(), 2u);
+        EXPECT_TRUE(posed.TagAxes.empty() && posed.BoneMatrices.empty());
     }
-    PoseFrame(m, a, 1, 0);
-    EXPECT_EQ(m.BonePositions.size(), 4u);
+    PoseFrame(m, a, 1, 0, posed);
+    EXPECT_EQ(posed.BonePositions.size(), 4u);
 }
 
 TEST(Pose, MatchesTheFormulasExactly) {
     TMDM m = skeltest::MakeMesh();
+    TPose posed;
     const TMDX a = skeltest::MakeSkeleton(4);
     for (std::uint32_t f = 0; f < 4; ++f) {
         SCOPED_TRACE(f);
-        PoseFrame(m, a, f, 0);
+        PoseFrame(m, a, f, 0, posed);
         const skeltest::TReferencePose r = skeltest::ReferencePose(m, a, f, 0);
         for (std::size_t b = 0; b < r.BonePositions.size(); ++b) {
-            ExpectEqual(m.BonePositions[b], r.BonePositions[b]);
-            ExpectEqual(m.BoneMatrices[b], r.BoneMatrices[b]);
-            ExpectEqual(m.BoneInverses[b], r.BoneInverses[b]);
+            ExpectEqual(posed.BonePositions[b], r.BonePositions[b]);
+            ExpectEqual(posed.BoneMatrices[b], r.BoneMatrices[b]);
+            ExpectEqual(posed.BoneInverses[b], r.BoneInverses[b]);
         }
-        ASSERT_EQ(m.PosedVertices.size(), r.Vertices.size());
+        ASSERT_EQ(posed.PosedVertices.size(), r.Vertices.size());
         for (std::size_t v = 0; v < r.Vertices.size(); ++v) {
-            ExpectEqual(m.PosedVertices[v], r.Vertices[v]);
-            ExpectEqual(m.PosedNormals[v], r.Normals[v]);
+            ExpectEqual(posed.PosedVertices[v], r.Vertices[v]);
+            ExpectEqual(posed.PosedNormals[v], r.Normals[v]);
         }
         for (std::size_t t = 0; t < r.TagOrigins.size(); ++t) {
-            ExpectEqual(m.TagOrigins[t], r.TagOrigins[t]);
+            ExpectEqual(posed.TagOrigins[t], r.TagOrigins[t]);
             for (int k = 0; k < 3; ++k)
-                ExpectEqual(m.TagAxes[t].Rows[k], r.TagAxes[t].Rows[k]);
+                ExpectEqual(posed.TagAxes[t].Rows[k], r.TagAxes[t].Rows[k]);
         }
     }
 }
@@ -289,7 +292,8 @@ TEST(Pose, BoneMatricesAndInversesForAnyAngles) {
     }
     const TMDX a = Skeleton(bones, angles);
     TMDM m;
-    PoseFrame(m, a, 0, 0);
+    TPose posed;
+    PoseFrame(m, a, 0, 0, posed);
     const float u = 360.0f / 65536.0f;
     for (std::size_t b = 0; b < bones.size(); ++b) {
         SCOPED_TRACE(b);
@@ -299,28 +303,29 @@ TEST(Pose, BoneMatricesAndInversesForAnyAngles) {
             RotationMatrixZ(c.Angles[1] * u));
         TMatrix inverse = expected;
         MatrixInvert(inverse);
-        ExpectEqual(m.BoneMatrices[b], expected);
-        ExpectEqual(m.BoneInverses[b], inverse);
+        ExpectEqual(posed.BoneMatrices[b], expected);
+        ExpectEqual(posed.BoneInverses[b], inverse);
         if (HasFailure()) break;
     }
 }
 
 TEST(Pose, ArraysKeepTheirStorageWhileTheCountsStay) {
     TMDM m = skeltest::MakeShaped(2, 2, 50, 0);
+    TPose posed;
     m.Surfaces[1].Vertices.resize(10);
     m.Surfaces[1].NumVerts = 10;
     const TMDX a = skeltest::MakeSkeleton(3);
-    PoseFrame(m, a, 0, 0);
-    const TVector* vertices = m.PosedVertices.data();
-    const TMatrix* matrices = m.BoneMatrices.data();
-    const TAxis* axes = m.TagAxes.data();
-    PoseFrame(m, a, 2, 0);
-    EXPECT_EQ(m.PosedVertices.data(), vertices);
-    EXPECT_EQ(m.BoneMatrices.data(), matrices);
-    EXPECT_EQ(m.TagAxes.data(), axes);
-    PoseFrame(m, a, 1, 1); // fewer vertices
-    EXPECT_EQ(m.PosedVertices.size(), 10u);
-    EXPECT_EQ(m.BoneMatrices.data(), matrices);
+    PoseFrame(m, a, 0, 0, posed);
+    const TVector* vertices = posed.PosedVertices.data();
+    const TMatrix* matrices = posed.BoneMatrices.data();
+    const TAxis* axes = posed.TagAxes.data();
+    PoseFrame(m, a, 2, 0, posed);
+    EXPECT_EQ(posed.PosedVertices.data(), vertices);
+    EXPECT_EQ(posed.BoneMatrices.data(), matrices);
+    EXPECT_EQ(posed.TagAxes.data(), axes);
+    PoseFrame(m, a, 1, 1, posed); // fewer vertices
+    EXPECT_EQ(posed.PosedVertices.size(), 10u);
+    EXPECT_EQ(posed.BoneMatrices.data(), matrices);
 }
 
 // The MD3 converted into an MDM/MDX pair gives back its own vertices, normals and tags at frame 0.
@@ -328,32 +333,33 @@ TEST(Pose, ConvertedMD3PosesBackToItsGeometry) {
     TMD3 md3;
     ASSERT_TRUE(md3.LoadFromFile(Fixture("md3/v_mp34.md3")));
     TMDM m;
+    TPose posed;
     TMDX a;
     ASSERT_TRUE(m.LoadFromFile(Fixture("mdm/v_mp34.mdm")));
     ASSERT_TRUE(a.LoadFromFile(Fixture("mdm/v_mp34.mdx")));
     ASSERT_EQ(m.Surfaces.size(), static_cast<std::size_t>(md3.Header.NumSurfaces));
     for (std::size_t s = 0; s < m.Surfaces.size(); ++s) {
         SCOPED_TRACE(s);
-        PoseFrame(m, a, 0, static_cast<int>(s));
+        PoseFrame(m, a, 0, static_cast<int>(s), posed);
         const TSurface& src = md3.Header.Surfaces[s];
-        ASSERT_EQ(m.PosedVertices.size(), static_cast<std::size_t>(src.NumVerts));
-        for (std::size_t v = 0; v < m.PosedVertices.size(); ++v) {
+        ASSERT_EQ(posed.PosedVertices.size(), static_cast<std::size_t>(src.NumVerts));
+        for (std::size_t v = 0; v < posed.PosedVertices.size(); ++v) {
             const TMD3Vertex& mv = src.Vertices[v];
-            ExpectNear(m.PosedVertices[v], {mv.X / 64.0f, mv.Y / 64.0f, mv.Z / 64.0f}, 1e-3f);
-            ExpectNear(m.PosedNormals[v], DecodeNormal(mv.Normal), 1e-4f);
+            ExpectNear(posed.PosedVertices[v], {mv.X / 64.0f, mv.Y / 64.0f, mv.Z / 64.0f}, 1e-3f);
+            ExpectNear(posed.PosedNormals[v], DecodeNormal(mv.Normal), 1e-4f);
             EXPECT_EQ(m.Surfaces[s].Vertices[v].TexCoords[1], 1.0f - src.TexCoords[v].T);
         }
     }
     for (std::size_t t = 0; t < m.Tags.size(); ++t) {
-        ExpectNear(m.TagOrigins[t], md3.Header.Tags[t].Origin, 1e-3f);
+        ExpectNear(posed.TagOrigins[t], md3.Header.Tags[t].Origin, 1e-3f);
         for (int k = 0; k < 3; ++k)
-            ExpectNear(m.TagAxes[t].Rows[k], md3.Header.Tags[t].Axis.Rows[k], 1e-4f);
+            ExpectNear(posed.TagAxes[t].Rows[k], md3.Header.Tags[t].Axis.Rows[k], 1e-4f);
     }
     // Later frames bend it; still exactly the formulas.
-    PoseFrame(m, a, 2, 1);
+    PoseFrame(m, a, 2, 1, posed);
     const skeltest::TReferencePose r = skeltest::ReferencePose(m, a, 2, 1);
     for (std::size_t v = 0; v < r.Vertices.size(); ++v)
-        ExpectEqual(m.PosedVertices[v], r.Vertices[v]);
+        ExpectEqual(posed.PosedVertices[v], r.Vertices[v]);
 }
 
 // Real player meshes posed by real animations: every value finite, every vertex near the skeleton.
@@ -361,34 +367,35 @@ TEST(Pose, RealPlayerModel) {
     const std::string dir = ExtraFixturesDir();
     if (dir.empty()) GTEST_SKIP() << "TARVEL_EXTRA_FIXTURES not set";
     TMDM m;
+    TPose posed;
     TMDX a;
     ASSERT_TRUE(m.LoadFromFile(dir + "/mdm/ef_temperate_axis_soldier/body.mdm"));
     ASSERT_TRUE(a.LoadFromFile(dir + "/mdm/human_anims/swim.mdx"));
     for (std::uint32_t f = 0; f < a.Frames.size(); f += 8)
         for (std::size_t s = 0; s < m.Surfaces.size(); ++s) {
-            PoseFrame(m, a, f, static_cast<int>(s));
-            for (const TVector& p : m.PosedVertices) {
+            PoseFrame(m, a, f, static_cast<int>(s), posed);
+            for (const TVector& p : posed.PosedVertices) {
                 ASSERT_TRUE(std::isfinite(p.X) && std::isfinite(p.Y) && std::isfinite(p.Z));
                 ASSERT_LT(VectorLength(p), 100.0f); // a player is about 70 units tall
             }
             const skeltest::TReferencePose r = skeltest::ReferencePose(m, a, f, s);
             for (std::size_t v = 0; v < r.Vertices.size(); ++v)
-                ExpectEqual(m.PosedVertices[v], r.Vertices[v]);
+                ExpectEqual(posed.PosedVertices[v], r.Vertices[v]);
             // The normals face away from the surface as its winding does (clockwise seen from outside):
             // nearly every corner's normal points against its triangle's cross product.
             std::size_t corners = 0, outward = 0;
             for (const TMDMTriangle& t : m.Surfaces[s].Triangles) {
-                const TVector& p0 = m.PosedVertices[t.Indexes[0]];
-                const TVector cross = VectorCross(VectorSub(m.PosedVertices[t.Indexes[1]], p0),
-                                                  VectorSub(m.PosedVertices[t.Indexes[2]], p0));
+                const TVector& p0 = posed.PosedVertices[t.Indexes[0]];
+                const TVector cross = VectorCross(VectorSub(posed.PosedVertices[t.Indexes[1]], p0),
+                                                  VectorSub(posed.PosedVertices[t.Indexes[2]], p0));
                 for (const std::uint32_t i : t.Indexes) {
                     ++corners;
-                    if (VectorDot(cross, m.PosedNormals[i]) < 0.0f) ++outward;
+                    if (VectorDot(cross, posed.PosedNormals[i]) < 0.0f) ++outward;
                 }
             }
             EXPECT_GT(outward, corners * 85 / 100) << "surface " << s << " frame " << f;
         }
-    EXPECT_EQ(m.TagOrigins.size(), 17u);
+    EXPECT_EQ(posed.TagOrigins.size(), 17u);
 }
 
 } // namespace

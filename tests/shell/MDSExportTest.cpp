@@ -14,6 +14,7 @@
 #include "ShellTestSupport.h"
 #include "io/FileIO.h"
 #include "shell/Controls.h"
+#include "shell/commands/ExportCommands.h"
 #include "shell/commands/PlayerModelCommands.h"
 
 using namespace tarvel;
@@ -188,6 +189,10 @@ TEST(FrameExportCommand, AsksThenWritesTheRangeAndKeepsThePlayerModel) {
     f.AnimationControls->tbEndFrame->setValue(2);
     f.AnimationControls->cbPlay->setChecked(true);
     const std::string caption = f.ModelCaption();
+    // The export builds its MD3 in an object of its own: the window's MD3 stays as it is.
+    const std::int32_t framesHeld = f.CurrentMD3.Header.NumFrames;
+    const std::size_t surfacesHeld = f.CurrentMD3.Header.Surfaces.size();
+    const TMD3& built = f.ExportCommands->FramesMD3;
 
     // "No" and "Cancel" end the command before anything is built.
     for (TMsgResult answer : {TMsgResult::No, TMsgResult::Cancel}) {
@@ -202,7 +207,7 @@ TEST(FrameExportCommand, AsksThenWritesTheRangeAndKeepsThePlayerModel) {
                   "Are You sure You want to export the selected frames-range to MD3?.. Frames:1 to 2");
         EXPECT_EQ(asked[0].Buttons, TMsgButtons::YesNoCancel);
         EXPECT_TRUE(w.Dialogs.CallsOf(TKind::Save).empty());
-        EXPECT_TRUE(f.CurrentMD3.Header.Surfaces.empty());
+        EXPECT_TRUE(built.Header.Surfaces.empty());
         EXPECT_EQ(f.StatusText().toStdString(), "");
         EXPECT_TRUE(f.AnimationControls->cbPlay->isChecked());
     }
@@ -212,7 +217,7 @@ TEST(FrameExportCommand, AsksThenWritesTheRangeAndKeepsThePlayerModel) {
     w.Dialogs.Answer(TMsgResult::Yes);
     w.Dialogs.CancelFile();
     exportRange->trigger();
-    EXPECT_EQ(f.CurrentMD3.Header.NumFrames, 2);
+    EXPECT_EQ(built.Header.NumFrames, 2);
     EXPECT_EQ(f.StatusText().toStdString(), "");
     EXPECT_EQ(f.ModelCaption(), caption);
 
@@ -237,6 +242,8 @@ TEST(FrameExportCommand, AsksThenWritesTheRangeAndKeepsThePlayerModel) {
     EXPECT_EQ(read.Header.NumFrames, 2);
     EXPECT_EQ(read.Header.NumTags, 3);
     EXPECT_EQ(read.Header.NumSurfaces, 2);
+    EXPECT_EQ(f.CurrentMD3.Header.NumFrames, framesHeld);
+    EXPECT_EQ(f.CurrentMD3.Header.Surfaces.size(), surfacesHeld);
 
     // One frame: start and end on the same frame.
     f.AnimationControls->tbStartFrame->setValue(2);

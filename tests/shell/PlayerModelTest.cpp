@@ -93,11 +93,12 @@ struct TSnapshot {
 };
 
 // Bounds of the posed mesh (every surface) at a frame.
-std::pair<TVector, TVector> PosedBounds(TMDM& mdm, const TMDX& mdx, std::uint32_t frame) {
+std::pair<TVector, TVector> PosedBounds(const TMDM& mdm, const TMDX& mdx, std::uint32_t frame) {
     TVector lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+    TPose posed;
     for (std::size_t s = 0; s < mdm.Surfaces.size(); ++s) {
-        PoseFrame(mdm, mdx, frame, static_cast<int>(s));
-        for (const TVector& v : mdm.PosedVertices) {
+        PoseFrame(mdm, mdx, frame, static_cast<int>(s), posed);
+        for (const TVector& v : posed.PosedVertices) {
             lo = {std::min(lo.X, v.X), std::min(lo.Y, v.Y), std::min(lo.Z, v.Z)};
             hi = {std::max(hi.X, v.X), std::max(hi.Y, v.Y), std::max(hi.Z, v.Z)};
         }
@@ -637,8 +638,9 @@ TEST(PlayerModelView, ThePivotFollowsTheChosenTag) {
     Choose(Find<QComboBox>(f, "cbTagPivots"), 0);
     f.AnimationControls->tbCurrentFrame->setValue(2);
     s.DrawViewPage();
-    PoseFrame(f.CurrentMDM, f.CurrentMDX, 2, -1);
-    const TVector o = f.CurrentMDM.TagOrigins[0];
+    TPose posed;
+    PoseFrame(f.CurrentMDM, f.CurrentMDX, 2, -1, posed);
+    const TVector o = posed.TagOrigins[0];
     EXPECT_EQ(f.PivotOffset.X, -o.X);
     EXPECT_EQ(f.PivotOffset.Y, -o.Y);
     EXPECT_EQ(f.PivotOffset.Z, -o.Z);

@@ -43,7 +43,7 @@ void TExportCommands::actionModelMDMMDXframesToMD3Execute() {
     {
         TBusyCursor busy;
         busy.Start();
-        if (!ExportFramesToMD3(Form.CurrentMDM, Form.CurrentMDX, s, e, Form.CurrentMD3, result)) {
+        if (!ExportFramesToMD3(Form.CurrentMDM, Form.CurrentMDX, s, e, FramesMD3, result)) {
             if (result.TooLarge) Form.SetStatus(FrameExportStatusText(s, e, {}, result));
             return;
         }
@@ -56,7 +56,7 @@ void TExportCommands::actionModelMDMMDXframesToMD3Execute() {
     dialog.Filter = "Quake 3 model (.MD3)|*.MD3";
     dialog.FilterIndex = 1;
     dialog.Title = "Save a model";
-    if (!Form.Dialogs().ExecuteSave(dialog) || !Form.CurrentMD3.SaveToFile(dialog.FileName)) return;
+    if (!Form.Dialogs().ExecuteSave(dialog) || !FramesMD3.SaveToFile(dialog.FileName)) return;
     const std::string caption = ExtractFileName(dialog.FileName);
     Form.Model.SetCaption(caption);
     Form.SetStatus(FrameExportStatusText(s, e, caption, result));

@@ -5,6 +5,7 @@
 
 #include <QObject>
 
+#include "models/uMD3.h"
 #include "shell/Dialogs.h"
 
 namespace tarvel {
@@ -20,6 +21,9 @@ class TExportCommands : public QObject {
 
     // The save dialog of "Export glTF...": its own, so that the model's save dialog keeps its file name.
     TFileDialog GltfDialog;
+    // The MD3 that "Export Frames-range To MD3" builds and saves: its own, so that the window's CurrentMD3 is
+    // left alone while the player model is held. Made anew by every export.
+    TMD3 FramesMD3;
 
   private:
     TForm1& Form;
