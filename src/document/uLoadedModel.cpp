@@ -47,7 +47,7 @@ bool ReadMap(const std::string& file, const TReadOptions& options, TLoadedModel&
     TMapConvertResult result;
     if (!map.ConvertToMD3(loaded.MD3, &result)) {
         if (!result.Message.empty() && options.MapLimitMessage) options.MapLimitMessage(result.Message);
-        reason = result.Message.empty() ? std::string("the map holds no brushes to convert") : result.Message;
+        reason = result.Reason.empty() ? Refusal(map, "map file") : result.Reason;
         return false;
     }
     loaded.Status = MapConvertStatusText(result);
@@ -119,15 +119,19 @@ bool ReadModelFile(TFileFormat format, const std::string& file, const TReadOptio
     case TFileFormat::MDXFrames:
     case TFileFormat::MDXTags:
         return ReadPart(format, file, options, loaded, reason);
-    case TFileFormat::MDS:
+    case TFileFormat::MDS: {
         loaded.Part = TLoadedPart::MDS;
         loaded.Status = "MDS loaded and converted to MDM/MDX";
         if (!loaded.MDS.LoadFromFile(file)) {
             reason = Refusal(loaded.MDS, "MDS file");
             return false;
         }
-        ConvertToMDMMDX(loaded.MDS, loaded.Mesh, loaded.Animation);
+        TMDSConvertResult converted;
+        ConvertToMDMMDX(loaded.MDS, loaded.Mesh, loaded.Animation, &converted);
+        // What the conversion could not carry over is told with the status.
+        if (!converted.Warning.empty()) loaded.Status += " (" + converted.Warning + ")";
         return true;
+    }
     case TFileFormat::Map:
         loaded.Part = TLoadedPart::MD3;
         return ReadMap(file, options, loaded, reason);

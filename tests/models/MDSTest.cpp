@@ -462,7 +462,9 @@ TEST(MDSConversion, ReferencesWithoutAKeptBoneAreLeftOut) {
     ASSERT_TRUE(meshAgain.LoadFromMemory(saved)) << meshAgain.LoadError();
     ASSERT_TRUE(animationAgain.LoadFromMemory(animation.SaveToMemory())) << animationAgain.LoadError();
     inRange(meshAgain);
-    PoseFrame(meshAgain, animationAgain, 0, 0);
+    TPose pose;
+    PoseFrame(meshAgain, animationAgain, 0, 0, pose);
+    EXPECT_EQ(pose.PosedVertices.size(), meshAgain.Surfaces[0].Vertices.size());
 
     // tarvel-cli converts it and passes the warning on.
     TempDir dir;

@@ -14,11 +14,11 @@ using testsupport::ShellQuoted;
 namespace {
 
 int CheckLayers(const std::string& sourceDir, const std::string& stamp, std::string& out) {
-    return testsupport::RunCommand(std::string(TARVEL_CMAKE) + " -DSOURCE_DIR=" + ShellQuoted(sourceDir) +
-                                       " -DSTAMP=" + ShellQuoted(stamp) + " -P " +
-                                       ShellQuoted(std::string(TARVEL_SOURCE_DIR) + "/cmake/CheckLayers.cmake") +
-                                       " 2>&1",
-                                   &out);
+    return testsupport::RunCommand(
+        std::string(TARVEL_CMAKE) + " -DSOURCE_DIR=" + ShellQuoted(sourceDir) +
+            " -DSTAMP=" + ShellQuoted(stamp) + " -P " +
+            ShellQuoted(std::string(TARVEL_SOURCE_DIR) + "/cmake/CheckLayers.cmake") + " 2>&1",
+        &out);
 }
 
 } // namespace
