@@ -182,6 +182,22 @@ bool TMDM::HasLOD() const {
     return false;
 }
 
+void TMDM::KeptCountsFromSurfaces() {
+    if (!HasLOD()) return;
+    for (std::size_t i = 0; i < Surfaces.size() && i < LOD.size(); ++i) {
+        const TMDMSurface& s = Surfaces[i];
+        const bool within = s.MinLOD >= 0 && static_cast<std::uint32_t>(s.MinLOD) <= s.NumVerts;
+        LOD[i] = {s.NumVerts, within ? static_cast<std::uint32_t>(s.MinLOD) : s.NumVerts};
+    }
+}
+
+void TMDM::ScaleWeights(float factor) {
+    for (TMDMSurface& s : Surfaces)
+        for (TMDMVertex& v : s.Vertices)
+            for (TMDMWeight& w : v.Weights)
+                w.Weight *= factor;
+}
+
 TMDMSurfaceLOD TMDM::SurfaceLOD(std::size_t surface) const {
     if (surface < LOD.size()) return LOD[surface];
     const std::uint32_t n = surface < Surfaces.size() ? Surfaces[surface].NumVerts : 0;

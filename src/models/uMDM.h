@@ -166,6 +166,12 @@ class TMDM {
 
     // The LOD entry of a surface; a surface beyond the table keeps all its vertices.
     TMDMSurfaceLOD SurfaceLOD(std::size_t surface) const;
+    // The LOD table of a mesh just read: each surface starts at the kept count stored with it; a stored count
+    // that is negative or beyond the vertex count keeps every vertex. Nothing when the mesh has no LOD data.
+    void KeptCountsFromSurfaces();
+    // Every weight multiplied by factor ("Scale Weights..."): the posed model grows or shrinks about its
+    // origin, since posed positions are weighted sums.
+    void ScaleWeights(float factor);
 
     bool IsMDM() const;
     // Sizes in bytes as written by SaveToFile.

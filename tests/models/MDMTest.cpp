@@ -512,3 +512,40 @@ TEST(MDM, DamagedFilesAreReadOrRefusedSafely) {
 }
 
 } // namespace
+
+TEST(MDM, KeptCountsStartFromTheStoredCountsAndWeightsScale) {
+    TMDM mesh = skeltest::MakeMesh();
+    ASSERT_FALSE(mesh.Surfaces.empty());
+    TMDMSurface& s = mesh.Surfaces[0];
+    const std::uint32_t verts = s.NumVerts;
+    ASSERT_GT(verts, 2u);
+    // No LOD data: the table is left alone.
+    mesh.LOD[0] = {7, 3};
+    mesh.KeptCountsFromSurfaces();
+    EXPECT_EQ(mesh.LOD[0].LODVertexCount, 3u);
+
+    s.CollapseMap.assign(verts, 0);
+    s.CollapseMap[1] = 1;
+    ASSERT_TRUE(mesh.HasLOD());
+    struct TCase {
+        std::int32_t Stored;
+        std::uint32_t Kept;
+    };
+    for (const TCase& c : {TCase{2, 2}, TCase{0, 0}, TCase{static_cast<std::int32_t>(verts), verts},
+                           TCase{-5, verts}, TCase{static_cast<std::int32_t>(verts) + 1, verts}}) {
+        s.MinLOD = c.Stored;
+        mesh.KeptCountsFromSurfaces();
+        EXPECT_EQ(mesh.LOD[0].VertexCount, verts) << c.Stored;
+        EXPECT_EQ(mesh.LOD[0].LODVertexCount, c.Kept) << c.Stored;
+    }
+
+    std::vector<float> before;
+    for (const TMDMVertex& v : s.Vertices)
+        for (const TMDMWeight& w : v.Weights)
+            before.push_back(w.Weight);
+    mesh.ScaleWeights(2.5f);
+    std::size_t i = 0;
+    for (const TMDMVertex& v : s.Vertices)
+        for (const TMDMWeight& w : v.Weights)
+            EXPECT_EQ(w.Weight, before[i++] * 2.5f);
+}

@@ -48,15 +48,7 @@ void TLODCommands::ShowModelLOD() {
     group.tLODpresence->setText(hasLOD ? QStringLiteral("present") : QStringLiteral("absent"));
     group.cbLODEnabled->setChecked(false);
     group.OfferSurfaces(mdm.Surfaces.size());
-    if (hasLOD) {
-        // Each surface starts at the kept count stored with it. A stored count that is negative or beyond the
-        // vertex count keeps every vertex.
-        for (std::size_t i = 0; i < mdm.Surfaces.size() && i < mdm.LOD.size(); ++i) {
-            const TMDMSurface& s = mdm.Surfaces[i];
-            const bool within = s.MinLOD >= 0 && static_cast<std::uint32_t>(s.MinLOD) <= s.NumVerts;
-            mdm.LOD[i] = {s.NumVerts, within ? static_cast<std::uint32_t>(s.MinLOD) : s.NumVerts};
-        }
-    }
+    mdm.KeptCountsFromSurfaces();
     seLODSurfaceNrChange();
 }
 

@@ -185,12 +185,7 @@ void TPlayerModelCommands::actionModelMDMMDXScaleBonesExecute() {
     double factor = 0.0;
     // A factor beyond the float range would turn every posed position into infinity.
     if (!TryStrToFloat(text, factor) || factor == 1.0 || !std::isfinite(static_cast<float>(factor))) return;
-    // Posed positions are weighted sums: weights that add up to 1 scale the model about its origin.
-    const auto f = static_cast<float>(factor);
-    for (TMDMSurface& s : Form.CurrentMDM.Surfaces)
-        for (TMDMVertex& v : s.Vertices)
-            for (TMDMWeight& w : v.Weights)
-                w.Weight *= f;
+    Form.CurrentMDM.ScaleWeights(static_cast<float>(factor));
     Form.Model.MarkChanged();
     Form.ResetAnimationControls();
     Form.ResetView();
