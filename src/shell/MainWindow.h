@@ -237,6 +237,9 @@ class TForm1 : public QMainWindow {
     // The one step every load ends with: the model read replaces the model held (or the part of it that was
     // read), and the window follows. Nothing else takes a model over.
     void ReplaceModel(TLoadedModel& loaded, const TLoadOrigin& origin);
+    // A menu command's load of one file: the file chosen in dialog, read as format, and the model replaced
+    // when the read succeeded (the menu's refusals are silent).
+    void LoadFromDialog(TFileDialog& dialog, TFileFormat format);
     // The completion every whole-model load shares: the pages of the model kind filled, file path and
     // caption, skin cleared, animation controls, view reset, resources resolved, status.
     void CompleteLoad(const std::string& filePath, const std::string& caption, const std::string& status);

@@ -213,6 +213,19 @@ void TForm1::ReplaceModel(TLoadedModel& loaded, const TLoadOrigin& origin) {
     SetStatus(loaded.Status);
 }
 
+void TForm1::LoadFromDialog(TFileDialog& dialog, TFileFormat format) {
+    RunModelLoad([this, &dialog, format](TBusyCursor& busy) {
+        dialog.FileName.clear();
+        if (!Dialogs_.ExecuteOpen(dialog)) return;
+        const std::string file = dialog.FileName;
+        TLoadedModel loaded;
+        std::string reason;
+        if (!ReadModelFile(format, file, ReadOptions(), loaded, reason)) return;
+        busy.Start();
+        ReplaceModel(loaded, {msDisk, file, {}, TLoadPath::Menu});
+    });
+}
+
 void TForm1::SkeletalPartTaken() {
     ModelTabsMDM();
     MenusMDM();

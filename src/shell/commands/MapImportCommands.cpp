@@ -15,17 +15,7 @@ TMapImportCommands::TMapImportCommands(TForm1& form) : QObject(&form), Form(form
 }
 
 void TMapImportCommands::actionFileImportMapAsMD3Execute() {
-    Form.RunModelLoad([this](TBusyCursor& busy) {
-        TFileDialog& dialog = Form.MapOpenDialog;
-        dialog.FileName.clear();
-        if (!Form.Dialogs().ExecuteOpen(dialog)) return;
-        const std::string fileName = dialog.FileName;
-        TLoadedModel loaded;
-        std::string reason;
-        if (!ReadModelFile(TFileFormat::Map, fileName, Form.ReadOptions(), loaded, reason)) return;
-        busy.Start();
-        Form.ReplaceModel(loaded, {msDisk, fileName, {}, TLoadPath::Menu});
-    });
+    Form.LoadFromDialog(Form.MapOpenDialog, TFileFormat::Map);
 }
 
 } // namespace tarvel

@@ -176,17 +176,7 @@ bool TModelFileCommands::OpenFile(const std::string& fileName, std::string& reas
 // MD3 files
 
 void TModelFileCommands::actionFileLoadExecute() {
-    Form.RunModelLoad([this](TBusyCursor& busy) {
-        TFileDialog& dialog = Form.OpenDialog;
-        dialog.FileName.clear();
-        if (!Form.Dialogs().ExecuteOpen(dialog)) return;
-        const std::string fileName = dialog.FileName;
-        TLoadedModel loaded;
-        std::string reason;
-        if (!ReadModelFile(TFileFormat::MD3, fileName, Form.ReadOptions(), loaded, reason)) return;
-        busy.Start();
-        Form.ReplaceModel(loaded, {msDisk, fileName, {}, TLoadPath::Menu});
-    });
+    Form.LoadFromDialog(Form.OpenDialog, TFileFormat::MD3);
 }
 
 void TModelFileCommands::actionFileSaveAsExecute() {

@@ -107,17 +107,7 @@ void TPlayerModelCommands::actionFileLoadMDMMDXExecute() {
 // MDS and MilkShape models
 
 void TPlayerModelCommands::actionFileLoadMDSExecute() {
-    Form.RunModelLoad([this](TBusyCursor& busy) {
-        TFileDialog& dialog = Form.MDSOpenDialog;
-        dialog.FileName.clear();
-        if (!Form.Dialogs().ExecuteOpen(dialog)) return;
-        const std::string file = dialog.FileName;
-        TLoadedModel loaded;
-        std::string reason;
-        if (!ReadModelFile(TFileFormat::MDS, file, Form.ReadOptions(), loaded, reason)) return;
-        busy.Start();
-        Form.ReplaceModel(loaded, {msDisk, file, {}, TLoadPath::Menu});
-    });
+    Form.LoadFromDialog(Form.MDSOpenDialog, TFileFormat::MDS);
 }
 
 void TPlayerModelCommands::actionFileLoadMS3DExecute() {
@@ -139,15 +129,7 @@ void TPlayerModelCommands::actionFileLoadMDXExecute() {
 
 void TPlayerModelCommands::LoadPart(TFileFormat format, TFileDialog& dialog) {
     if (!IsSkeletal(Form.ModelKind)) return;
-    Form.RunModelLoad([this, format, &dialog](TBusyCursor& busy) {
-        dialog.FileName.clear();
-        if (!Form.Dialogs().ExecuteOpen(dialog)) return;
-        TLoadedModel loaded;
-        std::string reason;
-        if (!ReadModelFile(format, dialog.FileName, Form.ReadOptions(), loaded, reason)) return;
-        busy.Start();
-        Form.ReplaceModel(loaded, {msDisk, dialog.FileName, {}, TLoadPath::Menu});
-    });
+    Form.LoadFromDialog(dialog, format);
 }
 
 void TPlayerModelCommands::actionFileLoadMDXbonesExecute() {
