@@ -1,19 +1,18 @@
 // The main window TForm1. It owns the parts of the window and keeps the vocabulary every load and command
-// shares: the model held (TCurrentModel), the folders, the page and menu sets, filling the pages, resetting
-// the animation controls and the view, resolving resources, the status text and the model group's caption.
-// Everything else is a part of its own:
+// shares: the model document (TModelDocument, which it follows), the one step that replaces the model
+// (ReplaceModel), the page and menu sets, filling the pages, resetting the animation controls and the view,
+// resolving resources and the status text. Everything else is a part of its own:
 //   MainActions          every menu and action, from one table that decides which are enabled
 //   pages/               one widget class per inspector page (General, Animation, Tags, Surfaces, Bones,
-//   View,
-//                        Help)
+//                        View, Help)
 //   AnimationControls    the frame bars, Play/Loop, FPS and the playback clock
 //   commands/            the command groups (model files, MD3 editing, archives/skins/ShaderList, map import,
 //                        view and settings); each connects its own actions
 // TForm1's own member functions are spread over files by concern:
-//   MainWindow.cpp           construction of the parts and their connections, status, caption
+//   MainWindow.cpp           construction of the parts and their connections, following the document
 //   MainWindowStartup.cpp    start-up checks, work folders, first showing, game folder, closing
 //   MainWindowSettings.cpp   the settings file
-//   MainWindowModel.cpp      the steps every load shares, page and menu sets, the pages filled
+//   MainWindowModel.cpp      the replace step every load ends with, page and menu sets, the pages filled
 //   MainWindowView.cpp       every call into the view (OpenGL)
 //   MainWindowResources.cpp  every call into the resource search
 #pragma once
@@ -217,8 +216,8 @@ class TForm1 : public QMainWindow {
     TDialogs& Dialogs() { return Dialogs_; }
     TRunLongObjects& Objects() { return Objects_; }
 
-    // ---- Start-up, settings, closing (MainWindowStartup.cpp, MainWindowSettings.cpp)
-    // ----------------------- The steps of the window's first showing; showEvent runs them once.
+    // ---- Start-up, settings, closing (MainWindowStartup.cpp, MainWindowSettings.cpp) ----------------------
+    // The steps of the window's first showing; showEvent runs them once.
     void FirstShow();
     void actionSettingsGamedirExecute();
     void LoadSettings();
@@ -269,8 +268,7 @@ class TForm1 : public QMainWindow {
     // After frames were removed: the track bars take the new range and the current frame stays below it.
     void ClampAnimationControls();
 
-    // ---- The view (MainWindowView.cpp)
-    // ---------------------------------------------------------------------
+    // ---- The view (MainWindowView.cpp) --------------------------------------------------------------------
     void Redraw();
     void RedrawIfViewShowing();
     void ResetView();
@@ -286,8 +284,7 @@ class TForm1 : public QMainWindow {
     // The picture file a texture of the view was made from; empty for none.
     std::string TextureFile(std::uint32_t texture) const;
 
-    // ---- The resource search (MainWindowResources.cpp)
-    // -----------------------------------------------------
+    // ---- The resource search (MainWindowResources.cpp) ----------------------------------------------------
     void SetGameFolder(const std::string& gameDir);
     void BuildShaderListIndex();
     void ClearMapIndex();
