@@ -102,7 +102,9 @@ void TModelDocument::Unsubscribe(int id) {
 }
 
 void TModelDocument::Notify(unsigned changes) {
-    for (const auto& o : Observers_)
+    // Over a copy: an observer may subscribe or unsubscribe while it is told.
+    const auto observers = Observers_;
+    for (const auto& o : observers)
         o.second(changes);
 }
 

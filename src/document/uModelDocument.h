@@ -126,13 +126,41 @@ class TPausedPlayback {
     explicit TPausedPlayback(TModelDocument& doc) : Doc_(doc), WasPlaying_(doc.Playing()) {
         doc.SetPlaying(false);
     }
-    ~TPausedPlayback() { Doc_.SetPlaying(WasPlaying_); }
+    // Runs while an error may be leaving the command: an error of the restore itself is not let out.
+    ~TPausedPlayback() {
+        try {
+            Doc_.SetPlaying(WasPlaying_);
+        } catch (...) {
+        }
+    }
     TPausedPlayback(const TPausedPlayback&) = delete;
     TPausedPlayback& operator=(const TPausedPlayback&) = delete;
 
   private:
     TModelDocument& Doc_;
     bool WasPlaying_;
+};
+
+// A subscription that ends with its owner (also when the owner's construction fails after it was made).
+class TDocumentSubscription {
+  public:
+    TDocumentSubscription() = default;
+    TDocumentSubscription(const TDocumentSubscription&) = delete;
+    TDocumentSubscription& operator=(const TDocumentSubscription&) = delete;
+    ~TDocumentSubscription() { End(); }
+    void Start(TModelDocument& doc, TModelDocument::TObserver observer) {
+        End();
+        Doc_ = &doc;
+        Id_ = doc.Subscribe(std::move(observer));
+    }
+    void End() {
+        if (Doc_) Doc_->Unsubscribe(Id_);
+        Doc_ = nullptr;
+    }
+
+  private:
+    TModelDocument* Doc_ = nullptr;
+    int Id_ = 0;
 };
 
 } // namespace tarvel

@@ -92,14 +92,15 @@ TForm1::TForm1(TRunLongObjects& objects, TDialogs& dialogs, const TForm1Options&
     StatusBar1 = new TStatusBar(this);
     setStatusBar(StatusBar1);
     SetupFileDialogs();
+    // Before the command groups connect to the same controls: the document holds a switch's new state before
+    // anything redraws for it.
+    FollowDocument();
     CreateCommandGroups();
     ConnectControls();
-    FollowDocument();
     FormCreate(options);
 }
 
 TForm1::~TForm1() {
-    Model.Unsubscribe(DocumentObserver_);
     // The view window goes first: it draws from the window's scene. The resource search outlives the window.
     DestroyGLView();
     Resources.Status = nullptr;
@@ -237,7 +238,7 @@ void TForm1::FollowDocument() {
         if (changes & dcPlayback) AnimationControls->cbPlay->setChecked(Model.Playing());
         if (changes & dcShaderList) tabSurfaces->ShowShaderList(Model.ShaderList());
     };
-    DocumentObserver_ = Model.Subscribe(show);
+    DocumentObserver_.Start(Model, show);
 
     // The document starts from the controls as they were made.
     TViewSwitches view;
@@ -272,7 +273,11 @@ void TForm1::ConnectControls() {
     // Animation controls.
     TAnimationControls::THooks& hooks = AnimationControls->Hooks;
     hooks.Redraw = [this] { Redraw(); };
-    hooks.PlayChanged = [this] { PageControlChange(); };
+    hooks.PlayChanged = [this] {
+        // The animation controls are told first; the document then holds what the redraw draws.
+        Model.SetPlaying(AnimationControls->cbPlay->isChecked());
+        PageControlChange();
+    };
     hooks.NamedAnimations = [this] { return ModelKind == mkMDM; };
     hooks.AnimationEntry = [this](int index, int& first, int& count, int& fps) {
         return AnimationEntry(index, first, count, fps);

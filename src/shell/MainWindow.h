@@ -328,7 +328,7 @@ class TForm1 : public QMainWindow {
     TDialogs& Dialogs_;
     int HaltCode_ = 0;
     // The window's subscription to the document.
-    int DocumentObserver_ = 0;
+    TDocumentSubscription DocumentObserver_;
     bool FirstShowDone_ = false;
     // Held while the window uses its work folder, so that a second Tarvel running at the same time takes
     // another one instead of emptying this one.

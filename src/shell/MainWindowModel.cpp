@@ -367,7 +367,7 @@ void TForm1::ShowAnimationNames() {
 void TForm1::PageControlChange() {
     StatusBar1->setFocus();
     if (ViewPageShowing()) {
-        AnimationControls->SetTimerEnabled(AnimationControls->cbPlay->isChecked());
+        AnimationControls->SetTimerEnabled(Model.Playing());
         Redraw();
     } else {
         AnimationControls->SetTimerEnabled(false);

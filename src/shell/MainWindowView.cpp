@@ -192,12 +192,12 @@ void TForm1::TakeScreenshot() {
 }
 
 void TForm1::cbTagPivotsChange() {
-    if (!tabView->cbLockView->isChecked()) {
+    if (!Model.View().LockView) {
         ModelRotation = TVector{};
         ModelPosition = TVector{};
         if (ModelKind == mkMD3) {
             const THeader& h = CurrentMD3.Header;
-            const int p = tabView->cbTagPivots->currentIndex();
+            const int p = Model.View().SkeletalPivot;
             if (p >= 0 && p < h.NumTags && static_cast<std::size_t>(p) < h.Tags.size()) {
                 const TVector& o = h.Tags[static_cast<std::size_t>(p)].Origin;
                 PivotOffset = TVector{-o.X, -o.Y, -o.Z};

@@ -603,6 +603,8 @@ TEST(PlayerModelView, APosedModelIsDrawnWithItsSkeletonAndTags) {
     // The skeleton lies inside the mesh and is drawn over it: switched off (the check box alone switches the
     // drawing), its pixels show the mesh.
     Find<QCheckBox>(f, "cbShowSkeleton")->click();
+    // The redraw the box asks for already draws what it says.
+    EXPECT_FALSE(f.ViewScene.ShowSkeleton);
     Find<QAction>(f, "actionViewShowTags")->trigger();
     s.DrawViewPage();
     EXPECT_EQ(s.Count(Orange), 0);
@@ -622,6 +624,7 @@ TEST(PlayerModelView, APosedModelIsDrawnWithItsSkeletonAndTags) {
     // The level-of-detail view draws the reduced mesh only.
     f.CurrentFrame = 0;
     Find<QCheckBox>(f, "cbLODEnabled")->setChecked(true);
+    EXPECT_TRUE(f.ViewScene.LODEnabled);
     s.DrawViewPage();
     EXPECT_GT(s.Count(White), 100);
     EXPECT_TRUE(s.W.Dialogs.Unexpected.empty());

@@ -68,7 +68,7 @@ void TModelFileCommands::actionFileLoadAnyFromFileExecute() {
 }
 
 bool TModelFileCommands::LoadAnyFile(TFileFormat format, const std::string& fileName, TBusyCursor& busy,
-                                     std::string& reason) {
+                                     std::string& reason, bool given) {
     // The parts of a player model are read only while one is held.
     if (IsPlayerModelPart(format) && !IsSkeletal(Form.ModelKind)) {
         reason = MDXNeedsMeshText;
@@ -80,8 +80,11 @@ bool TModelFileCommands::LoadAnyFile(TFileFormat format, const std::string& file
         LoadSkinFile(fileName);
         return true;
     }
+    TReadOptions options = Form.ReadOptions();
+    // A file given to the program that is refused is told in the list of refused files, with this reason.
+    if (given) options.MapLimitMessage = nullptr;
     TLoadedModel loaded;
-    if (!ReadModelFile(format, fileName, Form.ReadOptions(), loaded, reason)) return false;
+    if (!ReadModelFile(format, fileName, options, loaded, reason)) return false;
     Form.ReplaceModel(loaded, {msDisk, fileName, {}, TLoadPath::AnyFile});
     return true;
 }
@@ -165,7 +168,7 @@ bool TModelFileCommands::OpenFile(const std::string& fileName, std::string& reas
     }
     bool loaded = false;
     Form.RunModelLoad([this, &fileName, &loaded, &reason](TBusyCursor& busy) {
-        loaded = LoadAnyFile(FormatOfGivenFile(fileName), fileName, busy, reason);
+        loaded = LoadAnyFile(FormatOfGivenFile(fileName), fileName, busy, reason, true);
     });
     // A model opened while the help shows (no game folder was chosen at the first start) is shown at once.
     if (loaded && Form.PageControl->currentWidget() == Form.tabHelp) Form.ShowModelPages();

@@ -34,8 +34,9 @@ class TModelFileCommands : public QObject {
 
   private:
     // Reads a file as format and replaces the model held as "Load From File..." does; false with the reason
-    // when the file is refused (empty when the model held cannot take it).
-    bool LoadAnyFile(TFileFormat format, const std::string& fileName, TBusyCursor& busy, std::string& reason);
+    // when the file is refused. given: a file given to the program, whose refusal is told with the others.
+    bool LoadAnyFile(TFileFormat format, const std::string& fileName, TBusyCursor& busy, std::string& reason,
+                     bool given = false);
     // "Load From File..." for a skin: the skin read, and the pages keep the model they show.
     void LoadSkinFile(const std::string& fileName);
     // A file given to the program: its extension picks the row (as under "All Supported Models"; a skin and
