@@ -1,11 +1,7 @@
 #include "shell/commands/MapImportCommands.h"
 
-#include "document/uLoadedModel.h"
-#include "io/FileIO.h"
-#include "mapimport/uMap.h"
 #include "shell/MainActions.h"
 #include "shell/MainWindow.h"
-#include "shell/ShellScope.h"
 
 namespace tarvel {
 

@@ -123,7 +123,6 @@ void TPlayerModelCommands::actionFileLoadMS3DExecute() {
 // Parts of the player model held
 
 void TPlayerModelCommands::actionFileLoadMDXExecute() {
-    if (!IsSkeletal(Form.ModelKind)) return;
     LoadPart(TFileFormat::MDX, Form.MDXOpenDialog);
 }
 
