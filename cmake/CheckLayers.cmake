@@ -6,6 +6,9 @@
 #   shell:  core, render and shell
 #   app:    everything below it
 #   cli:    core (and render only for the commands that make pictures)
+#
+# Inside the shell, a command group (shell/commands/) sees the window only through its host interface: it
+# includes no page (shell/pages/), not the main window (shell/MainWindow.h) and no other command group.
 set(core_dirs math io models lod mapimport resources images export document)
 set(allowed_core ${core_dirs})
 set(allowed_render ${core_dirs} render)
@@ -28,7 +31,17 @@ foreach(source IN LISTS sources)
     continue()
   endif()
   file(STRINGS ${SOURCE_DIR}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+  set(own_group "")
+  if(source MATCHES "^shell/commands/([A-Za-z0-9_]+)\\.(h|cpp)$")
+    set(own_group "${CMAKE_MATCH_1}")
+  endif()
   foreach(line IN LISTS includes)
+    if(own_group AND line MATCHES "#[ \t]*include[ \t]*\"shell/(pages/[^\"]*|MainWindow\\.h|commands/[A-Za-z0-9_]+Commands\\.h)\"")
+      set(used "${CMAKE_MATCH_1}")
+      if(NOT used STREQUAL "commands/${own_group}.h")
+        string(APPEND errors "  ${source} (command group) includes shell/${used}: ${line}\n")
+      endif()
+    endif()
     if(line MATCHES "#[ \t]*include[ \t]*\"([^/\"]+)/")
       set(target_dir "${CMAKE_MATCH_1}")
       list(FIND allowed_${layer} "${target_dir}" ok)

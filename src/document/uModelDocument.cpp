@@ -80,6 +80,16 @@ void TModelDocument::SetView(const TViewSwitches& view) {
     Notify(dcView);
 }
 
+void TModelDocument::SetLOD(const TLODView& lod) {
+    if (lod == LOD_) return;
+    LOD_ = lod;
+    Notify(dcLOD);
+}
+
+void TModelDocument::LODKeptChanged() {
+    Notify(dcLOD);
+}
+
 void TModelDocument::SetPlaying(bool playing) {
     if (playing == Playing_) return;
     Playing_ = playing;

@@ -28,6 +28,19 @@ enum TDocumentChange : unsigned {
     dcView = 1u << 1,       // a switch of the view
     dcPlayback = 1u << 2,   // playback started or stopped
     dcShaderList = 1u << 3, // the ShaderList
+    dcLOD = 1u << 4,        // the level of detail shown: presence, surface chosen, a surface's kept count
+};
+
+// What the "LOD" group says of the mesh: nothing yet ("info"), nothing (an MD3), whether the mesh carries
+// level-of-detail data, or that it was calculated.
+enum class TLODPresence : std::uint8_t { Info, None, Present, Absent, Calculated };
+
+// The level of detail as the "LOD" group shows it (whether the view draws it reduced is a view switch).
+struct TLODView {
+    TLODPresence Presence = TLODPresence::Info;
+    // The surface chosen; -1: none.
+    int Surface = -1;
+    bool operator==(const TLODView&) const = default;
 };
 
 // The switches of the view: what a frame shows and how the loads treat the view. The View menu, the View
@@ -94,6 +107,11 @@ class TModelDocument {
 
     const TViewSwitches& View() const { return View_; }
     void SetView(const TViewSwitches& view);
+    const TLODView& LOD() const { return LOD_; }
+    void SetLOD(const TLODView& lod);
+    // The chosen surface's kept count changed (the mesh holds it): the LOD group shows it anew.
+    void LODKeptChanged();
+
     // Whether the animation plays.
     bool Playing() const { return Playing_; }
     void SetPlaying(bool playing);
@@ -113,6 +131,7 @@ class TModelDocument {
     std::string Caption_;
     int Changes_ = 0;
     TViewSwitches View_;
+    TLODView LOD_;
     bool Playing_ = false;
     std::vector<std::string> ShaderList_;
     std::vector<std::pair<int, TObserver>> Observers_;

@@ -200,54 +200,36 @@ TMainActions::TMainActions(QMenuBar* bar, QObject* parent) : QObject(parent) {
         }
     }
     actionToolsColorConvert->setToolTip(QStringLiteral("Color Convert"));
-    Update();
+    Apply(Facts_);
 }
 
-void TMainActions::ApplyMenuSet(TMenuSet set) {
-    MenuSet_ = set;
-    Update();
-}
-
-void TMainActions::SetGameFolderKnown(bool known) {
-    GameFolderKnown_ = known;
-    Update();
-}
-
-void TMainActions::SetSkinUsable(bool usable) {
-    SkinUsable_ = usable;
-    Update();
-}
-
-void TMainActions::Update() {
-    for (const TEntry& e : Entries) {
-        if (!e.Action) continue;
-        bool allowed = true;
-        switch (e.Rule) {
-        case TEnableRule::Always:
-            break;
-        case TEnableRule::MD3Menus:
-            allowed = MenuSet_ == TMenuSet::Start ? e.StartEnabled : MenuSet_ == TMenuSet::MD3;
-            break;
-        case TEnableRule::MDMMenus:
-            allowed = MenuSet_ == TMenuSet::Start ? e.StartEnabled : MenuSet_ == TMenuSet::MDM;
-            break;
-        case TEnableRule::ModelMenus:
-            allowed = MenuSet_ == TMenuSet::Start ? e.StartEnabled : true;
-            break;
-        case TEnableRule::GameFolder:
-            allowed = GameFolderKnown_;
-            break;
-        case TEnableRule::Skin:
-            allowed = SkinUsable_;
-            break;
-        case TEnableRule::Never:
-            allowed = false;
-            break;
-        }
-        (this->*(e.Action))->setEnabled(e.Built && allowed);
+bool RuleAllows(TEnableRule rule, bool startEnabled, const TMenuFacts& facts) {
+    const bool start = facts.Set == TMenuSet::Start;
+    switch (rule) {
+    case TEnableRule::Always:
+        return true;
+    case TEnableRule::MD3Menus:
+        return start ? startEnabled : facts.Set == TMenuSet::MD3;
+    case TEnableRule::MDMMenus:
+        return start ? startEnabled : facts.Set == TMenuSet::MDM;
+    case TEnableRule::ModelMenus:
+        return start ? startEnabled : true;
+    case TEnableRule::GameFolder:
+        return facts.GameFolderKnown;
+    case TEnableRule::Skin:
+        return facts.SkinUsable;
+    case TEnableRule::Never:
+        break;
     }
+    return false;
+}
+
+void TMainActions::Apply(const TMenuFacts& facts) {
+    Facts_ = facts;
+    for (const TEntry& e : Entries)
+        if (e.Action) (this->*(e.Action))->setEnabled(e.Built && RuleAllows(e.Rule, e.StartEnabled, facts));
     // The Bones menu belongs to the skeletal menu set.
-    menuBones->setEnabled(MenuSet_ != TMenuSet::MD3);
+    menuBones->setEnabled(facts.Set != TMenuSet::MD3);
 }
 
 } // namespace tarvel

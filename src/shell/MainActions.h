@@ -30,17 +30,27 @@ enum class TEnableRule : std::uint8_t {
 // The menu sets of the model kinds.
 enum class TMenuSet : std::uint8_t { Start, MD3, MDM };
 
+// What the enable rules are decided from: the menu set of the model held (Start until a model was held or
+// cleared), whether a game folder is known and whether a skin can be embedded.
+struct TMenuFacts {
+    TMenuSet Set = TMenuSet::Start;
+    bool GameFolderKnown = true;
+    bool SkinUsable = false;
+};
+
+// Whether an action of the rule is enabled under the facts (provided that its command is built);
+// startEnabled: its state while the menus are in their start set.
+bool RuleAllows(TEnableRule rule, bool startEnabled, const TMenuFacts& facts);
+
 class TMainActions : public QObject {
     Q_OBJECT
   public:
     // Builds the menus into the bar; the actions belong to this object.
     TMainActions(QMenuBar* bar, QObject* parent);
 
-    // The enable state of every action from the table: the menu set, whether a game folder is known and
-    // whether a skin can be embedded.
-    void ApplyMenuSet(TMenuSet set);
-    void SetGameFolderKnown(bool known);
-    void SetSkinUsable(bool usable);
+    // The enable state of every action from the table's rules under the facts.
+    void Apply(const TMenuFacts& facts);
+    const TMenuFacts& Facts() const { return Facts_; }
 
     QMenu* menuFile = nullptr;
     QMenu* menuEdit = nullptr;
@@ -117,11 +127,7 @@ class TMainActions : public QObject {
     QAction* actionHelp = nullptr;
 
   private:
-    void Update();
-
-    TMenuSet MenuSet_ = TMenuSet::Start;
-    bool GameFolderKnown_ = true; // until the first showing decides
-    bool SkinUsable_ = false;
+    TMenuFacts Facts_;
 };
 
 } // namespace tarvel

@@ -73,9 +73,9 @@ std::vector<std::string> DroppedFiles(const QMimeData* data) {
 } // namespace
 
 TForm1::TForm1(TRunLongObjects& objects, TDialogs& dialogs, const TForm1Options& options, QWidget* parent)
-    : QMainWindow(parent), Model(objects.Document), CurrentMD3(objects.CurrentMD3),
-      CurrentMDM(objects.CurrentMDM), CurrentMDX(objects.CurrentMDX), GLContext(objects.GLContext),
-      Resources(objects.Resources), Objects_(objects), Dialogs_(dialogs) {
+    : QMainWindow(parent), Objects_(objects), Dialogs_(dialogs), Model(objects.Document),
+      CurrentMD3(objects.CurrentMD3), CurrentMDM(objects.CurrentMDM), CurrentMDX(objects.CurrentMDX),
+      GLContext(objects.GLContext), Resources(objects.Resources) {
     setWindowTitle(QStringLiteral("Tarvel v" TARVEL_VERSION));
     resize(808, 665);
     setMinimumSize(808, 665);
@@ -86,7 +86,7 @@ TForm1::TForm1(TRunLongObjects& objects, TDialogs& dialogs, const TForm1Options&
     }
 
     dlgPK3 = new TdlgPK3(Dialogs_, this);
-    Actions = new TMainActions(menuBar(), this);
+    Actions_ = new TMainActions(menuBar(), this);
     UpdateSwatches();
     CreatePages();
     StatusBar1 = new TStatusBar(this);
@@ -109,48 +109,48 @@ TForm1::~TForm1() {
 }
 
 void TForm1::SetupFileDialogs() {
-    OpenDialog.Title = "Select a model to load";
-    OpenDialog.Filter = "Quake 3 model  (.MD3)|*.MD3";
-    OpenDialog.DefaultExt = ".MD3";
-    OpenDialogSequence.Title = "Select multiple models sequence";
-    OpenDialogSequence.Filter = "Quake 3 models  (.MD3)|*.MD3";
-    OpenDialogSequence.DefaultExt = ".MD3";
-    OpenDialogSequence.MultiSelect = true;
-    SaveDialog.OverwritePrompt = true;
-    SaveDialog.FileMustExist = false;
-    TagOpenDialog.Title = "Select model-tags to import";
-    TagOpenDialog.Filter = "Model Tags  (*.tag)|*.tag";
-    TagOpenDialog.DefaultExt = ".TAG";
+    FileDialogs_.OpenDialog.Title = "Select a model to load";
+    FileDialogs_.OpenDialog.Filter = "Quake 3 model  (.MD3)|*.MD3";
+    FileDialogs_.OpenDialog.DefaultExt = ".MD3";
+    FileDialogs_.OpenDialogSequence.Title = "Select multiple models sequence";
+    FileDialogs_.OpenDialogSequence.Filter = "Quake 3 models  (.MD3)|*.MD3";
+    FileDialogs_.OpenDialogSequence.DefaultExt = ".MD3";
+    FileDialogs_.OpenDialogSequence.MultiSelect = true;
+    FileDialogs_.SaveDialog.OverwritePrompt = true;
+    FileDialogs_.SaveDialog.FileMustExist = false;
+    FileDialogs_.TagOpenDialog.Title = "Select model-tags to import";
+    FileDialogs_.TagOpenDialog.Filter = "Model Tags  (*.tag)|*.tag";
+    FileDialogs_.TagOpenDialog.DefaultExt = ".TAG";
     // The rows of the files Tarvel opens, with "All Supported Models" first.
-    AnyOpenDialog.Filter = AnyOpenFilter();
-    MDMOpenDialog.Title = "Select a playermodel to load";
-    MDMOpenDialog.Filter = "ET playermodel  (.MDM)|*.MDM";
-    MDMOpenDialog.DefaultExt = ".MDM";
-    MDXOpenDialog.Title = "Select a playermodel-animation to load";
-    MDXOpenDialog.Filter = "ET playermodel  animation (.MDX)|*.MDX";
-    MDXOpenDialog.DefaultExt = ".MDX";
-    MDSOpenDialog.Title = "Select a model to load";
-    MDSOpenDialog.Filter = "ET model  (.MDS)|*.MDS";
-    MDSOpenDialog.DefaultExt = ".MDS";
-    MS3DOpenDialog.Title = "Select a MilkShape model to load";
-    MS3DOpenDialog.Filter = "MilkShape model  (.ms3d)|*.ms3d";
-    MS3DOpenDialog.DefaultExt = ".MS3D";
-    SkinOpenDialog.Title = "Select a skin to load";
-    SkinOpenDialog.Filter = "Quake 3 model Skins  (*.skin)|*.skin";
-    SkinOpenDialog.DefaultExt = ".skin";
-    ShaderOpenDialog.Title = "Select a shader-file";
-    ShaderOpenDialog.Filter = "Shader-file  (.shader)|*.shader";
-    ShaderOpenDialog.DefaultExt = ".shader";
-    MapOpenDialog.Title = "Select a map to load";
-    MapOpenDialog.Filter = "Quake Map (.map)|*.map";
-    MapOpenDialog.DefaultExt = ".MAP";
+    FileDialogs_.AnyOpenDialog.Filter = AnyOpenFilter();
+    FileDialogs_.MDMOpenDialog.Title = "Select a playermodel to load";
+    FileDialogs_.MDMOpenDialog.Filter = "ET playermodel  (.MDM)|*.MDM";
+    FileDialogs_.MDMOpenDialog.DefaultExt = ".MDM";
+    FileDialogs_.MDXOpenDialog.Title = "Select a playermodel-animation to load";
+    FileDialogs_.MDXOpenDialog.Filter = "ET playermodel  animation (.MDX)|*.MDX";
+    FileDialogs_.MDXOpenDialog.DefaultExt = ".MDX";
+    FileDialogs_.MDSOpenDialog.Title = "Select a model to load";
+    FileDialogs_.MDSOpenDialog.Filter = "ET model  (.MDS)|*.MDS";
+    FileDialogs_.MDSOpenDialog.DefaultExt = ".MDS";
+    FileDialogs_.MS3DOpenDialog.Title = "Select a MilkShape model to load";
+    FileDialogs_.MS3DOpenDialog.Filter = "MilkShape model  (.ms3d)|*.ms3d";
+    FileDialogs_.MS3DOpenDialog.DefaultExt = ".MS3D";
+    FileDialogs_.SkinOpenDialog.Title = "Select a skin to load";
+    FileDialogs_.SkinOpenDialog.Filter = "Quake 3 model Skins  (*.skin)|*.skin";
+    FileDialogs_.SkinOpenDialog.DefaultExt = ".skin";
+    FileDialogs_.ShaderOpenDialog.Title = "Select a shader-file";
+    FileDialogs_.ShaderOpenDialog.Filter = "Shader-file  (.shader)|*.shader";
+    FileDialogs_.ShaderOpenDialog.DefaultExt = ".shader";
+    FileDialogs_.MapOpenDialog.Title = "Select a map to load";
+    FileDialogs_.MapOpenDialog.Filter = "Quake Map (.map)|*.map";
+    FileDialogs_.MapOpenDialog.DefaultExt = ".MAP";
 }
 
 void TForm1::UpdateSwatches() {
     const int side = std::max(8, fontMetrics().height() - 4);
-    Actions->actionSkyColorTop->setIcon(QIcon(Swatch(SkyColorTop, side)));
-    Actions->actionSkyColorBottom->setIcon(QIcon(Swatch(SkyColorBottom, side)));
-    Actions->actionToolsColorConvert->setIcon(QIcon(Swatch(ColorConvertColor, side)));
+    Actions_->actionSkyColorTop->setIcon(QIcon(Swatch(Look_.SkyColorTop, side)));
+    Actions_->actionSkyColorBottom->setIcon(QIcon(Swatch(Look_.SkyColorBottom, side)));
+    Actions_->actionToolsColorConvert->setIcon(QIcon(Swatch(Look_.ColorConvertColor, side)));
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -164,39 +164,39 @@ void TForm1::CreatePages() {
     gbModel->setObjectName(QStringLiteral("gbModel"));
     auto* modelLayout = new QVBoxLayout(gbModel);
     modelLayout->setContentsMargins(4, 4, 4, 4);
-    PageControl = new QTabWidget(gbModel);
-    PageControl->setObjectName(QStringLiteral("PageControl"));
-    modelLayout->addWidget(PageControl);
+    PageControl_ = new QTabWidget(gbModel);
+    PageControl_->setObjectName(QStringLiteral("PageControl"));
+    modelLayout->addWidget(PageControl_);
     layout->addWidget(gbModel);
     setCentralWidget(central);
 
-    AnimationControls = new TAnimationControls(CurrentFrame);
+    AnimationControls_ = new TAnimationControls(CurrentFrame_);
     tabGeneral = new TGeneralPage;
     tabAnimation = new TAnimationPage;
     tabTags = new TTagsPage;
     tabSurfaces = new TSurfacesPage(Objects_.Shaders, Resources);
     tabBones = new TBonesPage;
-    tabView = new TViewPage(AnimationControls);
+    tabView = new TViewPage(AnimationControls_);
     tabHelp = new THelpPage;
     CreateGLView(tabView->ViewAreaLayout());
-    PageControl->addTab(tabGeneral, QStringLiteral("General"));
-    PageControl->addTab(tabAnimation, QStringLiteral("Animation"));
-    PageControl->addTab(tabTags, QStringLiteral("Tags"));
-    PageControl->addTab(tabSurfaces, QStringLiteral("Surfaces"));
-    PageControl->addTab(tabBones, QStringLiteral("Bones"));
-    PageControl->addTab(tabView, QStringLiteral("View"));
-    PageControl->addTab(tabHelp, QStringLiteral("Help"));
+    PageControl_->addTab(tabGeneral, QStringLiteral("General"));
+    PageControl_->addTab(tabAnimation, QStringLiteral("Animation"));
+    PageControl_->addTab(tabTags, QStringLiteral("Tags"));
+    PageControl_->addTab(tabSurfaces, QStringLiteral("Surfaces"));
+    PageControl_->addTab(tabBones, QStringLiteral("Bones"));
+    PageControl_->addTab(tabView, QStringLiteral("View"));
+    PageControl_->addTab(tabHelp, QStringLiteral("Help"));
 }
 
 void TForm1::CreateCommandGroups() {
-    ModelFileCommands = new TModelFileCommands(*this);
-    MD3EditCommands = new TMD3EditCommands(*this);
-    ArchiveCommands = new TArchiveCommands(*this);
-    MapImportCommands = new TMapImportCommands(*this);
-    ViewCommands = new TViewCommands(*this);
-    PlayerModelCommands = new TPlayerModelCommands(*this);
-    LODCommands = new TLODCommands(*this);
-    ExportCommands = new TExportCommands(*this);
+    ModelFileCommands_ = new TModelFileCommands(static_cast<ICommandHost&>(*this));
+    MD3EditCommands_ = new TMD3EditCommands(static_cast<ICommandHost&>(*this));
+    ArchiveCommands_ = new TArchiveCommands(static_cast<ICommandHost&>(*this));
+    MapImportCommands_ = new TMapImportCommands(static_cast<ICommandHost&>(*this));
+    ViewCommands_ = new TViewCommands(static_cast<ICommandHost&>(*this));
+    PlayerModelCommands_ = new TPlayerModelCommands(static_cast<ICommandHost&>(*this));
+    LODCommands_ = new TLODCommands(static_cast<ICommandHost&>(*this));
+    ExportCommands_ = new TExportCommands(static_cast<ICommandHost&>(*this));
 }
 
 void TForm1::FollowDocument() {
@@ -210,8 +210,8 @@ void TForm1::FollowDocument() {
     };
     // The drawing follows the "Show Skeleton" box; the menu item only sets it (and is what the settings
     // keep).
-    connect(Actions->actionViewLighting, &QAction::toggled, this, viewSwitch(&TViewSwitches::Lighting));
-    connect(Actions->actionViewShowTags, &QAction::toggled, this, viewSwitch(&TViewSwitches::ShowTags));
+    connect(Actions_->actionViewLighting, &QAction::toggled, this, viewSwitch(&TViewSwitches::Lighting));
+    connect(Actions_->actionViewShowTags, &QAction::toggled, this, viewSwitch(&TViewSwitches::ShowTags));
     connect(tabView->cbShowSkeleton, &QCheckBox::toggled, this, viewSwitch(&TViewSwitches::ShowSkeleton));
     connect(tabView->cbLockView, &QCheckBox::toggled, this, viewSwitch(&TViewSwitches::LockView));
     connect(tabView->gbLOD->cbLODEnabled, &QCheckBox::toggled, this, viewSwitch(&TViewSwitches::LODEnabled));
@@ -220,36 +220,37 @@ void TForm1::FollowDocument() {
         view.SkeletalPivot = index;
         Model.SetView(view);
     });
-    connect(AnimationControls->cbPlay, &QCheckBox::toggled, this, [this](bool on) { Model.SetPlaying(on); });
+    connect(AnimationControls_->cbPlay, &QCheckBox::toggled, this, [this](bool on) { Model.SetPlaying(on); });
 
     // ... and show what it holds, whoever changed it.
     const auto show = [this](unsigned changes) {
         if (changes & dcCaption) gbModel->setTitle(FromUtf8(Model.CaptionText()));
         if (changes & dcView) {
             const TViewSwitches& view = Model.View();
-            Actions->actionViewLighting->setChecked(view.Lighting);
-            Actions->actionViewShowTags->setChecked(view.ShowTags);
+            Actions_->actionViewLighting->setChecked(view.Lighting);
+            Actions_->actionViewShowTags->setChecked(view.ShowTags);
             tabView->cbShowSkeleton->setChecked(view.ShowSkeleton);
             tabView->cbLockView->setChecked(view.LockView);
             tabView->gbLOD->cbLODEnabled->setChecked(view.LODEnabled);
             if (tabView->cbTagPivots->currentIndex() != view.SkeletalPivot)
                 tabView->cbTagPivots->setCurrentIndex(view.SkeletalPivot);
         }
-        if (changes & dcPlayback) AnimationControls->cbPlay->setChecked(Model.Playing());
+        if (changes & dcPlayback) AnimationControls_->cbPlay->setChecked(Model.Playing());
         if (changes & dcShaderList) tabSurfaces->ShowShaderList(Model.ShaderList());
+        if (changes & dcLOD) ShowLOD();
     };
     DocumentObserver_.Start(Model, show);
 
     // The document starts from the controls as they were made.
     TViewSwitches view;
-    view.Lighting = Actions->actionViewLighting->isChecked();
-    view.ShowTags = Actions->actionViewShowTags->isChecked();
+    view.Lighting = Actions_->actionViewLighting->isChecked();
+    view.ShowTags = Actions_->actionViewShowTags->isChecked();
     view.ShowSkeleton = tabView->cbShowSkeleton->isChecked();
     view.LockView = tabView->cbLockView->isChecked();
     view.LODEnabled = tabView->gbLOD->cbLODEnabled->isChecked();
     view.SkeletalPivot = tabView->cbTagPivots->currentIndex();
     Model.SetView(view);
-    Model.SetPlaying(AnimationControls->cbPlay->isChecked());
+    Model.SetPlaying(AnimationControls_->cbPlay->isChecked());
     show(dcCaption | dcShaderList);
 }
 
@@ -258,24 +259,25 @@ void TForm1::ConnectCommand(QAction* action, const std::function<void()>& comman
 }
 
 void TForm1::ConnectControls() {
-    ConnectCommand(Actions->actionHelp, [this] { actionHelpExecute(); });
-    ConnectCommand(Actions->actionSettingsGamedir, [this] { actionSettingsGamedirExecute(); });
-    connect(tabView->bSelectGamePath, &QPushButton::clicked, Actions->actionSettingsGamedir,
+    ConnectPagesToCommands();
+    ConnectCommand(Actions_->actionHelp, [this] { actionHelpExecute(); });
+    ConnectCommand(Actions_->actionSettingsGamedir, [this] { actionSettingsGamedirExecute(); });
+    connect(tabView->bSelectGamePath, &QPushButton::clicked, Actions_->actionSettingsGamedir,
             &QAction::trigger);
 
     // Pages.
-    connect(PageControl, &QTabWidget::currentChanged, this,
+    connect(PageControl_, &QTabWidget::currentChanged, this,
             [this] { RunCommand([this] { PageControlChange(); }); });
     connect(tabView->cbTagPivots, &QComboBox::activated, this,
             [this] { RunCommand([this] { cbTagPivotsChange(); }); });
     connect(tabHelp, &THelpPage::Dismissed, this, [this] { RunCommand([this] { ShowModelPages(); }); });
 
     // Animation controls.
-    TAnimationControls::THooks& hooks = AnimationControls->Hooks;
+    TAnimationControls::THooks& hooks = AnimationControls_->Hooks;
     hooks.Redraw = [this] { Redraw(); };
     hooks.PlayChanged = [this] {
         // The animation controls are told first; the document then holds what the redraw draws.
-        Model.SetPlaying(AnimationControls->cbPlay->isChecked());
+        Model.SetPlaying(AnimationControls_->cbPlay->isChecked());
         PageControlChange();
     };
     hooks.NamedAnimations = [this] { return ModelKind == mkMDM; };
@@ -309,7 +311,7 @@ std::string TForm1::ModelCaption() const {
 }
 
 bool TForm1::ViewPageShowing() const {
-    return PageControl->currentWidget() == tabView;
+    return PageControl_->currentWidget() == tabView;
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -360,8 +362,8 @@ void TForm1::dropEvent(QDropEvent* event) {
 }
 
 void TForm1::OpenFilesLater(std::vector<std::string> files) {
-    QTimer::singleShot(WorkAside > 0 ? 100 : 0, this, [this, files = std::move(files)]() mutable {
-        if (WorkAside > 0)
+    QTimer::singleShot(WorkAside_ > 0 ? 100 : 0, this, [this, files = std::move(files)]() mutable {
+        if (WorkAside_ > 0)
             OpenFilesLater(std::move(files));
         else
             OpenFiles(files);
@@ -369,7 +371,7 @@ void TForm1::OpenFilesLater(std::vector<std::string> files) {
 }
 
 void TForm1::OpenFiles(const std::vector<std::string>& files) {
-    ModelFileCommands->OpenFiles(files);
+    ModelFileCommands_->OpenFiles(files);
 }
 
 } // namespace tarvel

@@ -1,15 +1,20 @@
-// The main window TForm1. It owns the parts of the window and keeps the vocabulary every load and command
-// shares: the model document (TModelDocument, which it follows), the one step that replaces the model
+// The main window TForm1. It owns the parts of the window and is the host its command groups run in
+// (ICommandHost): the model document (TModelDocument, which it follows), the one step that replaces the model
 // (ReplaceModel), the page and menu sets, filling the pages, resetting the animation controls and the view,
-// resolving resources and the status text. Everything else is a part of its own:
+// resolving resources and the status text. It keeps all its state private; the command groups see only the
+// host interface, and the window wires the pages' controls to their handlers. Everything else is a part of
+// its own:
 //   MainActions          every menu and action, from one table that decides which are enabled
 //   pages/               one widget class per inspector page (General, Animation, Tags, Surfaces, Bones,
 //                        View, Help)
 //   AnimationControls    the frame bars, Play/Loop, FPS and the playback clock
 //   commands/            the command groups (model files, MD3 editing, archives/skins/ShaderList, map import,
-//                        view and settings); each connects its own actions
+//                        view and settings, player models, level of detail, exports); each connects its own
+//                        actions through the host
 // TForm1's own member functions are spread over files by concern:
 //   MainWindow.cpp           construction of the parts and their connections, following the document
+//   MainWindowHost.cpp       the command host: what the command groups ask of the window, the pages' controls
+//                            wired to the groups' handlers, the LOD group following the document
 //   MainWindowStartup.cpp    start-up checks, work folders, first showing, game folder, closing
 //   MainWindowSettings.cpp   the settings file
 //   MainWindowModel.cpp      the replace step every load ends with, page and menu sets, the pages filled
@@ -29,19 +34,11 @@
 #include "document/uLoadedModel.h"
 #include "document/uModelDocument.h"
 #include "export/uGltfExport.h"
-#include "lod/uCollapseMap.h"
-#include "mapimport/uMap.h"
 #include "math/u3DTypes.h"
-#include "models/uMD3.h"
-#include "models/uMDM.h"
-#include "models/uMDS.h"
-#include "models/uMDX.h"
-#include "models/uMS3D.h"
 #include "render/uCamera.h"
-#include "render/uOpenGL.h"
-#include "resources/uQ3Shaders.h"
-#include "resources/uResourceSearch.h"
 #include "shell/Dialogs.h"
+#include "shell/RunLongObjects.h"
+#include "shell/commands/CommandHost.h"
 
 class QAction;
 class QGroupBox;
@@ -73,28 +70,6 @@ class TTagsPage;
 class TViewCommands;
 class TViewPage;
 
-// The objects that live for the whole run, created before the window: the model, the OpenGL context (its
-// window comes with the main window's first showing), the shader database and the resource search with its
-// indexes, skin and ShaderList. Loads replace their content in place; they are never recreated.
-struct TRunLongObjects {
-    TMD3 CurrentMD3;
-    TMDM CurrentMDM;
-    TMDX CurrentMDX;
-    // The ".aninc" animation list of the player model held.
-    TANINC AnimationList;
-    // The last MDS read (the model held is its conversion) and the last MilkShape model read.
-    TMDS CurrentMDS;
-    TMS3D CurrentMS3D;
-    // Works out the level of detail of the player model held ("Calculate LOD").
-    TCollapseMap CollapseMap;
-    TOGL GLContext;
-    TShaders Shaders;
-    TResourceContext Resources;
-    TLevelMap LevelMap;
-    // The model the user has open, over the model objects above.
-    TModelDocument Document{CurrentMD3, CurrentMDM, CurrentMDX, AnimationList, CurrentMDS};
-};
-
 struct TForm1Options {
     // The program's folder with a trailing "/". In the build tree or a portable copy, the "textures" folder,
     // the settings file and the work folder "tmp/" are found there.
@@ -114,21 +89,22 @@ struct TForm1Options {
     std::vector<std::string> Files;
 };
 
-// Which way a model was opened. "Load From File..." (and the files given to the program, which open as it
-// does) completes every load alike; the menu commands of the single kinds keep their own completions.
-enum class TLoadPath : std::uint8_t { Menu, AnyFile };
-
-// Where a model read came from.
-struct TLoadOrigin {
-    TModelSource Source = msDisk;
-    // From disk: the file read (a player model read from two files: its mesh). From an archive: the entry.
-    std::string File;
-    // The map archive an entry came from.
-    std::string MapArchive;
-    TLoadPath Path = TLoadPath::Menu;
+// The folders the window works with.
+struct TWindowFolders {
+    // The program's folder, with a trailing "/".
+    std::string ExeDir;
+    // The folder holding "textures": the program's folder, or the installed data folder.
+    std::string DataDir;
+    // True when the settings file and the work folder are beside the program (the build tree, a portable
+    // copy); otherwise they are in the user's configuration and cache folders.
+    bool FilesBesideProgram = true;
+    // The game folder (with a trailing "/"), empty while none is known; the work folder; the settings file.
+    std::string GameDir;
+    std::string TempDir;
+    std::string SettingsFile;
 };
 
-class TForm1 : public QMainWindow {
+class TForm1 : public QMainWindow, private ICommandHost {
     Q_OBJECT
   public:
     TForm1(TRunLongObjects& objects, TDialogs& dialogs, const TForm1Options& options,
@@ -138,83 +114,31 @@ class TForm1 : public QMainWindow {
     // Non-zero when a start-up check failed: the program ends with this exit code without running.
     int HaltCode() const { return HaltCode_; }
 
-    // ---- State -------------------------------------------------------------------------------------------
-    TModelDocument& Model;
-    TMD3& CurrentMD3;
-    TMDM& CurrentMDM;
-    TMDX& CurrentMDX;
-    TModelKind& ModelKind = Model.Kind;
-    TModelSource& ModelSource = Model.Source;
-    std::string& ModelDir = Model.ModelDir;
-    std::string ExeDir;
-    // The folder holding "textures": the program's folder, or the installed data folder.
-    std::string DataDir;
-    // True when the settings file and the work folder are beside the program (the build tree, a portable
-    // copy); otherwise they are in the user's configuration and cache folders.
-    bool FilesBesideProgram = true;
-    std::string GameDir;
-    std::string TempDir;
-    std::string SettingsFile;
-    float Gamma = 1.0f;
-    std::uint32_t SkyColorTop = DefaultSkyTopColor;
-    std::uint32_t SkyColorBottom = DefaultSkyBottomColor;
-    std::uint32_t ColorConvertColor = 0;
-    std::int32_t CurrentFrame = 0;
-    // Work running on a thread of its own while the window paints (an export); files dropped meanwhile are
-    // opened once it is done.
-    int WorkAside = 0;
-    // The view: what a frame is drawn from, and the view state the mouse and the loads change.
-    TViewScene ViewScene;
-    TViewState ViewState;
-    std::int32_t& CameraDistance = ViewState.CameraDistance;
-    TVector& ModelRotation = ViewState.ModelRotation;
-    TVector& ModelPosition = ViewState.ModelPosition;
-    TVector& PivotOffset = ViewState.PivotOffset;
-    TOGL& GLContext;
-    TResourceContext& Resources;
-
-    // ---- File dialogs (they keep their file names between uses) -------------------------------------------
-    TFileDialog OpenDialog;         // MD3 models
-    TFileDialog OpenDialogSequence; // several MD3 models at once
-    TFileDialog SaveDialog;
-    TFileDialog TagOpenDialog;
-    TFileDialog AnyOpenDialog;
-    TFileDialog MDMOpenDialog;
-    TFileDialog MDXOpenDialog;
-    TFileDialog MDSOpenDialog;
-    TFileDialog MS3DOpenDialog;
-    TFileDialog SkinOpenDialog;
-    TFileDialog ShaderOpenDialog;
-    TFileDialog MapOpenDialog;
-
-    // ---- Parts -------------------------------------------------------------------------------------------
-    TMainActions* Actions = nullptr;
-    QGroupBox* gbModel = nullptr; // the model group: its caption names the model, "*" marks changes
-    QTabWidget* PageControl = nullptr;
-    TGeneralPage* tabGeneral = nullptr;
-    TAnimationPage* tabAnimation = nullptr;
-    TTagsPage* tabTags = nullptr;
-    TSurfacesPage* tabSurfaces = nullptr;
-    TBonesPage* tabBones = nullptr;
-    TViewPage* tabView = nullptr;
-    THelpPage* tabHelp = nullptr;
-    TAnimationControls* AnimationControls = nullptr;
-    TStatusBar* StatusBar1 = nullptr;
-    // The PK3 browser, one instance shown per command.
-    TdlgPK3* dlgPK3 = nullptr;
-
-    // ---- Command groups ----------------------------------------------------------------------------------
-    TModelFileCommands* ModelFileCommands = nullptr;
-    TMD3EditCommands* MD3EditCommands = nullptr;
-    TArchiveCommands* ArchiveCommands = nullptr;
-    TMapImportCommands* MapImportCommands = nullptr;
-    TViewCommands* ViewCommands = nullptr;
-    TPlayerModelCommands* PlayerModelCommands = nullptr;
-    TLODCommands* LODCommands = nullptr;
-    TExportCommands* ExportCommands = nullptr;
-
-    TDialogs& Dialogs() { return Dialogs_; }
-    TRunLongObjects& Objects() { return Objects_; }
+    // ---- What the window holds (for its owner and the tests) -------------------------------------------
+    TModelDocument& Document() override { return Model; }
+    const TModelDocument& Document() const { return Model; }
+    TRunLongObjects& Objects() override { return Objects_; }
+    TDialogs& Dialogs() override { return Dialogs_; }
+    TFileDialogs& FileDialogs() override { return FileDialogs_; }
+    TMainActions& Actions() override { return *Actions_; }
+    TViewLook& Look() override { return Look_; }
+    const TWindowFolders& Folders() const { return Folders_; }
+    // The folders moved (a program folder that cannot be written, in tests).
+    TWindowFolders& Folders() { return Folders_; }
+    const TViewState& ViewState() const { return ViewState_; }
+    TViewState& ViewState() { return ViewState_; }
+    const TViewScene& ViewScene() const { return ViewScene_; }
+    TAnimationControls* AnimationControls() const { return AnimationControls_; }
+    QTabWidget* PageControl() const { return PageControl_; }
+    int CurrentFrame() const override { return CurrentFrame_; }
+    void SetCurrentFrame(int frame) { CurrentFrame_ = frame; }
+    // Work running aside (RunAside) at the moment.
+    int WorkAside() const { return WorkAside_; }
+    TModelFileCommands& ModelFileCommands() const { return *ModelFileCommands_; }
+    TMD3EditCommands& MD3EditCommands() const { return *MD3EditCommands_; }
+    TPlayerModelCommands& PlayerModelCommands() const { return *PlayerModelCommands_; }
+    TLODCommands& LODCommands() const { return *LODCommands_; }
+    TExportCommands& ExportCommands() const { return *ExportCommands_; }
 
     // ---- Start-up, settings, closing (MainWindowStartup.cpp, MainWindowSettings.cpp) ----------------------
     // The steps of the window's first showing; showEvent runs them once.
@@ -225,92 +149,23 @@ class TForm1 : public QMainWindow {
     void SaveSettings();
     void actionHelpExecute();
     // Opens files as "Load From File..." does, each by its extension (".pk3": the MD3 browser of that
-    // archive, ".skin": the skin), models first, then animations, then skins; a file that cannot be read gets
-    // the message the menu gives, and the next file is opened.
+    // archive, ".skin": the skin), models first, then animations, then skins; the files refused are told
+    // together at the end.
     void OpenFiles(const std::vector<std::string>& files);
 
-    // ---- The steps every load shares, page and menu sets (MainWindowModel.cpp) -------------------------
-    // Runs a load command: status cleared, playback paused and restored, the view drawn anew when it shows,
-    // the busy cursor ended, also when an error leaves.
-    void RunModelLoad(const std::function<void(TBusyCursor&)>& load);
-    // The one step every load ends with: the model read replaces the model held (or the part of it that was
-    // read), and the window follows. Nothing else takes a model over.
-    void ReplaceModel(TLoadedModel& loaded, const TLoadOrigin& origin);
-    // A menu command's load of one file: the file chosen in dialog, read as format, and the model replaced
-    // when the read succeeded (the menu's refusals are silent).
-    void LoadFromDialog(TFileDialog& dialog, TFileFormat format);
-    // The completion every whole-model load shares: the pages of the model kind filled, file path and
-    // caption, skin cleared, animation controls, view reset, resources resolved, status.
-    void CompleteLoad(const std::string& filePath, const std::string& caption, const std::string& status);
-    // The MDM reader's limit questions, asked with a Yes/No box titled "Confirmation".
-    TLimitQuestion AskLimit();
-    // What the readers need from the window: the limit questions, the player model held (for the partial
-    // reads), where a map's textures are found and how a map's limit message is shown.
-    TReadOptions ReadOptions();
-    void PrepareLoad();
-    void ModelTabsNone();
-    void ModelTabsMD3();
-    void ModelTabsMDM();
-    void MenusMD3();
-    void MenusMDM();
-    void ShowHelpPage();
-    void ShowModelPages();
-    // The pages emptied, or showing the MD3 held.
-    void ClearPanels();
-    void FillMD3Panels();
-    // The Bones page, the pivot list, the Surfaces page and the LOD group from the player model held.
-    void FillMDMPanels();
-    // The animation-name list from the ".aninc" entries held.
-    void ShowAnimationNames();
-    void ClearBonesTree();
-    void PageControlChange();
-    void ResetAnimationControls();
-    // After frames were removed: the track bars take the new range and the current frame stays below it.
-    void ClampAnimationControls();
-
-    // ---- The view (MainWindowView.cpp) --------------------------------------------------------------------
-    void Redraw();
-    void RedrawIfViewShowing();
-    void ResetView();
-    void FitView();
-    void cbTagPivotsChange();
-    // The sky box follows the check mark of "Show SkyBox" once the sky box is built.
-    void ApplySkyBoxEnabled();
-    // "PrtScr": the model with its alpha mask into the next free screenshot file (only while the View page
-    // is active). A file that cannot be written ends the command with the system's message.
-    void TakeScreenshot();
-    // Where screenshots go: the program's folder when it is writable, else "Tarvel" in the user's pictures.
-    std::string ScreenshotFolder() const;
-    // The picture file a texture of the view was made from; empty for none.
-    std::string TextureFile(std::uint32_t texture) const;
-
-    // ---- The resource search (MainWindowResources.cpp) ----------------------------------------------------
-    void SetGameFolder(const std::string& gameDir);
-    void BuildShaderListIndex();
-    void ClearMapIndex();
-    void BuildMapIndex();
-    void ForgetMapArchive();
-    void ResolveResources();
-    void ClearSkin();
-    void LoadSkin(const std::string& fileName, bool resolve);
-    void PrepareArchiveBrowser();
-    // The materials of the model's surfaces as the view shows them (for exports): the shader each surface was
-    // resolved to and the picture file of its texture.
-    std::vector<TGltfMaterial> ExportMaterials();
-
-    // ---- Helpers shared by the commands -------------------------------------------------------------------
+    // ---- What the window shows ----------------------------------------------------------------------------
     QString StatusText() const;
-    void SetStatus(const std::string& text);
+    void SetStatus(const std::string& text) override;
     // The model group's caption: the model's name with one "*" per change (the document's).
     std::string ModelCaption() const;
-    bool ViewPageShowing() const;
-    // Runs a command; an error that escapes it (a file that cannot be opened, a conversion error) is shown in
-    // the application's standard error box.
-    void RunCommand(const std::function<void()>& command);
-    // The action runs the command (through RunCommand) when it is triggered.
-    void ConnectCommand(QAction* action, const std::function<void()>& command);
-    // The swatches of the sky colours and of the colour tool.
-    void UpdateSwatches();
+    // The model pages of the kind held, the View page current.
+    void ShowModelPages();
+    void Redraw();
+    // "PrtScr": the model with its alpha mask into the next free screenshot file (only while the View page
+    // is active). A file that cannot be written ends the command with the system's message.
+    void TakeScreenshot() override;
+    // Runs work on a thread of its own while the window goes on painting (see ICommandHost).
+    void RunAside(const std::function<void()>& work) override;
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -326,6 +181,152 @@ class TForm1 : public QMainWindow {
   private:
     TRunLongObjects& Objects_;
     TDialogs& Dialogs_;
+
+    // ---- State --------------------------------------------------------------------------------------------
+    TModelDocument& Model;
+    TMD3& CurrentMD3;
+    TMDM& CurrentMDM;
+    TMDX& CurrentMDX;
+    TModelKind& ModelKind = Model.Kind;
+    TOGL& GLContext;
+    TResourceContext& Resources;
+    TWindowFolders Folders_;
+    TViewLook Look_{1.0f, DefaultSkyTopColor, DefaultSkyBottomColor, 0};
+    std::int32_t CurrentFrame_ = 0;
+    int WorkAside_ = 0;
+    // The view: what a frame is drawn from, and the view state the mouse and the loads change.
+    TViewScene ViewScene_;
+    TViewState ViewState_;
+    std::int32_t& CameraDistance = ViewState_.CameraDistance;
+    TVector& ModelRotation = ViewState_.ModelRotation;
+    TVector& ModelPosition = ViewState_.ModelPosition;
+    TVector& PivotOffset = ViewState_.PivotOffset;
+    TFileDialogs FileDialogs_;
+    // Whether a model was held or cleared since the start (the menus leave their start state then), and
+    // whether the first showing has decided whether a game folder is known (until then it counts as known).
+    bool MenusStarted_ = false;
+    bool GameFolderDecided_ = false;
+
+    // ---- Parts --------------------------------------------------------------------------------------------
+    TMainActions* Actions_ = nullptr;
+    QGroupBox* gbModel = nullptr; // the model group: its caption names the model, "*" marks changes
+    QTabWidget* PageControl_ = nullptr;
+    TGeneralPage* tabGeneral = nullptr;
+    TAnimationPage* tabAnimation = nullptr;
+    TTagsPage* tabTags = nullptr;
+    TSurfacesPage* tabSurfaces = nullptr;
+    TBonesPage* tabBones = nullptr;
+    TViewPage* tabView = nullptr;
+    THelpPage* tabHelp = nullptr;
+    TAnimationControls* AnimationControls_ = nullptr;
+    TStatusBar* StatusBar1 = nullptr;
+    // The PK3 browser, one instance shown per command.
+    TdlgPK3* dlgPK3 = nullptr;
+
+    // ---- The command host (the rest of ICommandHost)
+    // ----------------------------------------------------------
+    const std::string& GameFolder() const override { return Folders_.GameDir; }
+    const std::string& WorkFolder() const override { return Folders_.TempDir; }
+    TdlgPK3& ArchiveBrowser() override;
+    QObject* Owner() override { return this; }
+    void RunCommand(const std::function<void()>& command) override;
+    void ConnectCommand(QAction* action, const std::function<void()>& command) override;
+    void Repaint() override { repaint(); }
+    void CloseWindow() override { close(); }
+    void ShowModel() override;
+    void ShowModelPagesOverHelp() override;
+    void ShowNoModel() override;
+    void ShowModelPath(const std::string& path) override;
+    void ShowBones() override;
+    int BonesShown() const override;
+    void ShowTagFile(const std::string& fileName) override;
+    TTypedTag TypedTag() const override;
+    void ClearTypedTag() override;
+    bool BoxChecked(TSwitchBox box) const override;
+    void CheckBox(TSwitchBox box, bool checked) override;
+    void ShowTexturePreview() override;
+    void FrameRange(int& start, int& end) const override;
+    int PlaybackFPS() const override;
+    int ChosenSurface() const override;
+
+    // ---- The steps every load shares, page and menu sets (MainWindowModel.cpp) -------------------------
+    // Runs a load command: status cleared, playback paused and restored, the view drawn anew when it shows,
+    // the busy cursor ended, also when an error leaves.
+    void RunModelLoad(const std::function<void(TBusyCursor&)>& load) override;
+    // The one step every load ends with: the model read replaces the model held (or the part of it that was
+    // read), and the window follows. Nothing else takes a model over.
+    void ReplaceModel(TLoadedModel& loaded, const TLoadOrigin& origin) override;
+    // A menu command's load of one file: the file chosen in dialog, read as format, and the model replaced
+    // when the read succeeded (the menu's refusals are silent).
+    void LoadFromDialog(TFileDialog& dialog, TFileFormat format) override;
+    // The completion every whole-model load shares: the pages of the model kind filled, file path and
+    // caption, skin cleared, animation controls, view reset, resources resolved, status.
+    void CompleteLoad(const std::string& filePath, const std::string& caption, const std::string& status);
+    // The MDM reader's limit questions, asked with a Yes/No box titled "Confirmation".
+    TLimitQuestion AskLimit();
+    // What the readers need from the window: the limit questions, the player model held (for the partial
+    // reads), where a map's textures are found and how a map's limit message is shown.
+    TReadOptions ReadOptions() override;
+    void PrepareLoad();
+    void ModelTabsNone();
+    void ModelTabsMD3();
+    void ModelTabsMDM();
+    // The actions enabled as the table's rules say for the model held, the game folder and the skin.
+    void UpdateMenus();
+    void ShowHelpPage();
+    // The pages emptied, or showing the MD3 held.
+    void ClearPanels();
+    void FillMD3Panels();
+    // The Bones page, the pivot list, the Surfaces page and the LOD group from the player model held.
+    void FillMDMPanels();
+    // The LOD group at rest: not drawn reduced, no surface chosen.
+    void ResetLOD();
+    // The animation-name list from the ".aninc" entries held.
+    void ShowAnimationNames();
+    void ClearBonesTree();
+    void PageControlChange();
+    void ResetAnimationControls() override;
+    // After frames were removed: the track bars take the new range and the current frame stays below it.
+    void ClampAnimationControls() override;
+
+    // ---- The view (MainWindowView.cpp) --------------------------------------------------------------------
+    void RedrawIfViewShowing() override;
+    void ResetView() override;
+    void FitView();
+    void cbTagPivotsChange();
+    // The sky box follows the check mark of "Show SkyBox" once the sky box is built.
+    void ApplySkyBoxEnabled() override;
+    // Where screenshots go: the program's folder when it is writable, else "Tarvel" in the user's pictures.
+    std::string ScreenshotFolder() const;
+    // The picture file a texture of the view was made from; empty for none.
+    std::string TextureFile(std::uint32_t texture) const;
+    bool ViewPageShowing() const;
+
+    // ---- The resource search (MainWindowResources.cpp) ----------------------------------------------------
+    void SetGameFolder(const std::string& gameDir);
+    void BuildShaderListIndex() override;
+    void ClearMapIndex() override;
+    void BuildMapIndex();
+    void ForgetMapArchive();
+    void ResolveResources() override;
+    void ClearSkin() override;
+    void LoadSkin(const std::string& fileName, bool resolve) override;
+    // The materials of the model's surfaces as the view shows them (for exports): the shader each surface was
+    // resolved to and the picture file of its texture.
+    std::vector<TGltfMaterial> ExportMaterials() override;
+    // The swatches of the sky colours and of the colour tool.
+    void UpdateSwatches() override;
+
+    // ---- Command groups -----------------------------------------------------------------------------------
+    TModelFileCommands* ModelFileCommands_ = nullptr;
+    TMD3EditCommands* MD3EditCommands_ = nullptr;
+    TArchiveCommands* ArchiveCommands_ = nullptr;
+    TMapImportCommands* MapImportCommands_ = nullptr;
+    TViewCommands* ViewCommands_ = nullptr;
+    TPlayerModelCommands* PlayerModelCommands_ = nullptr;
+    TLODCommands* LODCommands_ = nullptr;
+    TExportCommands* ExportCommands_ = nullptr;
+
     int HaltCode_ = 0;
     // The window's subscription to the document.
     TDocumentSubscription DocumentObserver_;
@@ -347,6 +348,10 @@ class TForm1 : public QMainWindow {
     // MainWindow.cpp
     void CreatePages();
     void CreateCommandGroups();
+    // MainWindowHost.cpp: the pages' controls handed to the command groups' handlers.
+    void ConnectPagesToCommands();
+    // The LOD group shows the document's level of detail.
+    void ShowLOD();
     void ConnectControls();
     void SetupFileDialogs();
     // The window's controls write the document's switches, and the window follows the document.

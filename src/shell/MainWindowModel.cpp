@@ -16,7 +16,6 @@
 #include "document/uLoadedModel.h"
 #include "io/FileIO.h"
 #include "shell/AnimationControls.h"
-#include "shell/commands/LODCommands.h"
 #include "shell/Controls.h"
 #include "shell/MainActions.h"
 #include "shell/ShellScope.h"
@@ -34,8 +33,8 @@ namespace tarvel {
 
 void TForm1::PrepareLoad() {
     // The controls that belong to the model being replaced.
-    tabView->gbLOD->Reset();
-    AnimationControls->cbAnimName->clear();
+    ResetLOD();
+    AnimationControls_->cbAnimName->clear();
     Model.ClearSkeletal();
     ClearPanels();
     ClearBonesTree();
@@ -107,11 +106,11 @@ void TForm1::ReplaceModel(TLoadedModel& loaded, const TLoadOrigin& origin) {
     case TLoadedPart::MD3:
         PrepareLoad();
         std::swap(CurrentMD3.Header, loaded.MD3.Header);
-        ModelTabsMD3();
-        MenusMD3();
-        repaint();
         Model.Source = origin.Source;
         Model.Kind = mkMD3;
+        ModelTabsMD3();
+        UpdateMenus();
+        repaint();
         if (loaded.Format == TFileFormat::Map && !anyFile) {
             // The menu's map import looks for textures beside the last MD3 opened from disk, not beside the
             // map.
@@ -134,9 +133,6 @@ void TForm1::ReplaceModel(TLoadedModel& loaded, const TLoadOrigin& origin) {
         CurrentMDX = std::move(loaded.Animation);
         Objects_.AnimationList = std::move(loaded.Animations);
         ShowAnimationNames();
-        ModelTabsMDM();
-        MenusMDM();
-        repaint();
         Model.Source = origin.Source;
         Model.ModelDir = fromDisk ? ExtractFilePath(diskFile) : std::string();
         Model.MD3File.clear();
@@ -148,6 +144,9 @@ void TForm1::ReplaceModel(TLoadedModel& loaded, const TLoadOrigin& origin) {
             Model.Kind = mkMDM;
             Model.MDMFile = diskFile;
         }
+        ModelTabsMDM();
+        UpdateMenus();
+        repaint();
         if (!fromDisk) Model.ArchiveFolder = ExtractFilePath(origin.File);
         CompleteLoad(shownPath, caption, loaded.Status);
         return;
@@ -161,7 +160,7 @@ void TForm1::ReplaceModel(TLoadedModel& loaded, const TLoadOrigin& origin) {
         CurrentMDM = std::move(loaded.Mesh);
         CurrentMDX = std::move(animation);
         Objects_.AnimationList = std::move(animations);
-        AnimationControls->cbAnimName->clear();
+        AnimationControls_->cbAnimName->clear();
         SkeletalPartTaken();
         Model.ModelDir = ExtractFilePath(diskFile);
         Model.MDMFile = diskFile;
@@ -170,7 +169,7 @@ void TForm1::ReplaceModel(TLoadedModel& loaded, const TLoadOrigin& origin) {
     }
 
     case TLoadedPart::Animation:
-        tabView->gbLOD->Reset();
+        ResetLOD();
         ClearBonesTree();
         ForgetMapArchive();
         CurrentMDX = std::move(loaded.Animation);
@@ -191,8 +190,8 @@ void TForm1::ReplaceModel(TLoadedModel& loaded, const TLoadOrigin& origin) {
         // New frames leave the level of detail and the named animations behind; so does any part read
         // through "Load From File...".
         if (loaded.Part == TLoadedPart::Frames || anyFile) {
-            tabView->gbLOD->Reset();
-            AnimationControls->cbAnimName->clear();
+            ResetLOD();
+            AnimationControls_->cbAnimName->clear();
         }
         SkeletalPartTaken();
         break;
@@ -227,11 +226,11 @@ void TForm1::LoadFromDialog(TFileDialog& dialog, TFileFormat format) {
 }
 
 void TForm1::SkeletalPartTaken() {
-    ModelTabsMDM();
-    MenusMDM();
-    repaint();
     Model.Source = msDisk;
     Model.Kind = mkMDM;
+    ModelTabsMDM();
+    UpdateMenus();
+    repaint();
 }
 
 TLimitQuestion TForm1::AskLimit() {
@@ -255,7 +254,7 @@ TReadOptions TForm1::ReadOptions() {
 }
 
 void TForm1::actionHelpExecute() {
-    if (PageControl->currentWidget() == tabHelp)
+    if (PageControl_->currentWidget() == tabHelp)
         ShowModelPages();
     else
         ShowHelpPage();
@@ -284,31 +283,34 @@ void ShowPages(QTabWidget* pages, std::initializer_list<QWidget*> shown) {
 } // namespace
 
 void TForm1::ModelTabsNone() {
-    ShowPages(PageControl, {tabView});
+    ShowPages(PageControl_, {tabView});
     tabView->gbLOD->setEnabled(false);
 }
 
 void TForm1::ModelTabsMD3() {
-    ShowPages(PageControl, {tabGeneral, tabAnimation, tabTags, tabSurfaces, tabView});
+    ShowPages(PageControl_, {tabGeneral, tabAnimation, tabTags, tabSurfaces, tabView});
     tabView->gbLOD->setEnabled(false);
 }
 
 void TForm1::ModelTabsMDM() {
-    ShowPages(PageControl, {tabSurfaces, tabBones, tabView});
+    ShowPages(PageControl_, {tabSurfaces, tabBones, tabView});
     tabView->gbLOD->setEnabled(true);
 }
 
-void TForm1::MenusMD3() {
-    Actions->ApplyMenuSet(TMenuSet::MD3);
-}
-
-void TForm1::MenusMDM() {
-    Actions->ApplyMenuSet(TMenuSet::MDM);
+void TForm1::UpdateMenus() {
+    TMenuFacts facts;
+    if (ModelKind == mkMD3 || (ModelKind == mkNone && MenusStarted_))
+        facts.Set = TMenuSet::MD3;
+    else if (IsSkeletal(ModelKind))
+        facts.Set = TMenuSet::MDM;
+    facts.GameFolderKnown = GameFolderDecided_ ? !Folders_.GameDir.empty() : true;
+    facts.SkinUsable = !Resources.Skin.Empty() && ModelKind != mkNone;
+    Actions_->Apply(facts);
 }
 
 void TForm1::ShowHelpPage() {
-    ShowPages(PageControl, {tabHelp});
-    PageControl->setCurrentWidget(tabHelp);
+    ShowPages(PageControl_, {tabHelp});
+    PageControl_->setCurrentWidget(tabHelp);
 }
 
 void TForm1::ShowModelPages() {
@@ -318,7 +320,7 @@ void TForm1::ShowModelPages() {
         ModelTabsMDM();
     else
         ModelTabsNone();
-    PageControl->setCurrentWidget(tabView);
+    PageControl_->setCurrentWidget(tabView);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -338,7 +340,7 @@ void TForm1::FillMD3Panels() {
     tabGeneral->ShowMD3(CurrentMD3);
     tabAnimation->ShowMD3(CurrentMD3);
     tabTags->ShowMD3(CurrentMD3);
-    tabView->gbLOD->tLODpresence->clear();
+    Model.SetLOD({TLODPresence::None, Model.LOD().Surface});
     tabView->ShowPivots(TagNames(CurrentMD3));
     tabSurfaces->ShowMD3(&CurrentMD3);
 }
@@ -353,11 +355,19 @@ void TForm1::FillMDMPanels() {
     tabView->ClearPivots();
     tabView->ShowPivots(tags);
     tabSurfaces->ShowMDM(&CurrentMDM);
-    LODCommands->ShowModelLOD();
+    // The LOD group: presence, not drawn reduced, the first surface chosen, each surface's kept count taken
+    // from the mesh when it carries level-of-detail data.
+    TViewSwitches view = Model.View();
+    view.LODEnabled = false;
+    Model.SetView(view);
+    CurrentMDM.KeptCountsFromSurfaces();
+    Model.SetLOD({CurrentMDM.HasLOD() ? TLODPresence::Present : TLODPresence::Absent,
+                  CurrentMDM.Surfaces.empty() ? Model.LOD().Surface : 0});
+    Model.LODKeptChanged();
 }
 
 void TForm1::ShowAnimationNames() {
-    QComboBox* names = AnimationControls->cbAnimName;
+    QComboBox* names = AnimationControls_->cbAnimName;
     names->clear();
     for (const TANINCFrame& a : Objects_.AnimationList.Frames)
         names->addItem(FromLatin1(a.Name));
@@ -367,23 +377,23 @@ void TForm1::ShowAnimationNames() {
 void TForm1::PageControlChange() {
     StatusBar1->setFocus();
     if (ViewPageShowing()) {
-        AnimationControls->SetTimerEnabled(Model.Playing());
+        AnimationControls_->SetTimerEnabled(Model.Playing());
         Redraw();
     } else {
-        AnimationControls->SetTimerEnabled(false);
+        AnimationControls_->SetTimerEnabled(false);
     }
-    if (PageControl->currentWidget() == tabSurfaces) tabSurfaces->ShowSelectedTexture();
+    if (PageControl_->currentWidget() == tabSurfaces) tabSurfaces->ShowSelectedTexture();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
 // The animation controls' range
 
 void TForm1::ResetAnimationControls() {
-    AnimationControls->Reset(Model.FrameCount());
+    AnimationControls_->Reset(Model.FrameCount());
 }
 
 void TForm1::ClampAnimationControls() {
-    AnimationControls->Clamp(Model.FrameCount());
+    AnimationControls_->Clamp(Model.FrameCount());
 }
 
 } // namespace tarvel

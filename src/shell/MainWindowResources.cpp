@@ -24,24 +24,25 @@ namespace tarvel {
 void TForm1::RegisterTextureFolders() {
     TObjTexture& textures = GLContext.Textures;
     textures.SearchFolders.clear();
-    for (const std::string& folder : {DataDir + "textures/BG/", DataDir + "textures/", DataDir, TempDir})
+    for (const std::string& folder : {Folders_.DataDir + "textures/BG/", Folders_.DataDir + "textures/",
+                                      Folders_.DataDir, Folders_.TempDir})
         textures.AddSearchFolder(folder);
 }
 
 void TForm1::PrepareResources() {
     TResourceContext& ctx = Resources;
-    ctx.TempDir = TempDir;
-    ctx.Gamma = Gamma;
+    ctx.TempDir = Folders_.TempDir;
+    ctx.Gamma = Look_.Gamma;
     ctx.ModelKind = ModelKind;
-    ctx.ModelSource = ModelSource;
-    ctx.ModelDir = ModelDir;
+    ctx.ModelSource = Model.Source;
+    ctx.ModelDir = Model.ModelDir;
     ctx.Surfaces = Model.Surfaces();
     ctx.Database = &Objects_.Shaders;
     // Textures are created only while the context exists; before that the resolution still fills the lists.
     ctx.Textures = GLContext.IsActive() ? &GLContext.Textures : nullptr;
-    GLContext.Textures.SetGamma(Gamma);
-    ctx.ArchiveFolder = ModelSource == msDisk ? std::string() : Model.ArchiveFolder;
-    ctx.MapArchivePath = ModelSource == msMapArchive ? Model.MapArchive : std::string();
+    GLContext.Textures.SetGamma(Look_.Gamma);
+    ctx.ArchiveFolder = Model.Source == msDisk ? std::string() : Model.ArchiveFolder;
+    ctx.MapArchivePath = Model.Source == msMapArchive ? Model.MapArchive : std::string();
     ctx.ModelFileFolder = Model.ModelFileFolder();
     ctx.Status = [this](const std::string& text) {
         SetStatus(text);
@@ -61,10 +62,10 @@ void TForm1::SetGameFolder(const std::string& gameDir) {
     TFinally done([this] { ResolutionDone(); });
     const bool accepted = tarvel::SetGameFolder(Resources, gameDir);
     if (accepted) {
-        GameDir = Resources.GameDir;
-        tabView->leGamePath->setText(FromUtf8(GameDir));
+        Folders_.GameDir = Resources.GameDir;
+        tabView->leGamePath->setText(FromUtf8(Folders_.GameDir));
     }
-    dlgPK3->GameDir = GameDir;
+    dlgPK3->GameDir = Folders_.GameDir;
 }
 
 void TForm1::BuildShaderListIndex() {
@@ -106,7 +107,7 @@ void TForm1::ResolveResources() {
 void TForm1::ClearSkin() {
     Resources.Skin.Clear();
     tabSurfaces->ClearSkinFields();
-    Actions->SetSkinUsable(false);
+    UpdateMenus();
 }
 
 bool TForm1::AnimationEntry(int index, int& firstFrame, int& numFrames, int& fps) const {
@@ -125,13 +126,8 @@ void TForm1::LoadSkin(const std::string& fileName, bool resolve) {
     if (file.empty()) return;
     tabSurfaces->ShowSkinFile(ExtractFileName(file));
     Resources.Skin.LoadSkin(file);
-    Actions->SetSkinUsable(!Resources.Skin.Empty() && ModelKind != mkNone);
+    UpdateMenus();
     if (resolve) ResolveResources();
-}
-
-void TForm1::PrepareArchiveBrowser() {
-    dlgPK3->GameDir = GameDir;
-    dlgPK3->TempDir = TempDir;
 }
 
 std::vector<TGltfMaterial> TForm1::ExportMaterials() {

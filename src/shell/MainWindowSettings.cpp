@@ -33,60 +33,61 @@ void ReadToggle(const TIniFile& ini, const char* section, const char* key, QActi
 } // namespace
 
 void TForm1::LoadSettings() {
-    const TIniFile ini(SettingsFile);
+    const TIniFile ini(Folders_.SettingsFile);
 
-    GameDir = ini.ReadString("Game", "GameDir", "");
-    if (!GameDir.empty()) GameDir = IncludeTrailingPathDelimiter(GameDir);
-    if (!DirectoryExists(GameDir)) GameDir.clear();
-    tabView->leGamePath->setText(FromUtf8(GameDir));
+    Folders_.GameDir = ini.ReadString("Game", "GameDir", "");
+    if (!Folders_.GameDir.empty()) Folders_.GameDir = IncludeTrailingPathDelimiter(Folders_.GameDir);
+    if (!DirectoryExists(Folders_.GameDir)) Folders_.GameDir.clear();
+    tabView->leGamePath->setText(FromUtf8(Folders_.GameDir));
 
-    ReadToggle(ini, "Settings", "ConfirmChanges", Actions->actionSettingsConfirmchanges,
+    ReadToggle(ini, "Settings", "ConfirmChanges", Actions_->actionSettingsConfirmchanges,
                tabView->cbConfirmChanges);
-    ReadToggle(ini, "Settings", "Cleanup", Actions->actionSettingsCleanup, tabView->cbCleanup);
+    ReadToggle(ini, "Settings", "Cleanup", Actions_->actionSettingsCleanup, tabView->cbCleanup);
 
     std::vector<std::string> shaderList;
     for (const auto& [key, value] : ini.ReadSectionValues("ShaderList"))
         if (!value.empty()) shaderList.push_back(value);
     Model.SetShaderList(std::move(shaderList));
 
-    Gamma = ini.ReadFloat("Texturing", "Gamma", 1.0f);
-    for (std::size_t i = 0; i < Actions->GammaItems.size(); ++i)
-        if (Gamma == GammaValues[i]) Actions->GammaItems[i]->setChecked(true);
+    Look_.Gamma = ini.ReadFloat("Texturing", "Gamma", 1.0f);
+    for (std::size_t i = 0; i < Actions_->GammaItems.size(); ++i)
+        if (Look_.Gamma == GammaValues[i]) Actions_->GammaItems[i]->setChecked(true);
 
-    ReadToggle(ini, "View", "AlphaTexturePreview", Actions->actionViewAlphaPreview,
+    ReadToggle(ini, "View", "AlphaTexturePreview", Actions_->actionViewAlphaPreview,
                tabSurfaces->cbAlphaPreview);
-    ReadToggle(ini, "View", "ShowSkeleton", Actions->actionViewShowSkeleton, tabView->cbShowSkeleton);
-    ReadToggle(ini, "View", "ShowTags", Actions->actionViewShowTags, tabView->cbShowTags);
-    ReadToggle(ini, "View", "Lighting", Actions->actionViewLighting, tabView->cbLightingEnabled);
-    ReadToggle(ini, "SkyBox", "Enabled", Actions->actionViewShowSkyBox, nullptr);
-    Actions->menuSkyColors->setEnabled(!Actions->actionViewShowSkyBox->isChecked());
-    SkyColorTop = static_cast<std::uint32_t>(
+    ReadToggle(ini, "View", "ShowSkeleton", Actions_->actionViewShowSkeleton, tabView->cbShowSkeleton);
+    ReadToggle(ini, "View", "ShowTags", Actions_->actionViewShowTags, tabView->cbShowTags);
+    ReadToggle(ini, "View", "Lighting", Actions_->actionViewLighting, tabView->cbLightingEnabled);
+    ReadToggle(ini, "SkyBox", "Enabled", Actions_->actionViewShowSkyBox, nullptr);
+    Actions_->menuSkyColors->setEnabled(!Actions_->actionViewShowSkyBox->isChecked());
+    Look_.SkyColorTop = static_cast<std::uint32_t>(
         ini.ReadInteger("SkyBox", "ColorTop", static_cast<std::int32_t>(DefaultSkyTopColor)));
-    SkyColorBottom = static_cast<std::uint32_t>(
+    Look_.SkyColorBottom = static_cast<std::uint32_t>(
         ini.ReadInteger("SkyBox", "ColorBottom", static_cast<std::int32_t>(DefaultSkyBottomColor)));
     UpdateSwatches();
 }
 
 void TForm1::SaveSettings() {
     // The user's configuration folder may not exist yet (a first start of an installed program).
-    const std::string folder = ExtractFilePath(SettingsFile);
+    const std::string folder = ExtractFilePath(Folders_.SettingsFile);
     if (!folder.empty() && !DirectoryExists(folder)) ForceDirectories(folder);
-    TIniFile ini(SettingsFile);
-    ini.WriteString("Game", "GameDir", GameDir);
-    ini.WriteBool("Settings", "ConfirmChanges", Actions->actionSettingsConfirmchanges->isChecked());
-    ini.WriteBool("Settings", "Cleanup", Actions->actionSettingsCleanup->isChecked());
+    TIniFile ini(Folders_.SettingsFile);
+    ini.WriteString("Game", "GameDir", Folders_.GameDir);
+    ini.WriteBool("Settings", "ConfirmChanges", Actions_->actionSettingsConfirmchanges->isChecked());
+    ini.WriteBool("Settings", "Cleanup", Actions_->actionSettingsCleanup->isChecked());
     ini.EraseSection("ShaderList");
     for (std::size_t i = 0; i < Model.ShaderList().size(); ++i)
         ini.WriteString("ShaderList", "ShaderList" + std::to_string(i), Model.ShaderList()[i]);
-    ini.WriteFloat("Texturing", "Gamma", Gamma);
-    ini.WriteBool("View", "AlphaTexturePreview", Actions->actionViewAlphaPreview->isChecked());
-    ini.WriteBool("View", "ShowSkeleton", Actions->actionViewShowSkeleton->isChecked());
-    ini.WriteBool("View", "ShowTags", Actions->actionViewShowTags->isChecked());
-    ini.WriteBool("View", "Lighting", Actions->actionViewLighting->isChecked());
-    ini.WriteBool("SkyBox", "Enabled", Actions->actionViewShowSkyBox->isChecked());
-    ini.WriteInteger("SkyBox", "ColorTop", static_cast<std::int32_t>(SkyColorTop));
-    ini.WriteInteger("SkyBox", "ColorBottom", static_cast<std::int32_t>(SkyColorBottom));
-    if (!ini.UpdateFile()) throw std::runtime_error("Could not write the settings file: " + SettingsFile);
+    ini.WriteFloat("Texturing", "Gamma", Look_.Gamma);
+    ini.WriteBool("View", "AlphaTexturePreview", Actions_->actionViewAlphaPreview->isChecked());
+    ini.WriteBool("View", "ShowSkeleton", Actions_->actionViewShowSkeleton->isChecked());
+    ini.WriteBool("View", "ShowTags", Actions_->actionViewShowTags->isChecked());
+    ini.WriteBool("View", "Lighting", Actions_->actionViewLighting->isChecked());
+    ini.WriteBool("SkyBox", "Enabled", Actions_->actionViewShowSkyBox->isChecked());
+    ini.WriteInteger("SkyBox", "ColorTop", static_cast<std::int32_t>(Look_.SkyColorTop));
+    ini.WriteInteger("SkyBox", "ColorBottom", static_cast<std::int32_t>(Look_.SkyColorBottom));
+    if (!ini.UpdateFile())
+        throw std::runtime_error("Could not write the settings file: " + Folders_.SettingsFile);
 }
 
 } // namespace tarvel

@@ -60,12 +60,12 @@ void TForm1::FormCreate(const TForm1Options& options) {
 
     // 2. The program needs its "textures": beside it (the build tree, a portable copy) or in the installed
     //    data folder.
-    ExeDir = IncludeTrailingPathDelimiter(options.ExeDir);
-    DataDir = ExeDir;
-    if (!DirectoryExists(ExeDir + "textures")) {
+    Folders_.ExeDir = IncludeTrailingPathDelimiter(options.ExeDir);
+    Folders_.DataDir = Folders_.ExeDir;
+    if (!DirectoryExists(Folders_.ExeDir + "textures")) {
         const std::string installed = CleanFolderPath(options.InstalledDataDir);
         if (!installed.empty() && DirectoryExists(installed + "textures")) {
-            DataDir = installed;
+            Folders_.DataDir = installed;
         } else {
             Dialogs_.ShowMessage(
                 "This application is not installed correctly.\nCopy the .exe and the subdirectory "
@@ -76,10 +76,10 @@ void TForm1::FormCreate(const TForm1Options& options) {
     }
     // The settings file and the work folder stay beside a program that keeps its data there and may write
     // there; an installed program (or one in a read-only folder) keeps them in the user's folders.
-    const bool writable = options.ProgramFolderWritable.value_or(IsFolderWritable(ExeDir));
-    FilesBesideProgram = DataDir == ExeDir && writable;
+    const bool writable = options.ProgramFolderWritable.value_or(IsFolderWritable(Folders_.ExeDir));
+    Folders_.FilesBesideProgram = Folders_.DataDir == Folders_.ExeDir && writable;
     auto folderFor = [this](const std::string& given, std::string (*standard)()) {
-        if (FilesBesideProgram) return ExeDir;
+        if (Folders_.FilesBesideProgram) return Folders_.ExeDir;
         return given.empty() ? standard() : IncludeTrailingPathDelimiter(given);
     };
     const std::string settingsFolder = folderFor(options.UserConfigDir, UserConfigFolder);
@@ -87,23 +87,24 @@ void TForm1::FormCreate(const TForm1Options& options) {
     StartFiles_ = options.Files;
 
     // 3. Defaults.
-    GameDir.clear();
-    ModelDir.clear();
-    Gamma = 1.0f;
-    SkyColorTop = DefaultSkyTopColor;
-    SkyColorBottom = DefaultSkyBottomColor;
+    Folders_.GameDir.clear();
+    Model.ModelDir.clear();
+    Look_.Gamma = 1.0f;
+    Look_.SkyColorTop = DefaultSkyTopColor;
+    Look_.SkyColorBottom = DefaultSkyBottomColor;
 
     // 4. The settings file. A copy that used to keep its settings beside it (a portable copy whose folder has
     //    become read-only) reads them from there until it has written its own.
     const std::string settingsName = ChangeFileExt(options.ProgramFileName, ".ini");
-    SettingsFile = ExeDir + settingsName;
-    if (FilesBesideProgram || FileExists(settingsFolder + settingsName) || !FileExists(SettingsFile))
-        SettingsFile = settingsFolder + settingsName;
+    Folders_.SettingsFile = Folders_.ExeDir + settingsName;
+    if (Folders_.FilesBesideProgram || FileExists(settingsFolder + settingsName) ||
+        !FileExists(Folders_.SettingsFile))
+        Folders_.SettingsFile = settingsFolder + settingsName;
     LoadSettings();
-    SettingsFile = settingsFolder + settingsName;
+    Folders_.SettingsFile = settingsFolder + settingsName;
 
     // 5. The game archive must not be locked by another program (the game itself).
-    if (!GameDir.empty() && IsFileLocked(GameDir + "etmain/pak0.pk3")) {
+    if (!Folders_.GameDir.empty() && IsFileLocked(Folders_.GameDir + "etmain/pak0.pk3")) {
         Dialogs_.ShowMessage(
             "The game-files are already in use by another application.\nThis tool will halt..");
         HaltCode_ = 1;
@@ -111,25 +112,25 @@ void TForm1::FormCreate(const TForm1Options& options) {
     }
 
     // 6.
-    ColorConvertColor = 0;
+    Look_.ColorConvertColor = 0;
     UpdateSwatches();
 
     // 7. The work folder is emptied at every start. A second Tarvel running at the same time (a file manager
     //    starts one per file opened) works in a folder of its own: "tmp-2/", "tmp-3/", ...
-    TempDir = ClaimWorkFolder(workFolder, WorkFolderLock_);
-    if (!DirectoryExists(TempDir)) ForceDirectories(TempDir);
-    EmptyFolder(TempDir);
-    if (!DirectoryExists(TempDir + "tmpmap")) ForceDirectories(TempDir + "tmpmap");
+    Folders_.TempDir = ClaimWorkFolder(workFolder, WorkFolderLock_);
+    if (!DirectoryExists(Folders_.TempDir)) ForceDirectories(Folders_.TempDir);
+    EmptyFolder(Folders_.TempDir);
+    if (!DirectoryExists(Folders_.TempDir + "tmpmap")) ForceDirectories(Folders_.TempDir + "tmpmap");
 
     // 8.
-    ModelSource = msNone;
+    Model.Source = msNone;
     ModelKind = mkNone;
 
     // 9.
     BuildShaderListIndex();
 
     // 10.
-    CurrentFrame = 0;
+    CurrentFrame_ = 0;
     CameraDistance = 500;
     ModelRotation = TVector{};
     ModelPosition = TVector{};
@@ -138,18 +139,18 @@ void TForm1::FormCreate(const TForm1Options& options) {
     // 11. Pages and groups hidden until a model asks for them.
     for (QWidget* page :
          std::initializer_list<QWidget*>{tabGeneral, tabAnimation, tabTags, tabSurfaces, tabBones})
-        PageControl->setTabVisible(PageControl->indexOf(page), false);
+        PageControl_->setTabVisible(PageControl_->indexOf(page), false);
     tabAnimation->gbCopyFrames->setVisible(false);
     tabAnimation->gbCopyFrames->setEnabled(false);
     tabTags->gbAddTags->setVisible(false);
     tabTags->gbAddTags->setEnabled(false);
-    AnimationControls->tbCurrentFrame->SetSelEnd(AnimationControls->tbEndFrame->value());
+    AnimationControls_->tbCurrentFrame->SetSelEnd(AnimationControls_->tbEndFrame->value());
     for (QLabel* shape : tabSurfaces->ResourceIndicators())
         shape->setVisible(false);
     tabSurfaces->img3DView->setVisible(false);
 
     // 12.
-    Actions->menuSkyColors->setEnabled(!Actions->actionViewShowSkyBox->isChecked());
+    Actions_->menuSkyColors->setEnabled(!Actions_->actionViewShowSkyBox->isChecked());
     // The actions of the model-kind menu sets and "Embed Skin Into Model" start disabled: the action table's
     // start state (MainActions).
 
@@ -160,7 +161,7 @@ void TForm1::FormCreate(const TForm1Options& options) {
     // No model yet: the animation controls rest; the playback clock starts enabled (the page switches decide
     // from here on whether it runs).
     ResetAnimationControls();
-    AnimationControls->SetTimerEnabled(true);
+    AnimationControls_->SetTimerEnabled(true);
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -175,15 +176,16 @@ void TForm1::FirstShow() {
     // 1-3. The view: context, camera, sky box and lights.
     InitializeView();
     // 4.
-    if (!GameDir.empty()) {
-        SetGameFolder(GameDir);
+    if (!Folders_.GameDir.empty()) {
+        SetGameFolder(Folders_.GameDir);
         ShowModelPages();
     } else {
         actionSettingsGamedirExecute();
         ShowHelpPage();
     }
     // 5.
-    Actions->SetGameFolderKnown(!GameDir.empty());
+    GameFolderDecided_ = true;
+    UpdateMenus();
     // 6.
     Redraw();
     // The files the program was given; each load shows its own message.
@@ -197,13 +199,13 @@ void TForm1::actionSettingsGamedirExecute() {
     if (cut != std::string::npos) path.erase(cut);
     path = IncludeTrailingPathDelimiter(path);
     if (!DirectoryExists(path + "etmain") || ResolveExistingFile(path + "etmain/pak0.pk3").empty()) return;
-    GameDir = path;
-    tabView->leGamePath->setText(FromUtf8(GameDir));
+    Folders_.GameDir = path;
+    tabView->leGamePath->setText(FromUtf8(Folders_.GameDir));
     {
         TBusyCursor busy;
         busy.Start();
-        SetGameFolder(GameDir);
-        Actions->SetGameFolderKnown(true);
+        SetGameFolder(Folders_.GameDir);
+        UpdateMenus();
     }
 }
 
@@ -213,7 +215,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::FormClose() {
-    AnimationControls->StopTimer();
+    AnimationControls_->StopTimer();
     // The view and the clean-up run even when the settings cannot be written; that error is shown afterwards.
     std::string saveError;
     try {
@@ -225,7 +227,7 @@ void TForm1::FormClose() {
     if (tabView->cbCleanup->isChecked()) {
         SetStatus("Cleaning-up... Please wait");
         StatusBar1->repaint();
-        if (EmptyFolder(TempDir)) RemoveDir(TempDir);
+        if (EmptyFolder(Folders_.TempDir)) RemoveDir(Folders_.TempDir);
     }
     if (!saveError.empty()) Dialogs_.ShowError(saveError);
 }

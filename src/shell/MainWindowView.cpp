@@ -31,7 +31,7 @@ namespace tarvel {
 // View
 
 void TForm1::CreateGLView(QLayout* layout) {
-    GLView_ = new TGLView(GLContext, ViewScene, ViewState);
+    GLView_ = new TGLView(GLContext, ViewScene_, ViewState_);
     GLContainer_ = QWidget::createWindowContainer(GLView_, tabView->gbOGL);
     GLContainer_->setObjectName(QStringLiteral("GLView"));
     GLContainer_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -41,8 +41,8 @@ void TForm1::CreateGLView(QLayout* layout) {
     GLContext.ShowError = [this](const std::string& caption, const std::string& text) {
         Dialogs_.MessageBox(text, caption, TMsgButtons::Ok, TMsgIcon::Error);
     };
-    ViewScene.SkyBoxShown = [this] { return GLContext.SkyBox.Shown(); };
-    ViewScene.DrawSkyBox = [this] { GLContext.SkyBox.DrawSky(GLContext.Camera); };
+    ViewScene_.SkyBoxShown = [this] { return GLContext.SkyBox.Shown(); };
+    ViewScene_.DrawSkyBox = [this] { GLContext.SkyBox.DrawSky(GLContext.Camera); };
     tabSurfaces->ReadTexture = [this](std::uint32_t texture, bool withAlpha, std::int32_t& width,
                                       std::int32_t& height, std::vector<std::uint8_t>& pixels) {
         return GLContext.Textures.ReadTexture(texture, withAlpha, width, height, pixels);
@@ -53,8 +53,8 @@ void TForm1::DestroyGLView() {
     if (!GLContainer_) return;
     GLView_->removeEventFilter(this);
     GLContext.ShowError = nullptr;
-    ViewScene.SkyBoxShown = nullptr;
-    ViewScene.DrawSkyBox = nullptr;
+    ViewScene_.SkyBoxShown = nullptr;
+    ViewScene_.DrawSkyBox = nullptr;
     tabSurfaces->ReadTexture = nullptr;
     delete GLContainer_; // takes the view window and its context with it
     GLContainer_ = nullptr;
@@ -86,21 +86,21 @@ void FillScene(TModelDocument& doc, TViewScene& scene) {
 } // namespace
 
 void TForm1::SyncScene() {
-    ViewScene.ViewPageActive = ViewPageShowing();
-    FillScene(Model, ViewScene);
-    ViewScene.Shaders = &Objects_.Shaders;
-    ViewScene.SurfaceShaders = &SurfaceObjects_;
-    ViewScene.CurrentFrame = CurrentFrame;
+    ViewScene_.ViewPageActive = ViewPageShowing();
+    FillScene(Model, ViewScene_);
+    ViewScene_.Shaders = &Objects_.Shaders;
+    ViewScene_.SurfaceShaders = &SurfaceObjects_;
+    ViewScene_.CurrentFrame = CurrentFrame_;
     const TViewSwitches& view = Model.View();
-    ViewScene.Lighting = view.Lighting;
-    ViewScene.ShowTags = view.ShowTags;
-    ViewScene.ShowSkeleton = view.ShowSkeleton;
-    ViewScene.LODEnabled = view.LODEnabled;
-    ViewScene.SkeletalPivot = view.SkeletalPivot;
-    ViewScene.LockView = view.LockView;
-    ViewScene.Playing = Model.Playing();
-    ViewScene.SkyTopColor = SkyColorTop;
-    ViewScene.SkyBottomColor = SkyColorBottom;
+    ViewScene_.Lighting = view.Lighting;
+    ViewScene_.ShowTags = view.ShowTags;
+    ViewScene_.ShowSkeleton = view.ShowSkeleton;
+    ViewScene_.LODEnabled = view.LODEnabled;
+    ViewScene_.SkeletalPivot = view.SkeletalPivot;
+    ViewScene_.LockView = view.LockView;
+    ViewScene_.Playing = Model.Playing();
+    ViewScene_.SkyTopColor = Look_.SkyColorTop;
+    ViewScene_.SkyBottomColor = Look_.SkyColorBottom;
 }
 
 bool TForm1::GLViewEvent(QEvent* event) {
@@ -155,22 +155,23 @@ void TForm1::ResetCamera() {
 
 void TForm1::ResetView() {
     SyncScene();
-    if (tarvel::ResetView(ViewScene, ViewState, GLContext.Camera)) Redraw();
+    if (tarvel::ResetView(ViewScene_, ViewState_, GLContext.Camera)) Redraw();
 }
 
 void TForm1::FitView() {
     SyncScene();
-    if (tarvel::FitView(ViewScene, ViewState, GLContext.Camera)) Redraw();
+    if (tarvel::FitView(ViewScene_, ViewState_, GLContext.Camera)) Redraw();
 }
 
 void TForm1::ApplySkyBoxEnabled() {
-    GLContext.SkyBox.SetEnabled(Actions->actionViewShowSkyBox->isChecked());
+    GLContext.SkyBox.SetEnabled(Actions_->actionViewShowSkyBox->isChecked());
 }
 
 std::string TForm1::ScreenshotFolder() const {
     // Beside the program when its files are kept there (the build tree, a portable copy); an installed
     // program writes into the user's pictures folder.
-    if (FilesBesideProgram && !ExeDir.empty() && access(ExeDir.c_str(), W_OK) == 0) return ExeDir;
+    if (Folders_.FilesBesideProgram && !Folders_.ExeDir.empty() && access(Folders_.ExeDir.c_str(), W_OK) == 0)
+        return Folders_.ExeDir;
     QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     if (pictures.isEmpty()) pictures = QDir::homePath();
     const QString folder = pictures + QStringLiteral("/Tarvel");
@@ -182,13 +183,13 @@ void TForm1::TakeScreenshot() {
     if (!ViewPageShowing() || !GLContext.IsActive()) return;
     SyncScene();
     TScreenshotPixels shot;
-    if (!CaptureScreenshot(GLContext, ViewScene, ViewState, shot)) return;
+    if (!CaptureScreenshot(GLContext, ViewScene_, ViewState_, shot)) return;
     const std::string folder = ScreenshotFolder();
     std::string name, error;
     if (!SaveScreenshot(folder, shot.Width, shot.Height, shot.Bgra, name, error))
         throw EFileError("Cannot create file \"" + JoinPath(folder, name) + "\". " + error);
     // Beside the program the bare name says where it is; elsewhere the whole path does.
-    SetStatus("Screenshot saved into file: " + (folder == ExeDir ? name : JoinPath(folder, name)));
+    SetStatus("Screenshot saved into file: " + (folder == Folders_.ExeDir ? name : JoinPath(folder, name)));
 }
 
 void TForm1::cbTagPivotsChange() {
@@ -206,7 +207,7 @@ void TForm1::cbTagPivotsChange() {
             }
         } else if (IsSkeletal(ModelKind)) {
             SyncScene();
-            UpdateSkeletalPivot(ViewScene, ViewState);
+            UpdateSkeletalPivot(ViewScene_, ViewState_);
         }
     }
     StatusBar1->setFocus();

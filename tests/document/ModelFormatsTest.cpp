@@ -129,9 +129,16 @@ TEST(ModelDocument, TheCaptionCarriesOneMarkPerChangeAndTheTextureFolderFollowsT
     doc.SetCaption("saved.mdm");
     EXPECT_EQ(doc.CaptionText(), "saved.mdm");
     EXPECT_EQ(told, (std::vector<unsigned>{dcCaption, dcCaption, dcCaption, dcCaption}));
+    // The LOD group's state: told when it changes, and when the mesh's kept count changed.
+    told.clear();
+    doc.SetLOD({TLODPresence::Present, 0});
+    doc.SetLOD({TLODPresence::Present, 0});
+    doc.LODKeptChanged();
+    EXPECT_EQ(told, (std::vector<unsigned>{dcLOD, dcLOD}));
+    EXPECT_EQ(doc.LOD().Surface, 0);
     doc.Unsubscribe(id);
     doc.MarkChanged();
-    EXPECT_EQ(told.size(), 4u);
+    EXPECT_EQ(told.size(), 2u);
 
     doc.MD3File = "/m/a.md3";
     doc.MDMFile = "/p/body.mdm";

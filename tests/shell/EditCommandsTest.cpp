@@ -37,11 +37,11 @@ std::string CopyWithMark(const std::string& source, const std::string& target, f
 }
 
 float Mark(const TForm1& f, int frame) {
-    return f.CurrentMD3.Header.Frames[static_cast<std::size_t>(frame)].Radius;
+    return f.Document().MD3.Header.Frames[static_cast<std::size_t>(frame)].Radius;
 }
 
 std::string FrameName(const TForm1& f, int frame) {
-    return ArrayToName(f.CurrentMD3.Header.Frames[static_cast<std::size_t>(frame)].Name);
+    return ArrayToName(f.Document().MD3.Header.Frames[static_cast<std::size_t>(frame)].Name);
 }
 
 // A ".tag" file: the ident, 12 bytes, whole records and extra bytes.
@@ -78,7 +78,7 @@ TEST(EditCommands, AddFrameAppendsFrameZeroOfAnotherFile) {
     EXPECT_EQ(opens[1].Title, "Select a model to load");
     EXPECT_EQ(opens[1].Text, "");
     EXPECT_EQ(f.StatusText().toStdString(), "Frame[0] (of other.md3) was added to the current model");
-    EXPECT_EQ(f.CurrentMD3.Header.NumFrames, 2);
+    EXPECT_EQ(f.Document().MD3.Header.NumFrames, 2);
     EXPECT_EQ(Mark(f, 1), 77.0f);
     EXPECT_EQ(Find<QLineEdit>(f, "leNumFrames")->text().toStdString(), "2");
     EXPECT_EQ(f.ModelCaption(), "watercan.md3*");
@@ -86,14 +86,14 @@ TEST(EditCommands, AddFrameAppendsFrameZeroOfAnotherFile) {
     EXPECT_EQ(Find<TFrameTrackBar>(f, "tbEndFrame")->value(), 1);
     // The dialog names the loaded model's file again, and already did when the resources were resolved for
     // the longer model: its textures are looked for beside it, not beside the appended file.
-    EXPECT_EQ(f.OpenDialog.FileName, model);
-    EXPECT_EQ(f.Resources.ModelFileFolder, ExtractFilePath(model));
+    EXPECT_EQ(f.FileDialogs().OpenDialog.FileName, model);
+    EXPECT_EQ(f.Objects().Resources.ModelFileFolder, ExtractFilePath(model));
     std::filesystem::create_directory(w.Dir.File("frames"));
     const std::string elsewhere = CopyWithMark(model, w.Dir.File("frames/elsewhere.md3"), 78.0f);
     w.Dialogs.ChooseFile(elsewhere);
     Find<QAction>(f, "actionFileAddframes")->trigger();
-    EXPECT_EQ(f.CurrentMD3.Header.NumFrames, 3);
-    EXPECT_EQ(f.Resources.ModelFileFolder, ExtractFilePath(model));
+    EXPECT_EQ(f.Document().MD3.Header.NumFrames, 3);
+    EXPECT_EQ(f.Objects().Resources.ModelFileFolder, ExtractFilePath(model));
 
     // All frames of a file.
     const std::string cone = testsupport::Fixture("md3/sphericalCone64.md3");
@@ -102,7 +102,7 @@ TEST(EditCommands, AddFrameAppendsFrameZeroOfAnotherFile) {
     Find<QAction>(f, "actionFileAddframes")->trigger();
     EXPECT_EQ(f.StatusText().toStdString(),
               "All frames (of sphericalCone64.md3) were added to the current model");
-    EXPECT_EQ(f.CurrentMD3.Header.NumFrames, 28);
+    EXPECT_EQ(f.Document().MD3.Header.NumFrames, 28);
     EXPECT_EQ(Find<QComboBox>(f, "cbNamesFrames")->count(), 28);
 }
 
@@ -130,15 +130,15 @@ TEST(EditCommands, AFrameThatDoesNotFitShowsTheMessageAndChangesNothing) {
         w.Dialogs.ChooseFile(c.File);
         Find<QAction>(f, "actionFileAddframe")->trigger();
         EXPECT_EQ(f.StatusText().toStdString(), c.Status);
-        EXPECT_EQ(f.CurrentMD3.Header.NumFrames, 1);
+        EXPECT_EQ(f.Document().MD3.Header.NumFrames, 1);
         EXPECT_EQ(f.ModelCaption(), "v_mp34.md3");
-        EXPECT_EQ(f.OpenDialog.FileName, testsupport::Fixture("md3/v_mp34.md3"));
+        EXPECT_EQ(f.FileDialogs().OpenDialog.FileName, testsupport::Fixture("md3/v_mp34.md3"));
     }
     // A cancelled dialog: nothing at all.
     w.Dialogs.CancelFile();
     Find<QAction>(f, "actionFileAddframes")->trigger();
     EXPECT_EQ(f.StatusText().toStdString(), "");
-    EXPECT_EQ(f.CurrentMD3.Header.NumFrames, 1);
+    EXPECT_EQ(f.Document().MD3.Header.NumFrames, 1);
 }
 
 TEST(EditCommands, TheSequenceIsAppendedInCaseInsensitiveOrder) {
@@ -157,7 +157,7 @@ TEST(EditCommands, TheSequenceIsAppendedInCaseInsensitiveOrder) {
     EXPECT_EQ(opens[1].Filter, "Quake 3 models  (.MD3)|*.MD3");
     EXPECT_TRUE(opens[1].MultiSelect);
     EXPECT_EQ(f.StatusText().toStdString(), "Frame[0] (of 3 files) were added to the current model");
-    ASSERT_EQ(f.CurrentMD3.Header.NumFrames, 4);
+    ASSERT_EQ(f.Document().MD3.Header.NumFrames, 4);
     EXPECT_EQ(Mark(f, 1), 1.0f); // A
     EXPECT_EQ(Mark(f, 2), 2.0f); // b
     EXPECT_EQ(Mark(f, 3), 3.0f); // c
@@ -171,7 +171,7 @@ TEST(EditCommands, TheSequenceIsAppendedInCaseInsensitiveOrder) {
     w.Dialogs.ChooseFiles({c, bad, a});
     Find<QAction>(f, "actionFileAddframesequence")->trigger();
     EXPECT_EQ(f.StatusText().toStdString(), "Number of tags not equal: b2.md3");
-    ASSERT_EQ(f.CurrentMD3.Header.NumFrames, 2);
+    ASSERT_EQ(f.Document().MD3.Header.NumFrames, 2);
     EXPECT_EQ(Mark(f, 1), 1.0f);
     EXPECT_EQ(Find<QLineEdit>(f, "leNumFrames")->text().toStdString(), "2");
     EXPECT_EQ(f.ModelCaption(), "watercan.md3*");
@@ -184,16 +184,16 @@ TEST(EditCommands, DeleteCurrentFrameAsksAndKeepsTheCurrentFrameInRange) {
     w.LoadMD3(testsupport::Fixture("md3/watercan.md3"));
     Find<QAction>(f, "actionModelDeleteframe")->trigger();
     EXPECT_TRUE(w.Dialogs.CallsOf(TKind::Message).empty());
-    EXPECT_EQ(f.CurrentMD3.Header.NumFrames, 1);
+    EXPECT_EQ(f.Document().MD3.Header.NumFrames, 1);
 
     w.LoadMD3(testsupport::Fixture("md3/sphericalCone64.md3"));
     Find<QCheckBox>(f, "cbPlay")->setChecked(false);
     Find<TFrameTrackBar>(f, "tbCurrentFrame")->setValue(13);
-    ASSERT_EQ(f.CurrentFrame, 13);
+    ASSERT_EQ(f.CurrentFrame(), 13);
     for (const TMsgResult answer : {TMsgResult::No, TMsgResult::Cancel}) {
         w.Dialogs.Answer(answer);
         Find<QAction>(f, "actionModelDeleteframe")->trigger();
-        EXPECT_EQ(f.CurrentMD3.Header.NumFrames, 14);
+        EXPECT_EQ(f.Document().MD3.Header.NumFrames, 14);
         EXPECT_EQ(f.ModelCaption(), "sphericalCone64.md3");
     }
     const auto asked = w.Dialogs.CallsOf(TKind::Message);
@@ -206,11 +206,11 @@ TEST(EditCommands, DeleteCurrentFrameAsksAndKeepsTheCurrentFrameInRange) {
     w.Dialogs.Answer(TMsgResult::Yes);
     Find<QAction>(f, "actionModelDeleteframe")->trigger();
     EXPECT_EQ(f.StatusText().toStdString(), "Frame[13] has been removed");
-    EXPECT_EQ(f.CurrentMD3.Header.NumFrames, 13);
+    EXPECT_EQ(f.Document().MD3.Header.NumFrames, 13);
     EXPECT_EQ(f.ModelCaption(), "sphericalCone64.md3*");
     EXPECT_EQ(Find<QComboBox>(f, "cbNamesFrames")->count(), 13);
     // The current frame names an existing frame again.
-    EXPECT_EQ(f.CurrentFrame, 12);
+    EXPECT_EQ(f.CurrentFrame(), 12);
     EXPECT_EQ(Find<TFrameTrackBar>(f, "tbCurrentFrame")->maximum(), 12);
     EXPECT_EQ(Find<TFrameTrackBar>(f, "tbEndFrame")->value(), 12);
     EXPECT_EQ(Find<QLabel>(f, "lCurrentFrame")->text().toStdString(), "12");
@@ -233,7 +233,7 @@ TEST(EditCommands, ScaleMultipliesFramesTagsAndVertices) {
     }
     w.Dialogs.CancelInput();
     Find<QAction>(f, "actionModelMD3Scale")->trigger();
-    EXPECT_EQ(f.CurrentMD3.SaveToMemory(), before.SaveToMemory());
+    EXPECT_EQ(f.Document().MD3.SaveToMemory(), before.SaveToMemory());
     const auto inputs = w.Dialogs.CallsOf(TKind::Input);
     ASSERT_FALSE(inputs.empty());
     EXPECT_EQ(inputs[0].Title, "Enter the scaling factor");
@@ -243,7 +243,7 @@ TEST(EditCommands, ScaleMultipliesFramesTagsAndVertices) {
     Find<QAction>(f, "actionModelMD3Scale")->trigger();
     EXPECT_EQ(f.StatusText().toStdString(), "Model scaled by factor 2");
     EXPECT_EQ(f.ModelCaption(), "bfg.md3"); // scaling does not mark the caption
-    const THeader& a = f.CurrentMD3.Header;
+    const THeader& a = f.Document().MD3.Header;
     const THeader& b = before.Header;
     EXPECT_EQ(a.Frames[0].BoundsMin.X, 2 * b.Frames[0].BoundsMin.X);
     EXPECT_EQ(a.Frames[0].BoundsMax.Z, 2 * b.Frames[0].BoundsMax.Z);
@@ -267,7 +267,7 @@ TEST(EditCommands, ScaledVerticesRoundHalfToEvenAndClampAtTheInt16Limits) {
     TWindow w;
     TForm1& f = w.Create();
     w.LoadMD3(testsupport::Fixture("md3/watercan.md3"));
-    std::vector<TMD3Vertex>& v = f.CurrentMD3.Header.Surfaces[0].Vertices;
+    std::vector<TMD3Vertex>& v = f.Document().MD3.Header.Surfaces[0].Vertices;
     ASSERT_GE(v.size(), 2u);
     v[0].X = 3;
     v[0].Y = 5;
@@ -303,16 +303,16 @@ TEST(EditCommands, TagFilesAddWholeRecords) {
     WriteText(twoTags, TagFile("TAG3", {MakeTag("tag_a", 1), MakeTag("tag_b", 2)}, 50));
     ASSERT_EQ(testsupport::ReadBytes(twoTags).size(), 16u + 2 * 112 + 50);
     w.Dialogs.ChooseFile(twoTags);
-    f.MD3EditCommands->bTagFilenameClick(); // the group is hidden: no user reaches the button
+    f.MD3EditCommands().bTagFilenameClick(); // the group is hidden: no user reaches the button
     const auto opens = w.Dialogs.CallsOf(TKind::Open);
     EXPECT_EQ(opens.back().Title, "Select model-tags to import");
     EXPECT_EQ(opens.back().Filter, "Model Tags  (*.tag)|*.tag");
     EXPECT_EQ(opens.back().DefaultExt, ".TAG");
     EXPECT_EQ(Find<QLineEdit>(f, "leTagFilename")->text().toStdString(), "two.tag");
-    ASSERT_EQ(f.CurrentMD3.Header.NumTags, 5);
-    ASSERT_EQ(f.CurrentMD3.Header.Tags.size(), 5u);
-    EXPECT_EQ(ArrayToName(f.CurrentMD3.Header.Tags[3].Name), "tag_a");
-    EXPECT_EQ(f.CurrentMD3.Header.Tags[4].Origin.Z, 6.0f);
+    ASSERT_EQ(f.Document().MD3.Header.NumTags, 5);
+    ASSERT_EQ(f.Document().MD3.Header.Tags.size(), 5u);
+    EXPECT_EQ(ArrayToName(f.Document().MD3.Header.Tags[3].Name), "tag_a");
+    EXPECT_EQ(f.Document().MD3.Header.Tags[4].Origin.Z, 6.0f);
     EXPECT_EQ(f.ModelCaption(), "v_mp34.md3*");
     EXPECT_EQ(f.StatusText().toStdString(), "MD3 loaded"); // no status of its own
 
@@ -327,8 +327,8 @@ TEST(EditCommands, TagFilesAddWholeRecords) {
     std::filesystem::resize_file(huge, 16 + (std::uint64_t{1} << 22) * 112 + 112);
     for (const std::string& file : {shortFile, wrong, huge}) {
         w.Dialogs.ChooseFile(file);
-        f.MD3EditCommands->bTagFilenameClick(); // the group is hidden: no user reaches the button
-        EXPECT_EQ(f.CurrentMD3.Header.NumTags, 5) << file;
+        f.MD3EditCommands().bTagFilenameClick(); // the group is hidden: no user reaches the button
+        EXPECT_EQ(f.Document().MD3.Header.NumTags, 5) << file;
         EXPECT_EQ(f.ModelCaption(), "v_mp34.md3*") << file;
     }
 }
@@ -344,19 +344,19 @@ TEST(EditCommands, ATagFileGivesEveryFrameOfAnAnimatedModelTheNewTags) {
     const std::string file = w.Dir.File("one.tag");
     WriteText(file, TagFile("TAG3", {MakeTag("tag_new", 4)}, 0));
     w.Dialogs.ChooseFile(file);
-    f.MD3EditCommands->bTagFilenameClick(); // the group is hidden: no user reaches the button
-    ASSERT_EQ(f.CurrentMD3.Header.NumTags, 3);
-    ASSERT_EQ(f.CurrentMD3.Header.Tags.size(), static_cast<std::size_t>(frames) * 3);
+    f.MD3EditCommands().bTagFilenameClick(); // the group is hidden: no user reaches the button
+    ASSERT_EQ(f.Document().MD3.Header.NumTags, 3);
+    ASSERT_EQ(f.Document().MD3.Header.Tags.size(), static_cast<std::size_t>(frames) * 3);
     for (int fr = 0; fr < frames; ++fr) {
         const auto k = static_cast<std::size_t>(fr);
-        EXPECT_EQ(
-            std::memcmp(&f.CurrentMD3.Header.Tags[k * 3], &before.Header.Tags[k * 2], 2 * sizeof(TMD3Tag)),
-            0);
-        EXPECT_EQ(ArrayToName(f.CurrentMD3.Header.Tags[k * 3 + 2].Name), "tag_new");
+        EXPECT_EQ(std::memcmp(&f.Document().MD3.Header.Tags[k * 3], &before.Header.Tags[k * 2],
+                              2 * sizeof(TMD3Tag)),
+                  0);
+        EXPECT_EQ(ArrayToName(f.Document().MD3.Header.Tags[k * 3 + 2].Name), "tag_new");
     }
     // The model is still consistent: it saves and reads back.
     const std::string out = w.Dir.File("out.md3");
-    ASSERT_TRUE(f.CurrentMD3.SaveToFile(out));
+    ASSERT_TRUE(f.Document().MD3.SaveToFile(out));
     TMD3 reread;
     ASSERT_TRUE(reread.LoadFromFile(out));
     EXPECT_EQ(reread.Header.NumTags, 3);
@@ -376,9 +376,9 @@ TEST(EditCommands, ATagTypedByHandGoesIntoEveryFrame) {
         Find<QLineEdit>(f, "leTagOriginX")->setText(QString::fromLatin1(x));
         Find<QLineEdit>(f, "leTagOriginY")->setText(QStringLiteral("0"));
         Find<QLineEdit>(f, "leTagOriginZ")->setText(QStringLiteral("0"));
-        f.MD3EditCommands->bTagAddManuallyClick();
+        f.MD3EditCommands().bTagAddManuallyClick();
         EXPECT_EQ(f.StatusText().toStdString(), "Error converting user-input data") << x;
-        EXPECT_EQ(f.CurrentMD3.Header.NumTags, 0) << x;
+        EXPECT_EQ(f.Document().MD3.Header.NumTags, 0) << x;
         EXPECT_EQ(f.ModelCaption(), "sphericalCone64.md3") << x;
     }
 
@@ -386,13 +386,13 @@ TEST(EditCommands, ATagTypedByHandGoesIntoEveryFrame) {
     Find<QLineEdit>(f, "leTagOriginX")->setText(QStringLiteral("1.5"));
     Find<QLineEdit>(f, "leTagOriginY")->setText(QStringLiteral("-2"));
     Find<QLineEdit>(f, "leTagOriginZ")->setText(QStringLiteral("3e1"));
-    f.MD3EditCommands->bTagAddManuallyClick();
+    f.MD3EditCommands().bTagAddManuallyClick();
     EXPECT_EQ(f.StatusText().toStdString(), "New tag added");
     EXPECT_EQ(f.ModelCaption(), "sphericalCone64.md3*");
     for (QLineEdit* e : {Find<QLineEdit>(f, "leTagName"), Find<QLineEdit>(f, "leTagOriginX"),
                          Find<QLineEdit>(f, "leTagOriginY"), Find<QLineEdit>(f, "leTagOriginZ")})
         EXPECT_TRUE(e->text().isEmpty());
-    const THeader& h = f.CurrentMD3.Header;
+    const THeader& h = f.Document().MD3.Header;
     ASSERT_EQ(h.NumTags, 1);
     ASSERT_EQ(h.Tags.size(), 14u);
     for (const TMD3Tag& t : h.Tags) {

@@ -29,7 +29,7 @@ TEST(GltfExportCommand, WritesTheModelHeld) {
     // An MD3 at the FPS box's rate; the dialog offers the model's name as a .glb beside it.
     w.LoadMD3(testsupport::Fixture("md3/bfg.md3"));
     ASSERT_TRUE(exportGltf->isEnabled());
-    f.AnimationControls->udFPS->SetPosition(10);
+    f.AnimationControls()->udFPS->SetPosition(10);
     const std::string md3Out = w.Dir.File("bfg.glb");
     w.Dialogs.ChooseFile(md3Out);
     exportGltf->trigger();
@@ -39,7 +39,7 @@ TEST(GltfExportCommand, WritesTheModelHeld) {
     EXPECT_EQ(saves[0].Filter, "glTF binary (.glb)|*.glb|glTF with a .bin (.gltf)|*.gltf");
     EXPECT_EQ(saves[0].DefaultExt, ".glb");
     EXPECT_TRUE(saves[0].OverwritePrompt);
-    EXPECT_EQ(saves[0].Text, f.ModelDir + "bfg.glb");
+    EXPECT_EQ(saves[0].Text, f.Document().ModelDir + "bfg.glb");
     const std::string status = f.StatusText().toStdString();
     EXPECT_EQ(status.rfind("Exported to glTF: bfg.glb (", 0), 0u) << status;
     const testsupport::TGltfValidation v = testsupport::ValidateGltf(md3Out);
@@ -71,10 +71,10 @@ TEST(GltfExportCommand, WritesTheModelHeld) {
     Find<QAction>(f, "actionFileLoadMDMMDX")->trigger();
     ASSERT_EQ(f.StatusText().toStdString(), "MDM/MDX loaded");
     ASSERT_TRUE(exportGltf->isEnabled());
-    f.AnimationControls->cbPlay->setChecked(true);
+    f.AnimationControls()->cbPlay->setChecked(true);
     w.Dialogs.ChooseFile(w.Dir.File("skeleton"), 2);
     exportGltf->trigger();
-    EXPECT_TRUE(f.AnimationControls->cbPlay->isChecked()); // playback goes on afterwards
+    EXPECT_TRUE(f.AnimationControls()->cbPlay->isChecked()); // playback goes on afterwards
     EXPECT_EQ(
         f.StatusText().toStdString(),
         "Exported to glTF: skeleton.gltf (3 frames, 2 animations, 0 textures); largest skinning distance "
@@ -90,6 +90,6 @@ TEST(GltfExportCommand, WritesTheModelHeld) {
     ASSERT_EQ(again.size(), 1u);
     EXPECT_EQ(again[0].Text, w.Dir.File("skeleton.gltf"));
     EXPECT_EQ(again[0].DefaultExt, ".gltf");
-    EXPECT_EQ(f.SaveDialog.FileName.find(".gl"), std::string::npos);
+    EXPECT_EQ(f.FileDialogs().SaveDialog.FileName.find(".gl"), std::string::npos);
     EXPECT_TRUE(w.Dialogs.Unexpected.empty());
 }

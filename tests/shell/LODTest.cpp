@@ -55,7 +55,7 @@ TEST(LOD, CalculateLODFillsTheTableAndTheMeshKeepsItThroughASave) {
     EXPECT_EQ(f.StatusText().toStdString(), "LOD calculated with frame 0: the animation has no frame 4274");
     EXPECT_EQ(Text(Find<QLabel>(f, "tLODpresence")), "calculated");
     EXPECT_EQ(f.ModelCaption(), "v_mp34.mdm*");
-    const TMDM& mdm = f.CurrentMDM;
+    const TMDM& mdm = f.Document().MDM;
     EXPECT_TRUE(mdm.HasLOD());
     const TCollapseMap& cm = f.Objects().CollapseMap;
     for (std::size_t s = 0; s < 2; ++s) {
@@ -88,9 +88,9 @@ TEST(LOD, CalculateLODFillsTheTableAndTheMeshKeepsItThroughASave) {
     const std::vector<std::uint32_t> map = mdm.Surfaces[1].CollapseMap;
     LoadPlayerModel(w, out, testsupport::Fixture("mdm/v_mp34.mdx"));
     EXPECT_EQ(Text(Find<QLabel>(f, "tLODpresence")), "present");
-    EXPECT_EQ(f.CurrentMDM.Surfaces[1].CollapseMap, map);
-    EXPECT_EQ(f.CurrentMDM.LOD[1].LODVertexCount, 700u);
-    EXPECT_EQ(f.CurrentMDM.LOD[0].LODVertexCount, static_cast<std::uint32_t>(cm.BorderCounts[0]));
+    EXPECT_EQ(f.Document().MDM.Surfaces[1].CollapseMap, map);
+    EXPECT_EQ(f.Document().MDM.LOD[1].LODVertexCount, 700u);
+    EXPECT_EQ(f.Document().MDM.LOD[0].LODVertexCount, static_cast<std::uint32_t>(cm.BorderCounts[0]));
     EXPECT_EQ(Find<QSpinBox>(f, "seLODSurfaceNr")->value(), 0);
     EXPECT_EQ(minimum->maximum(), 132);
     // Moving the bar changes the mesh: the caption says so, once per step of the keys or the wheel and
@@ -104,7 +104,7 @@ TEST(LOD, CalculateLODFillsTheTableAndTheMeshKeepsItThroughASave) {
     for (int v : {20, 30, 40, 50})
         minimum->setSliderPosition(v);
     minimum->setSliderDown(false);
-    EXPECT_EQ(f.CurrentMDM.LOD[0].LODVertexCount, 50u);
+    EXPECT_EQ(f.Document().MDM.LOD[0].LODVertexCount, 50u);
     EXPECT_EQ(f.ModelCaption(), "reduced.mdm***");
     minimum->setSliderDown(true);
     minimum->setSliderPosition(60);
@@ -119,8 +119,8 @@ TEST(LOD, CalculateLODFillsTheTableAndTheMeshKeepsItThroughASave) {
     const std::string oddFile = w.Dir.File("odd.mdm");
     ASSERT_TRUE(odd.SaveToFile(oddFile));
     LoadPlayerModel(w, oddFile, testsupport::Fixture("mdm/v_mp34.mdx"));
-    EXPECT_EQ(f.CurrentMDM.LOD[0].LODVertexCount, 132u);
-    EXPECT_EQ(f.CurrentMDM.LOD[1].LODVertexCount, 1008u);
+    EXPECT_EQ(f.Document().MDM.LOD[0].LODVertexCount, 132u);
+    EXPECT_EQ(f.Document().MDM.LOD[1].LODVertexCount, 1008u);
     EXPECT_EQ(minimum->toolTip().toStdString(), "132 of 132 vertices");
     EXPECT_TRUE(w.Dialogs.Unexpected.empty());
 }
@@ -130,15 +130,15 @@ TEST(LOD, AnMDSIsPosedAtItsOwnFrameAndALongCalculationCanBeStopped) {
     TForm1& f = w.Create();
     w.Dialogs.ChooseFile(testsupport::Fixture("mdm/skeleton.mds"));
     Find<QAction>(f, "actionFileLoadMDS")->trigger();
-    ASSERT_EQ(f.ModelKind, mkMDS);
+    ASSERT_EQ(f.Document().Kind, mkMDS);
     Find<QAction>(f, "actionModelMDMMDXCalculateLOD")->trigger();
     EXPECT_EQ(f.StatusText().toStdString(), "LOD calculated with frame 0: the animation has no frame 3812");
     EXPECT_EQ(CalculateLODStatusText(4274, 4274), "LOD calculated (frame 4274)");
 
     // Asked at once: "No" stops it, and the model is as it was.
     LoadPlayerModel(w, testsupport::Fixture("mdm/v_mp34.mdm"), testsupport::Fixture("mdm/v_mp34.mdx"));
-    const std::vector<std::uint8_t> before = f.CurrentMDM.SaveToMemory();
-    f.LODCommands->AskAfter = std::chrono::milliseconds(0);
+    const std::vector<std::uint8_t> before = f.Document().MDM.SaveToMemory();
+    f.LODCommands().AskAfter = std::chrono::milliseconds(0);
     w.Dialogs.Answer(TMsgResult::No);
     Find<QAction>(f, "actionModelMDMMDXCalculateLOD")->trigger();
     const auto asked = w.Dialogs.CallsOf(TKind::Message);
@@ -146,7 +146,7 @@ TEST(LOD, AnMDSIsPosedAtItsOwnFrameAndALongCalculationCanBeStopped) {
     EXPECT_EQ(asked[0].Text, "Calculating the level of detail is taking long.\r\nContinue?..");
     EXPECT_EQ(f.StatusText().toStdString(), "LOD calculation stopped: the model is unchanged");
     EXPECT_EQ(Text(Find<QLabel>(f, "tLODpresence")), "absent");
-    EXPECT_EQ(f.CurrentMDM.SaveToMemory(), before);
+    EXPECT_EQ(f.Document().MDM.SaveToMemory(), before);
     EXPECT_EQ(f.ModelCaption(), "v_mp34.mdm");
     // "Yes" goes on to the end.
     w.Dialogs.Answer(TMsgResult::Yes);
@@ -154,12 +154,12 @@ TEST(LOD, AnMDSIsPosedAtItsOwnFrameAndALongCalculationCanBeStopped) {
     EXPECT_EQ(Text(Find<QLabel>(f, "tLODpresence")), "calculated");
 
     // An animation without frames gives no pose: nothing is calculated.
-    f.CurrentMDX.Frames.clear();
-    const std::vector<std::uint8_t> calculated = f.CurrentMDM.SaveToMemory();
+    f.Document().MDX.Frames.clear();
+    const std::vector<std::uint8_t> calculated = f.Document().MDM.SaveToMemory();
     Find<QAction>(f, "actionModelMDMMDXCalculateLOD")->trigger();
     EXPECT_EQ(f.StatusText().toStdString(),
               "LOD not calculated: the animation has no frames to pose the model with");
-    EXPECT_EQ(f.CurrentMDM.SaveToMemory(), calculated);
+    EXPECT_EQ(f.Document().MDM.SaveToMemory(), calculated);
     EXPECT_TRUE(w.Dialogs.Unexpected.empty());
 }
 
@@ -255,7 +255,7 @@ TEST(LOD, DemoAndRealPlayerModelsAreReduced) {
             if (Find<QAction>(f, toggle)->isChecked()) Find<QAction>(f, toggle)->trigger();
         Find<QAction>(f, "actionModelMDMMDXCalculateLOD")->trigger();
         EXPECT_EQ(Text(Find<QLabel>(f, "tLODpresence")), "calculated") << mesh;
-        const TMDM& mdm = f.CurrentMDM;
+        const TMDM& mdm = f.Document().MDM;
         for (std::size_t i = 0; i < mdm.Surfaces.size(); ++i) {
             EXPECT_EQ(mdm.LOD[i].VertexCount, mdm.Surfaces[i].NumVerts) << mesh << " surface " << i;
             EXPECT_LE(mdm.LOD[i].LODVertexCount, mdm.Surfaces[i].NumVerts) << mesh << " surface " << i;

@@ -39,15 +39,15 @@ struct TSeen {
 
     static TSeen Of(TForm1& f) {
         TSeen s;
-        s.Kind = f.ModelKind;
-        s.Dir = f.ModelDir;
+        s.Kind = f.Document().Kind;
+        s.Dir = f.Document().ModelDir;
         s.Caption = f.ModelCaption();
         s.FilePath = Find<QLineEdit>(f, "leName")->text().toStdString();
         s.Pages = VisiblePages(f);
         s.Surfaces = Lines(Find<QComboBox>(f, "cbNamesSurfaces"));
-        s.MD3Surfaces = f.CurrentMD3.Header.Surfaces.size();
-        s.MeshSurfaces = f.CurrentMDM.Surfaces.size();
-        s.Bones = f.CurrentMDX.Bones.size();
+        s.MD3Surfaces = f.Document().MD3.Header.Surfaces.size();
+        s.MeshSurfaces = f.Document().MDM.Surfaces.size();
+        s.Bones = f.Document().MDX.Bones.size();
         return s;
     }
     bool operator==(const TSeen&) const = default;
@@ -77,7 +77,7 @@ TEST(MDSModels, LoadMDSFromFileShowsTheConvertedModel) {
         load->trigger();
         EXPECT_EQ(TSeen::Of(f), before) << file;
         EXPECT_TRUE(w.Dialogs.CallsOf(TKind::Error).empty()) << file;
-        EXPECT_TRUE(f.AnimationControls->cbPlay->isChecked()) << file;
+        EXPECT_TRUE(f.AnimationControls()->cbPlay->isChecked()) << file;
     }
 
     w.Dialogs.Reset();
@@ -89,24 +89,24 @@ TEST(MDSModels, LoadMDSFromFileShowsTheConvertedModel) {
     EXPECT_EQ(opens[0].Filter, "ET model  (.MDS)|*.MDS");
     EXPECT_EQ(opens[0].DefaultExt, ".MDS");
     EXPECT_EQ(f.StatusText().toStdString(), "MDS loaded and converted to MDM/MDX");
-    EXPECT_EQ(f.ModelKind, mkMDS);
-    EXPECT_EQ(f.ModelSource, msDisk);
-    EXPECT_EQ(f.ModelDir, ExtractFilePath(SkeletonMDS()));
+    EXPECT_EQ(f.Document().Kind, mkMDS);
+    EXPECT_EQ(f.Document().Source, msDisk);
+    EXPECT_EQ(f.Document().ModelDir, ExtractFilePath(SkeletonMDS()));
     EXPECT_EQ(f.ModelCaption(), "skeleton.mds");
     EXPECT_EQ(Find<QLineEdit>(f, "leName")->text().toStdString(), "skeleton.mds");
     EXPECT_EQ(VisiblePages(f), SkeletalPages);
-    EXPECT_TRUE(f.Model.MD3File.empty());
-    EXPECT_EQ(f.Model.MDSFile, SkeletonMDS());
+    EXPECT_TRUE(f.Document().MD3File.empty());
+    EXPECT_EQ(f.Document().MDSFile, SkeletonMDS());
     // The converted pair: the tag bones became tags, the rest the skeleton; no animation list.
-    EXPECT_EQ(f.CurrentMDX.Bones.size(), 4u);
-    EXPECT_EQ(f.CurrentMDM.Tags.size(), 2u);
-    EXPECT_TRUE(f.CurrentMD3.Header.Surfaces.empty());
+    EXPECT_EQ(f.Document().MDX.Bones.size(), 4u);
+    EXPECT_EQ(f.Document().MDM.Tags.size(), 2u);
+    EXPECT_TRUE(f.Document().MD3.Header.Surfaces.empty());
     EXPECT_EQ(f.Objects().CurrentMDS.Bones.size(), 6u);
     EXPECT_EQ(Find<QTreeWidget>(f, "tvBones")->topLevelItemCount(), 1);
     EXPECT_TRUE(Lines(Find<QComboBox>(f, "cbAnimName")).empty());
     EXPECT_EQ(Lines(Find<QComboBox>(f, "cbTagPivots")),
               (std::vector<std::string>{"tag_head", "tag_arm", "origin"}));
-    EXPECT_EQ(f.AnimationControls->tbEndFrame->maximum(), 2);
+    EXPECT_EQ(f.AnimationControls()->tbEndFrame->maximum(), 2);
     // Player-model commands work on it; a partial load makes it an MDM.
     EXPECT_TRUE(Find<QAction>(f, "actionModelMDMMDXframesToMD3")->isEnabled());
     EXPECT_TRUE(Find<QAction>(f, "actionFileSaveAs")->isEnabled());
@@ -114,11 +114,11 @@ TEST(MDSModels, LoadMDSFromFileShowsTheConvertedModel) {
     w.Dialogs.CancelFile();
     load->trigger();
     EXPECT_EQ(TSeen::Of(f).Bones, mds.Bones);
-    EXPECT_EQ(f.ModelKind, mkMDS);
+    EXPECT_EQ(f.Document().Kind, mkMDS);
     w.Dialogs.ChooseFile(testsupport::Fixture("mdm/skeleton.mdx"));
     Find<QAction>(f, "actionFileLoadMDX")->trigger();
     EXPECT_EQ(f.StatusText().toStdString(), "MDX loaded");
-    EXPECT_EQ(f.ModelKind, mkMDM);
+    EXPECT_EQ(f.Document().Kind, mkMDM);
 
     // "Load From File..." reads it by its extension and by its own filter.
     for (int filter : {1, 8}) {
@@ -126,8 +126,8 @@ TEST(MDSModels, LoadMDSFromFileShowsTheConvertedModel) {
         w.Dialogs.ChooseFile(SkeletonMDS(), filter);
         Find<QAction>(f, "actionFileLoadAnyFromFile")->trigger();
         EXPECT_EQ(f.StatusText().toStdString(), "MDS loaded and converted to MDM/MDX") << filter;
-        EXPECT_EQ(f.ModelKind, mkMDS);
-        EXPECT_EQ(f.CurrentMDM.Tags.size(), 2u);
+        EXPECT_EQ(f.Document().Kind, mkMDS);
+        EXPECT_EQ(f.Document().MDM.Tags.size(), 2u);
         EXPECT_EQ(Find<QLineEdit>(f, "leName")->text().toStdString(), SkeletonMDS());
         EXPECT_EQ(VisiblePages(f), SkeletalPages);
     }
@@ -153,7 +153,7 @@ TEST(MDSModels, AMilkShapeModelIsReadButChangesNothing) {
     f.SetStatus("");
     w.Dialogs.Reset();
     w.Dialogs.ChooseFile(ms3d);
-    f.PlayerModelCommands->actionFileLoadMS3DExecute();
+    f.PlayerModelCommands().actionFileLoadMS3DExecute();
     const auto opens = w.Dialogs.CallsOf(TKind::Open);
     ASSERT_EQ(opens.size(), 1u);
     EXPECT_EQ(opens[0].Title, "Select a MilkShape model to load");
@@ -185,14 +185,14 @@ TEST(FrameExportCommand, AsksThenWritesTheRangeAndKeepsThePlayerModel) {
     Find<QAction>(f, "actionFileLoadMDMMDX")->trigger();
     ASSERT_EQ(f.StatusText().toStdString(), "MDM/MDX loaded");
     ASSERT_TRUE(exportRange->isEnabled());
-    f.AnimationControls->tbStartFrame->setValue(1);
-    f.AnimationControls->tbEndFrame->setValue(2);
-    f.AnimationControls->cbPlay->setChecked(true);
+    f.AnimationControls()->tbStartFrame->setValue(1);
+    f.AnimationControls()->tbEndFrame->setValue(2);
+    f.AnimationControls()->cbPlay->setChecked(true);
     const std::string caption = f.ModelCaption();
     // The export builds its MD3 in an object of its own: the window's MD3 stays as it is.
-    const std::int32_t framesHeld = f.CurrentMD3.Header.NumFrames;
-    const std::size_t surfacesHeld = f.CurrentMD3.Header.Surfaces.size();
-    const TMD3& built = f.ExportCommands->FramesMD3;
+    const std::int32_t framesHeld = f.Document().MD3.Header.NumFrames;
+    const std::size_t surfacesHeld = f.Document().MD3.Header.Surfaces.size();
+    const TMD3& built = f.ExportCommands().FramesMD3;
 
     // "No" and "Cancel" end the command before anything is built.
     for (TMsgResult answer : {TMsgResult::No, TMsgResult::Cancel}) {
@@ -209,7 +209,7 @@ TEST(FrameExportCommand, AsksThenWritesTheRangeAndKeepsThePlayerModel) {
         EXPECT_TRUE(w.Dialogs.CallsOf(TKind::Save).empty());
         EXPECT_TRUE(built.Header.Surfaces.empty());
         EXPECT_EQ(f.StatusText().toStdString(), "");
-        EXPECT_TRUE(f.AnimationControls->cbPlay->isChecked());
+        EXPECT_TRUE(f.AnimationControls()->cbPlay->isChecked());
     }
 
     // The save dialog cancelled: the MD3 is built, nothing is written or shown.
@@ -234,19 +234,19 @@ TEST(FrameExportCommand, AsksThenWritesTheRangeAndKeepsThePlayerModel) {
     EXPECT_EQ(saves[0].DefaultExt, ".MD3");
     EXPECT_EQ(f.StatusText().toStdString(), "Frames:1 to 2 exported to file: range.md3");
     EXPECT_EQ(f.ModelCaption(), "range.md3");
-    EXPECT_EQ(f.ModelKind, mkMDM);
+    EXPECT_EQ(f.Document().Kind, mkMDM);
     EXPECT_EQ(VisiblePages(f), SkeletalPages);
-    EXPECT_TRUE(f.AnimationControls->cbPlay->isChecked());
+    EXPECT_TRUE(f.AnimationControls()->cbPlay->isChecked());
     TMD3 read;
     ASSERT_TRUE(read.LoadFromFile(out));
     EXPECT_EQ(read.Header.NumFrames, 2);
     EXPECT_EQ(read.Header.NumTags, 3);
     EXPECT_EQ(read.Header.NumSurfaces, 2);
-    EXPECT_EQ(f.CurrentMD3.Header.NumFrames, framesHeld);
-    EXPECT_EQ(f.CurrentMD3.Header.Surfaces.size(), surfacesHeld);
+    EXPECT_EQ(f.Document().MD3.Header.NumFrames, framesHeld);
+    EXPECT_EQ(f.Document().MD3.Header.Surfaces.size(), surfacesHeld);
 
     // One frame: start and end on the same frame.
-    f.AnimationControls->tbStartFrame->setValue(2);
+    f.AnimationControls()->tbStartFrame->setValue(2);
     w.Dialogs.Reset();
     w.Dialogs.Answer(TMsgResult::Yes);
     w.Dialogs.ChooseFile(out);
@@ -276,13 +276,13 @@ TEST(MDSModelView, ARealMDSIsDrawnPosedAndAnimating) {
     s.W.Dialogs.ChooseFile(dir + "/mds/rtcw_multi/body.mds");
     Find<QAction>(f, "actionFileLoadMDS")->trigger();
     ASSERT_EQ(f.StatusText().toStdString(), "MDS loaded and converted to MDM/MDX");
-    ASSERT_EQ(f.CurrentMDX.Frames.size(), 4275u);
+    ASSERT_EQ(f.Document().MDX.Frames.size(), 4275u);
     Find<QCheckBox>(f, "cbPlay")->setChecked(false);
     s.DrawViewPage();
     const int drawn = s.Count(Lit);
     EXPECT_GT(drawn, 2000) << "the posed body";
     const std::vector<std::uint8_t> first = s.Rgb;
-    f.AnimationControls->tbCurrentFrame->setValue(2000);
+    f.AnimationControls()->tbCurrentFrame->setValue(2000);
     s.DrawViewPage();
     EXPECT_NE(s.Rgb, first) << "another frame, another pose";
     EXPECT_GT(s.Count(Lit), 1000);

@@ -15,6 +15,7 @@
 #include <filesystem>
 
 #include "ShellTestSupport.h"
+#include "shell/MainActions.h"
 #include "io/FileIO.h"
 
 using namespace tarvel;
@@ -60,18 +61,18 @@ struct TSnapshot {
 
     static TSnapshot Of(TForm1& f) {
         TSnapshot s;
-        s.NumFrames = f.CurrentMD3.Header.NumFrames;
-        s.NumTags = f.CurrentMD3.Header.NumTags;
+        s.NumFrames = f.Document().MD3.Header.NumFrames;
+        s.NumTags = f.Document().MD3.Header.NumTags;
         s.FirstFrameName =
-            f.CurrentMD3.Header.Frames.empty() ? "" : ArrayToName(f.CurrentMD3.Header.Frames[0].Name);
+            f.Document().MD3.Header.Frames.empty() ? "" : ArrayToName(f.Document().MD3.Header.Frames[0].Name);
         s.Caption = f.ModelCaption();
         s.FramesField = Find<QLineEdit>(f, "leNumFrames")->text().toStdString();
         s.FilePath = Find<QLineEdit>(f, "leName")->text().toStdString();
         s.Pages = VisiblePages(f);
         s.FrameLines = Lines(Find<QComboBox>(f, "cbNamesFrames"));
-        s.Kind = f.ModelKind;
-        s.Dir = f.ModelDir;
-        s.DialogFile = f.Model.MD3File;
+        s.Kind = f.Document().Kind;
+        s.Dir = f.Document().ModelDir;
+        s.DialogFile = f.Document().MD3File;
         s.ClearEnabled = Find<QAction>(f, "actionModelClear")->isEnabled();
         return s;
     }
@@ -79,6 +80,31 @@ struct TSnapshot {
 };
 
 } // namespace
+
+TEST(ModelCommands, EnableRulesAreDecidedFromTheModelHeldTheGameFolderAndTheSkin) {
+    const TMenuFacts start{TMenuSet::Start, true, false};
+    const TMenuFacts md3{TMenuSet::MD3, true, false};
+    const TMenuFacts mdm{TMenuSet::MDM, false, true};
+    struct TCase {
+        TEnableRule Rule;
+        bool StartEnabled;
+        TMenuFacts Facts;
+        bool Allowed;
+    };
+    const TCase cases[] = {
+        {TEnableRule::Always, false, start, true},   {TEnableRule::MD3Menus, false, start, false},
+        {TEnableRule::MD3Menus, true, start, true},  {TEnableRule::MD3Menus, false, md3, true},
+        {TEnableRule::MD3Menus, true, mdm, false},   {TEnableRule::MDMMenus, false, mdm, true},
+        {TEnableRule::MDMMenus, true, md3, false},   {TEnableRule::ModelMenus, false, start, false},
+        {TEnableRule::ModelMenus, false, md3, true}, {TEnableRule::ModelMenus, false, mdm, true},
+        {TEnableRule::GameFolder, false, md3, true}, {TEnableRule::GameFolder, true, mdm, false},
+        {TEnableRule::Skin, false, md3, false},      {TEnableRule::Skin, false, mdm, true},
+        {TEnableRule::Never, true, start, false},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(RuleAllows(c.Rule, c.StartEnabled, c.Facts), c.Allowed)
+            << static_cast<int>(c.Rule) << " in set " << static_cast<int>(c.Facts.Set);
+}
 
 TEST(ModelCommands, LoadSaveAndClearAnMD3) {
     TWindow w;
@@ -93,9 +119,9 @@ TEST(ModelCommands, LoadSaveAndClearAnMD3) {
     EXPECT_EQ(opens[0].DefaultExt, ".MD3");
     EXPECT_EQ(opens[0].Text, ""); // the dialog's file name is emptied before it opens
 
-    EXPECT_EQ(f.ModelKind, mkMD3);
-    EXPECT_EQ(f.ModelSource, msDisk);
-    EXPECT_EQ(f.ModelDir, ExtractFilePath(path));
+    EXPECT_EQ(f.Document().Kind, mkMD3);
+    EXPECT_EQ(f.Document().Source, msDisk);
+    EXPECT_EQ(f.Document().ModelDir, ExtractFilePath(path));
     EXPECT_EQ(Find<QLineEdit>(f, "leName")->text().toStdString(), path);
     EXPECT_EQ(f.ModelCaption(), "bfg.md3");
     EXPECT_EQ(VisiblePages(f), MD3Pages);
@@ -104,10 +130,10 @@ TEST(ModelCommands, LoadSaveAndClearAnMD3) {
     for (QAction* a : SkeletalItems(f))
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
     EXPECT_FALSE(Find<QMenu>(f, "menuBones")->isEnabled());
-    EXPECT_EQ(f.CurrentMD3.Header.NumTags, 3);
+    EXPECT_EQ(f.Document().MD3.Header.NumTags, 3);
 
     // A change marks the caption; saving names the new file and drops the mark.
-    f.Model.MarkChanged();
+    f.Document().MarkChanged();
     EXPECT_EQ(f.ModelCaption(), "bfg.md3*");
     const std::string out = w.Dir.File("saved.md3");
     w.Dialogs.ChooseFile(out);
@@ -122,13 +148,13 @@ TEST(ModelCommands, LoadSaveAndClearAnMD3) {
     EXPECT_EQ(f.ModelCaption(), "saved.md3");
     TMD3 reread;
     ASSERT_TRUE(reread.LoadFromFile(out));
-    EXPECT_EQ(reread.SaveToMemory(), f.CurrentMD3.SaveToMemory());
+    EXPECT_EQ(reread.SaveToMemory(), f.Document().MD3.SaveToMemory());
 
     // Clear: an empty model, empty panels, the MD3 editing items stay enabled, the pages stay.
     Find<QAction>(f, "actionModelClear")->trigger();
-    EXPECT_EQ(f.ModelKind, mkNone);
-    EXPECT_EQ(f.ModelSource, msNone);
-    EXPECT_EQ(f.CurrentMD3.Header.NumFrames, 0);
+    EXPECT_EQ(f.Document().Kind, mkNone);
+    EXPECT_EQ(f.Document().Source, msNone);
+    EXPECT_EQ(f.Document().MD3.Header.NumFrames, 0);
     EXPECT_EQ(Find<QLineEdit>(f, "leNumFrames")->text().toStdString(), "0");
     EXPECT_EQ(Find<QLineEdit>(f, "leNumTags")->text().toStdString(), "0");
     EXPECT_TRUE(Find<QLineEdit>(f, "leName")->text().isEmpty());
@@ -150,7 +176,7 @@ TEST(ModelCommands, ASaveThatIsCancelledOrCannotBeCreatedLeavesCaptionAndStatusE
     TWindow w;
     TForm1& f = w.Create();
     w.LoadMD3(testsupport::Fixture("md3/watercan.md3"));
-    f.Model.MarkChanged();
+    f.Document().MarkChanged();
     w.Dialogs.CancelFile();
     Find<QAction>(f, "actionFileSaveAs")->trigger();
     EXPECT_EQ(f.ModelCaption(), "watercan.md3*");
@@ -171,7 +197,7 @@ TEST(ModelCommands, ACancelledOrRefusedLoadKeepsTheEditedModel) {
     // An unsaved edit: frame 0 removed.
     w.Dialogs.Answer(TMsgResult::Yes);
     Find<QAction>(f, "actionModelDeleteframe")->trigger();
-    ASSERT_EQ(f.CurrentMD3.Header.NumFrames, 13);
+    ASSERT_EQ(f.Document().MD3.Header.NumFrames, 13);
     const TSnapshot before = TSnapshot::Of(f);
     EXPECT_EQ(before.Caption, "sphericalCone64.md3*");
     EXPECT_EQ(before.DialogFile, path);
@@ -213,16 +239,16 @@ TEST(ModelCommands, ACancelledOrRefusedLoadKeepsTheEditedModel) {
 TEST(ModelCommands, ALoadReplacesTheModelInPlaceAndKeepsPlayAsItWas) {
     TWindow w;
     TForm1& f = w.Create();
-    const TMD3* object = &f.CurrentMD3;
+    const TMD3* object = &f.Document().MD3;
     Find<QCheckBox>(f, "cbPlay")->setChecked(false);
     w.LoadMD3(testsupport::Fixture("md3/bfg.md3"));
     EXPECT_FALSE(Find<QCheckBox>(f, "cbPlay")->isChecked());
     Find<QCheckBox>(f, "cbPlay")->setChecked(true);
     w.LoadMD3(testsupport::Fixture("md3/watercan.md3"));
     EXPECT_TRUE(Find<QCheckBox>(f, "cbPlay")->isChecked());
-    EXPECT_EQ(&f.CurrentMD3, object);
+    EXPECT_EQ(&f.Document().MD3, object);
     EXPECT_EQ(&w.Objects.CurrentMD3, object);
-    EXPECT_EQ(f.CurrentMD3.Header.NumTags, 0);
+    EXPECT_EQ(f.Document().MD3.Header.NumTags, 0);
     EXPECT_EQ(f.ModelCaption(), "watercan.md3");
     EXPECT_EQ(Find<QComboBox>(f, "cbTagPivots")->count(), 1);
 }
@@ -252,18 +278,25 @@ TEST(ModelCommands, HelpPageTogglesAndAClickIntoTheTextReturnsToTheModelPages) {
 TEST(ModelCommands, PageSetsFollowTheModelKind) {
     TWindow w;
     TForm1& f = w.Create();
-    f.ModelTabsMDM();
+    f.OpenFiles({testsupport::Fixture("mdm/skeleton.mdm"), testsupport::Fixture("mdm/skeleton.mdx")});
+    ASSERT_EQ(f.Document().Kind, mkMDM);
     EXPECT_EQ(VisiblePages(f), (std::vector<std::string>{"Surfaces", "Bones", "View"}));
     EXPECT_TRUE(Find<QGroupBox>(f, "gbLOD")->isEnabled());
-    f.MenusMDM();
     for (QAction* a : MD3EditItems(f))
         EXPECT_FALSE(a->isEnabled());
     EXPECT_TRUE(Find<QMenu>(f, "menuBones")->isEnabled());
-    f.ModelTabsNone();
+    // An MD3, cleared (Clear is an MD3 command): the MD3 menus stay, and no model pages once they are shown
+    // again.
+    w.LoadMD3(testsupport::Fixture("md3/bfg.md3"));
+    EXPECT_FALSE(Find<QMenu>(f, "menuBones")->isEnabled());
+    Find<QAction>(f, "actionModelClear")->trigger();
+    ASSERT_EQ(f.Document().Kind, mkNone);
+    EXPECT_FALSE(Find<QMenu>(f, "menuBones")->isEnabled());
+    for (QAction* a : MD3EditItems(f))
+        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+    f.ShowModelPages();
     EXPECT_EQ(VisiblePages(f), std::vector<std::string>{"View"});
     EXPECT_FALSE(Find<QGroupBox>(f, "gbLOD")->isEnabled());
-    f.ShowModelPages(); // mkNone
-    EXPECT_EQ(VisiblePages(f), std::vector<std::string>{"View"});
     EXPECT_EQ(CurrentPage(f), "View");
 }
 
@@ -275,7 +308,8 @@ TEST(ModelCommands, CommandsOfLaterPartsStayDisabled) {
     for (QAction* a : {Find<QAction>(f, "actionFileLoadMS3D"), Find<QAction>(f, "itemImportASE")})
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
     EXPECT_TRUE(Find<QAction>(f, "actionFileLoadMDS")->isEnabled());
-    f.MenusMDM();
+    f.OpenFiles({testsupport::Fixture("mdm/skeleton.mdm"), testsupport::Fixture("mdm/skeleton.mdx")});
+    ASSERT_EQ(f.Document().Kind, mkMDM);
     EXPECT_FALSE(Find<QAction>(f, "actionFileLoadMS3D")->isEnabled());
     for (QAction* a : SkeletalItems(f))
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();

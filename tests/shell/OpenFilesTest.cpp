@@ -6,12 +6,15 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ShellTestSupport.h"
@@ -65,9 +68,9 @@ TEST(OpenFiles, TheCommandLinesFilesOpenOnceTheWindowIsShownAMeshBeforeItsAnimat
         // the model given is shown instead.
         TShownWindow s("", {}, c.Files);
         TForm1& f = *s.F;
-        TShownWindow::Wait([&] { return f.ModelKind != mkNone; });
+        TShownWindow::Wait([&] { return f.Document().Kind != mkNone; });
         EXPECT_EQ(s.W.Dialogs.CallsOf(TKind::Folder).size(), 1u);
-        EXPECT_EQ(f.ModelKind, c.Kind);
+        EXPECT_EQ(f.Document().Kind, c.Kind);
         EXPECT_EQ(f.StatusText().toStdString(), c.Status);
         EXPECT_EQ(f.ModelCaption(), fs::path(c.Files.front()).filename().string());
         EXPECT_EQ(CurrentPage(f), "View");
@@ -117,7 +120,7 @@ TEST(OpenFiles, RefusedFilesAreToldTogetherWithTheirReasonsAndTheOthersStillOpen
     EXPECT_NE(text.find("An MDX animation needs its MDM mesh: open both together"), std::string::npos)
         << text;
     EXPECT_EQ(text.find("camera.md3"), std::string::npos) << text;
-    EXPECT_EQ(f.ModelKind, mkMD3);
+    EXPECT_EQ(f.Document().Kind, mkMD3);
     EXPECT_EQ(f.ModelCaption(), "camera.md3");
     EXPECT_EQ(f.StatusText().toStdString(),
               "Opened camera.md3; could not open missing.md3, random.md3, cut.mdm, lone.mdx");
@@ -164,11 +167,11 @@ TEST(OpenFiles, AMeshAndAnAnimationFromAnotherFolderFindTheTexturesBesideTheMesh
     fs::copy_file(testsupport::Fixture("mdm/skeleton.aninc"), w.Dir.File("anim/body.aninc"));
 
     const auto check = [&](const std::string& how) {
-        EXPECT_EQ(f.ModelKind, mkMDM) << how;
-        EXPECT_EQ(f.ModelDir, w.Dir.File("mesh/")) << how;
-        EXPECT_EQ(f.Resources.ModelFileFolder, w.Dir.File("mesh/")) << how;
-        ASSERT_FALSE(f.Resources.Result.Surfaces.empty()) << how;
-        EXPECT_TRUE(f.Resources.Result.Surfaces[0].Flags & rfTextureFound) << how;
+        EXPECT_EQ(f.Document().Kind, mkMDM) << how;
+        EXPECT_EQ(f.Document().ModelDir, w.Dir.File("mesh/")) << how;
+        EXPECT_EQ(f.Objects().Resources.ModelFileFolder, w.Dir.File("mesh/")) << how;
+        ASSERT_FALSE(f.Objects().Resources.Result.Surfaces.empty()) << how;
+        EXPECT_TRUE(f.Objects().Resources.Result.Surfaces[0].Flags & rfTextureFound) << how;
         EXPECT_EQ(Find<QComboBox>(f, "cbAnimName")->count(), 2) << how;
     };
     f.OpenFiles({anim, mesh});
@@ -196,7 +199,7 @@ TEST(OpenFiles, APK3ShowsItsModelsToChooseFromOnceTheGameFolderIsKnown) {
     {
         TForm1& f = w.Create();
         f.OpenFiles({archive});
-        EXPECT_EQ(f.ModelKind, mkNone);
+        EXPECT_EQ(f.Document().Kind, mkNone);
         EXPECT_EQ(f.StatusText().toStdString(), "A PK3 archive opens once the game path is set");
         EXPECT_TRUE(w.Dialogs.Calls.empty());
     }
@@ -207,7 +210,7 @@ TEST(OpenFiles, APK3ShowsItsModelsToChooseFromOnceTheGameFolderIsKnown) {
     g.Dialogs.AnswerModal(PickEntry(QStringLiteral("cam.md3")));
     f.OpenFiles({archive});
     EXPECT_EQ(f.StatusText().toStdString(), "MD3 loaded");
-    EXPECT_EQ(f.ModelSource, msMapArchive);
+    EXPECT_EQ(f.Document().Source, msMapArchive);
     EXPECT_EQ(f.ModelCaption(), "cam.md3");
     EXPECT_TRUE(g.Dialogs.CallsOf(TKind::Open).empty()); // the archive was not asked for
     EXPECT_TRUE(g.Dialogs.Unexpected.empty());
@@ -222,22 +225,25 @@ TEST(OpenFiles, LocalFilesDroppedOntoTheWindowOpenOtherUrlsAreRefused) {
     TForm1& f = w.Create();
     EXPECT_TRUE(f.acceptDrops());
     EXPECT_FALSE(DropUrls(&f, {QUrl(QStringLiteral("https://example.com/model.md3"))}));
-    EXPECT_EQ(f.ModelKind, mkNone);
+    EXPECT_EQ(f.Document().Kind, mkNone);
 
     EXPECT_TRUE(
         DropUrls(&f, {QUrl(QStringLiteral("https://example.com/model.md3")),
                       QUrl::fromLocalFile(QString::fromStdString(testsupport::Fixture("md3/camera.md3")))}));
-    EXPECT_EQ(f.ModelKind, mkMD3);
+    EXPECT_EQ(f.Document().Kind, mkMD3);
     EXPECT_EQ(f.StatusText().toStdString(), "MD3 loaded");
     EXPECT_EQ(f.ModelCaption(), "camera.md3");
 
     // While an export runs aside, a drop waits for it.
-    f.WorkAside = 1;
-    EXPECT_TRUE(
-        DropUrls(&f, {QUrl::fromLocalFile(QString::fromStdString(testsupport::Fixture("md3/bfg.md3")))}));
-    TShownWindow::Wait([] { return false; }, 300);
+    bool dropped = false;
+    QTimer::singleShot(20, &f, [&] {
+        dropped =
+            DropUrls(&f, {QUrl::fromLocalFile(QString::fromStdString(testsupport::Fixture("md3/bfg.md3")))});
+    });
+    f.RunAside([] { std::this_thread::sleep_for(std::chrono::milliseconds(400)); });
+    EXPECT_TRUE(dropped);
+    EXPECT_EQ(f.WorkAside(), 0);
     EXPECT_EQ(f.ModelCaption(), "camera.md3");
-    f.WorkAside = 0;
     TShownWindow::Wait([&] { return f.ModelCaption() == "bfg.md3"; });
     EXPECT_EQ(f.ModelCaption(), "bfg.md3");
     EXPECT_TRUE(w.Dialogs.Unexpected.empty());

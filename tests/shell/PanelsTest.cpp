@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "ShellTestSupport.h"
+#include "shell/pages/SurfacesPage.h"
 #include "shell/NumberFormat.h"
 
 using namespace tarvel;
@@ -112,7 +113,7 @@ TEST(Panels, TagSelectionsLinkTagFrameAndTheirLines) {
     // Two frames of three tags.
     w.Dialogs.ChooseFile(path);
     Find<QAction>(f, "actionFileAddframes")->trigger();
-    ASSERT_EQ(f.CurrentMD3.Header.NumFrames, 2);
+    ASSERT_EQ(f.Document().MD3.Header.NumFrames, 2);
     ASSERT_EQ(Find<QComboBox>(f, "cbTagOrigins")->count(), 6);
     EXPECT_TRUE(Find<QComboBox>(f, "cbTagFrameNr")->isEnabled());
 
@@ -141,26 +142,26 @@ TEST(Panels, ThePivotIsATagOfFrameZeroOrTheOrigin) {
     w.LoadMD3(path);
     const TMD3 m = Read(path);
     ASSERT_EQ(m.Header.NumTags, 2);
-    f.ModelRotation = TVector{10, 20, 30};
-    f.ModelPosition = TVector{1, 2, 3};
+    f.ViewState().ModelRotation = TVector{10, 20, 30};
+    f.ViewState().ModelPosition = TVector{1, 2, 3};
     Choose(Find<QComboBox>(f, "cbTagPivots"), 1);
     const TVector o = m.Header.Tags[1].Origin;
-    EXPECT_EQ(f.PivotOffset.X, -o.X);
-    EXPECT_EQ(f.PivotOffset.Y, -o.Y);
-    EXPECT_EQ(f.PivotOffset.Z, -o.Z);
-    EXPECT_EQ(f.ModelRotation.X, 0.0f);
-    EXPECT_EQ(f.ModelPosition.Z, 0.0f);
+    EXPECT_EQ(f.ViewState().PivotOffset.X, -o.X);
+    EXPECT_EQ(f.ViewState().PivotOffset.Y, -o.Y);
+    EXPECT_EQ(f.ViewState().PivotOffset.Z, -o.Z);
+    EXPECT_EQ(f.ViewState().ModelRotation.X, 0.0f);
+    EXPECT_EQ(f.ViewState().ModelPosition.Z, 0.0f);
     // "origin" is the line after the tags: no tag of a later frame.
     Choose(Find<QComboBox>(f, "cbTagPivots"), 2);
-    EXPECT_EQ(f.PivotOffset.X, 0.0f);
-    EXPECT_EQ(f.PivotOffset.Y, 0.0f);
-    EXPECT_EQ(f.PivotOffset.Z, 0.0f);
+    EXPECT_EQ(f.ViewState().PivotOffset.X, 0.0f);
+    EXPECT_EQ(f.ViewState().PivotOffset.Y, 0.0f);
+    EXPECT_EQ(f.ViewState().PivotOffset.Z, 0.0f);
     // A locked view keeps everything.
     Find<QCheckBox>(f, "cbLockView")->setChecked(true);
-    f.ModelRotation = TVector{10, 20, 30};
+    f.ViewState().ModelRotation = TVector{10, 20, 30};
     Choose(Find<QComboBox>(f, "cbTagPivots"), 0);
-    EXPECT_EQ(f.PivotOffset.X, 0.0f);
-    EXPECT_EQ(f.ModelRotation.Y, 20.0f);
+    EXPECT_EQ(f.ViewState().PivotOffset.X, 0.0f);
+    EXPECT_EQ(f.ViewState().ModelRotation.Y, 20.0f);
 }
 
 TEST(Panels, SurfacesPageShowsTheChosenSurface) {
@@ -245,7 +246,7 @@ TEST(Panels, ResourceIndicatorsFollowTheFlags) {
         Find<QLabel>(f, "shapeShaderTexture"),    Find<QLabel>(f, "shapeTextureFile"),
         Find<QLabel>(f, "shapeSurfaceShader")};
     for (const TCase& c : cases) {
-        f.tabSurfaces->ShowResourceIndicators(c.Flags);
+        Find<TSurfacesPage>(f, "tabSurfaces")->ShowResourceIndicators(c.Flags);
         for (QLabel* l : all) {
             const bool expected = std::find(c.Shown.begin(), c.Shown.end(), l) != c.Shown.end();
             EXPECT_EQ(!l->isHidden(), expected) << c.Flags << " " << l->text().toStdString();
@@ -259,16 +260,16 @@ TEST(Panels, ShaderRenamingFollowsConfirmChanges) {
     TForm1& f = w.Create();
     w.LoadMD3(testsupport::Fixture("md3/watercan.md3"));
     QLineEdit* edit = Find<QComboBox>(f, "cbNamesShaders")->lineEdit();
-    const std::string original = ArrayToName(f.CurrentMD3.Header.Surfaces[0].Shaders[0].Name);
+    const std::string original = ArrayToName(f.Document().MD3.Header.Surfaces[0].Shaders[0].Name);
 
     // Ticked: typing changes nothing until Enter.
     ASSERT_TRUE(Find<QAction>(f, "actionSettingsConfirmchanges")->isChecked());
     edit->clear();
     TypeText(edit, QStringLiteral("textures/new"));
-    EXPECT_EQ(ArrayToName(f.CurrentMD3.Header.Surfaces[0].Shaders[0].Name), original);
+    EXPECT_EQ(ArrayToName(f.Document().MD3.Header.Surfaces[0].Shaders[0].Name), original);
     EXPECT_EQ(f.ModelCaption(), "watercan.md3");
     PressEnter(edit);
-    EXPECT_EQ(ArrayToName(f.CurrentMD3.Header.Surfaces[0].Shaders[0].Name), "textures/new");
+    EXPECT_EQ(ArrayToName(f.Document().MD3.Header.Surfaces[0].Shaders[0].Name), "textures/new");
     EXPECT_EQ(f.ModelCaption(), "watercan.md3*");
     // The list is not refilled by the rename.
     EXPECT_EQ(Find<QComboBox>(f, "cbNamesShaders")->itemText(0).toStdString(), original);
@@ -277,7 +278,7 @@ TEST(Panels, ShaderRenamingFollowsConfirmChanges) {
     Find<QCheckBox>(f, "cbConfirmChanges")->click();
     edit->clear();
     TypeText(edit, QStringLiteral("ab"));
-    EXPECT_EQ(ArrayToName(f.CurrentMD3.Header.Surfaces[0].Shaders[0].Name), "ab");
+    EXPECT_EQ(ArrayToName(f.Document().MD3.Header.Surfaces[0].Shaders[0].Name), "ab");
     EXPECT_EQ(f.ModelCaption(), "watercan.md3***");
 }
 
@@ -285,15 +286,15 @@ TEST(Panels, SwitchingPagesRunsThePlaybackClockOnlyOnTheViewPage) {
     TWindow w;
     TForm1& f = w.Create();
     w.LoadMD3(testsupport::Fixture("md3/sphericalCone64.md3"));
-    f.PageControl->setCurrentWidget(f.tabGeneral);
-    EXPECT_FALSE(f.AnimationControls->TimerEnabled());
-    f.PageControl->setCurrentWidget(f.tabView);
-    EXPECT_TRUE(f.AnimationControls->TimerEnabled());
-    EXPECT_TRUE(f.AnimationControls->TimerRunning());
+    f.PageControl()->setCurrentWidget(Find<QWidget>(f, "tabGeneral"));
+    EXPECT_FALSE(f.AnimationControls()->TimerEnabled());
+    f.PageControl()->setCurrentWidget(Find<QWidget>(f, "tabView"));
+    EXPECT_TRUE(f.AnimationControls()->TimerEnabled());
+    EXPECT_TRUE(f.AnimationControls()->TimerRunning());
     Find<QCheckBox>(f, "cbPlay")->setChecked(false);
-    EXPECT_FALSE(f.AnimationControls->TimerEnabled());
+    EXPECT_FALSE(f.AnimationControls()->TimerEnabled());
     Find<QCheckBox>(f, "cbPlay")->setChecked(true);
-    EXPECT_TRUE(f.AnimationControls->TimerEnabled());
-    f.PageControl->setCurrentWidget(f.tabTags);
-    EXPECT_FALSE(f.AnimationControls->TimerRunning());
+    EXPECT_TRUE(f.AnimationControls()->TimerEnabled());
+    f.PageControl()->setCurrentWidget(Find<QWidget>(f, "tabTags"));
+    EXPECT_FALSE(f.AnimationControls()->TimerRunning());
 }

@@ -74,9 +74,9 @@ struct TSnapshot {
 
     static TSnapshot Of(TForm1& f) {
         TSnapshot s;
-        s.Kind = f.ModelKind;
-        s.Source = f.ModelSource;
-        s.Dir = f.ModelDir;
+        s.Kind = f.Document().Kind;
+        s.Source = f.Document().Source;
+        s.Dir = f.Document().ModelDir;
         s.Caption = f.ModelCaption();
         s.FilePath = Find<QLineEdit>(f, "leName")->text().toStdString();
         s.Pages = VisiblePages(f);
@@ -84,9 +84,9 @@ struct TSnapshot {
         s.Pivots = Lines(Find<QComboBox>(f, "cbTagPivots"));
         s.Surfaces = Lines(Find<QComboBox>(f, "cbNamesSurfaces"));
         s.Animations = Lines(Find<QComboBox>(f, "cbAnimName"));
-        s.Surfaces3 = f.CurrentMD3.Header.Surfaces.size();
-        s.MeshSurfaces = f.CurrentMDM.Surfaces.size();
-        s.Frames = f.CurrentMDX.Frames.size();
+        s.Surfaces3 = f.Document().MD3.Header.Surfaces.size();
+        s.MeshSurfaces = f.Document().MDM.Surfaces.size();
+        s.Frames = f.Document().MDX.Frames.size();
         return s;
     }
     bool operator==(const TSnapshot&) const = default;
@@ -140,9 +140,9 @@ TEST(PlayerModels, AnMDMWithItsMDXFromFilesFillsThePagesAndNamesItsAnimations) {
     EXPECT_EQ(opens[1].Filter, "ET playermodel  animation (.MDX)|*.MDX");
     EXPECT_EQ(opens[1].DefaultExt, ".MDX");
 
-    EXPECT_EQ(f.ModelKind, mkMDM);
-    EXPECT_EQ(f.ModelSource, msDisk);
-    EXPECT_EQ(f.ModelDir, ExtractFilePath(SkeletonMDM()));
+    EXPECT_EQ(f.Document().Kind, mkMDM);
+    EXPECT_EQ(f.Document().Source, msDisk);
+    EXPECT_EQ(f.Document().ModelDir, ExtractFilePath(SkeletonMDM()));
     EXPECT_EQ(f.ModelCaption(), "skeleton.mdm");
     EXPECT_EQ(Find<QLineEdit>(f, "leName")->text().toStdString(), "skeleton.mdm");
     EXPECT_EQ(VisiblePages(f), SkeletalPages);
@@ -171,23 +171,23 @@ TEST(PlayerModels, AnMDMWithItsMDXFromFilesFillsThePagesAndNamesItsAnimations) {
     EXPECT_EQ(Find<QSlider>(f, "tbLODMinimum")->toolTip().toStdString(), "5 of 5 vertices");
     // The "Minimum" bar keeps that many vertices of the chosen surface, in the view and in the file.
     Find<QSlider>(f, "tbLODMinimum")->setValue(3);
-    EXPECT_EQ(f.CurrentMDM.LOD[0].LODVertexCount, 3u);
-    EXPECT_EQ(f.CurrentMDM.Surfaces[0].MinLOD, 3);
+    EXPECT_EQ(f.Document().MDM.LOD[0].LODVertexCount, 3u);
+    EXPECT_EQ(f.Document().MDM.Surfaces[0].MinLOD, 3);
     EXPECT_EQ(Find<QSlider>(f, "tbLODMinimum")->toolTip().toStdString(), "3 of 5 vertices");
 
     // The animation controls run over the MDX's three frames; the ".aninc" beside it names two ranges.
-    EXPECT_TRUE(f.AnimationControls->isEnabled());
-    EXPECT_EQ(f.AnimationControls->tbEndFrame->maximum(), 2);
+    EXPECT_TRUE(f.AnimationControls()->isEnabled());
+    EXPECT_EQ(f.AnimationControls()->tbEndFrame->maximum(), 2);
     QComboBox* names = Find<QComboBox>(f, "cbAnimName");
     ASSERT_EQ(Lines(names), (std::vector<std::string>{"stand", "bend"}));
 
     // "bend": first frame 1, two frames, 10 per second; the list keeps its choice.
     Choose(names, 1);
-    EXPECT_EQ(f.AnimationControls->tbStartFrame->value(), 1);
-    EXPECT_EQ(f.AnimationControls->tbEndFrame->value(), 2);
-    EXPECT_EQ(f.AnimationControls->eFPS->text().toStdString(), "10");
-    EXPECT_EQ(f.AnimationControls->TimerInterval(), 100);
-    EXPECT_EQ(f.CurrentFrame, 1);
+    EXPECT_EQ(f.AnimationControls()->tbStartFrame->value(), 1);
+    EXPECT_EQ(f.AnimationControls()->tbEndFrame->value(), 2);
+    EXPECT_EQ(f.AnimationControls()->eFPS->text().toStdString(), "10");
+    EXPECT_EQ(f.AnimationControls()->TimerInterval(), 100);
+    EXPECT_EQ(f.CurrentFrame(), 1);
     EXPECT_EQ(names->currentIndex(), 1);
     EXPECT_TRUE(w.Dialogs.Unexpected.empty());
 }
@@ -231,9 +231,9 @@ TEST(PlayerModels, ACancelledOrRefusedLoadKeepsTheModelHeld) {
             EXPECT_NE(errors[0].Text.find(c.Error), std::string::npos) << errors[0].Text;
         }
         EXPECT_TRUE(w.Dialogs.Unexpected.empty()) << c.What;
-        EXPECT_TRUE(f.AnimationControls->cbPlay->isChecked()) << c.What;
+        EXPECT_TRUE(f.AnimationControls()->cbPlay->isChecked()) << c.What;
     }
-    EXPECT_EQ(f.Model.MD3File, testsupport::Fixture("md3/bfg.md3"));
+    EXPECT_EQ(f.Document().MD3File, testsupport::Fixture("md3/bfg.md3"));
 }
 
 TEST(PlayerModels, TheMeshReadersLimitQuestionIsAskedWithAYesNoBox) {
@@ -264,7 +264,7 @@ TEST(PlayerModels, TheMeshReadersLimitQuestionIsAskedWithAYesNoBox) {
     w.Dialogs.ChooseFile(SkeletonMDX());
     Find<QAction>(f, "actionFileLoadMDMMDX")->trigger();
     EXPECT_EQ(f.StatusText().toStdString(), "MDM/MDX loaded");
-    EXPECT_EQ(f.CurrentMDM.Surfaces.size(), 33u);
+    EXPECT_EQ(f.Document().MDM.Surfaces.size(), 33u);
 }
 
 TEST(PlayerModels, PartialLoadsReplaceTheirPartAndKeepFolderCaptionAndSkin) {
@@ -275,10 +275,10 @@ TEST(PlayerModels, PartialLoadsReplaceTheirPartAndKeepFolderCaptionAndSkin) {
     WriteText(skin, "body,textures/test/other\n");
     w.Dialogs.ChooseFile(skin);
     Find<QAction>(f, "actionFileSelectSkin")->trigger();
-    f.Model.MarkChanged();
+    f.Document().MarkChanged();
     const std::string caption = f.ModelCaption();
-    const std::string dir = f.ModelDir;
-    const std::string mdmFile = f.Model.MDMFile;
+    const std::string dir = f.Document().ModelDir;
+    const std::string mdmFile = f.Document().MDMFile;
 
     // A second animation with other bone names and only two frames, and a mesh with other tags.
     TMDX other = skeltest::MakeSkeleton(2);
@@ -305,13 +305,13 @@ TEST(PlayerModels, PartialLoadsReplaceTheirPartAndKeepFolderCaptionAndSkin) {
         Find<QAction>(f, c.Action)->trigger();
         EXPECT_EQ(f.StatusText().toStdString(), c.Status);
         EXPECT_EQ(f.ModelCaption(), caption) << c.Action;
-        EXPECT_EQ(f.ModelDir, dir) << c.Action;
-        EXPECT_EQ(f.Model.MDMFile, mdmFile) << c.Action;
-        EXPECT_FALSE(f.Resources.Skin.Empty()) << c.Action;
+        EXPECT_EQ(f.Document().ModelDir, dir) << c.Action;
+        EXPECT_EQ(f.Document().MDMFile, mdmFile) << c.Action;
+        EXPECT_FALSE(f.Objects().Resources.Skin.Empty()) << c.Action;
         EXPECT_TRUE(w.Dialogs.Unexpected.empty()) << c.Action;
     }
     EXPECT_EQ(TreeLines(Find<QTreeWidget>(f, "tvBones")).front(), "pelvis");
-    EXPECT_EQ(f.AnimationControls->tbEndFrame->maximum(), 1);
+    EXPECT_EQ(f.AnimationControls()->tbEndFrame->maximum(), 1);
     EXPECT_EQ(Lines(Find<QComboBox>(f, "cbTagPivots")), (std::vector<std::string>{"tag_only", "origin"}));
 
     // A refused part changes nothing; the bones tree stays.
@@ -335,8 +335,8 @@ TEST(PlayerModels, PartialLoadsReplaceTheirPartAndKeepFolderCaptionAndSkin) {
     Find<QAction>(f, "actionFileLoadMDX")->trigger();
     EXPECT_EQ(f.StatusText().toStdString(), "MDX loaded");
     EXPECT_EQ(Lines(Find<QComboBox>(f, "cbAnimName")), (std::vector<std::string>{"stand", "bend"}));
-    EXPECT_EQ(f.CurrentMDX.Frames.size(), 3u);
-    EXPECT_EQ(f.CurrentMDM.Tags.size(), 1u);
+    EXPECT_EQ(f.Document().MDX.Frames.size(), 3u);
+    EXPECT_EQ(f.Document().MDM.Tags.size(), 1u);
 
     // An animation list whose numbers run beyond any frame: the range ends on the last frame.
     const std::string huge = w.Dir.File("huge.mdx");
@@ -347,11 +347,11 @@ TEST(PlayerModels, PartialLoadsReplaceTheirPartAndKeepFolderCaptionAndSkin) {
     Find<QAction>(f, "actionFileLoadMDX")->trigger();
     ASSERT_EQ(Lines(Find<QComboBox>(f, "cbAnimName")), (std::vector<std::string>{"huge", "low"}));
     Choose(Find<QComboBox>(f, "cbAnimName"), 0);
-    EXPECT_EQ(f.AnimationControls->tbStartFrame->value(), 1);
-    EXPECT_EQ(f.AnimationControls->tbEndFrame->value(), 2);
+    EXPECT_EQ(f.AnimationControls()->tbStartFrame->value(), 1);
+    EXPECT_EQ(f.AnimationControls()->tbEndFrame->value(), 2);
     Choose(Find<QComboBox>(f, "cbAnimName"), 1);
-    EXPECT_EQ(f.AnimationControls->tbStartFrame->value(), 0);
-    EXPECT_EQ(f.AnimationControls->tbEndFrame->value(), 0);
+    EXPECT_EQ(f.AnimationControls()->tbStartFrame->value(), 0);
+    EXPECT_EQ(f.AnimationControls()->tbEndFrame->value(), 0);
 }
 
 TEST(PlayerModels, LoadFromFileDispatchesByFilterOrExtension) {
@@ -382,19 +382,19 @@ TEST(PlayerModels, LoadFromFileDispatchesByFilterOrExtension) {
         EXPECT_EQ(f.StatusText().toStdString(), c.Status) << c.File;
         EXPECT_EQ(TSnapshot::Of(f), md3) << c.File;
     }
-    EXPECT_EQ(w.Dialogs.CallsOf(TKind::Open).back().Filter, f.AnyOpenDialog.Filter);
+    EXPECT_EQ(w.Dialogs.CallsOf(TKind::Open).back().Filter, f.FileDialogs().AnyOpenDialog.Filter);
 
     // The mesh alone (its own filter), then its animation under "All Supported Models".
     w.Dialogs.ChooseFile(SkeletonMDM(), 3);
     any->trigger();
     EXPECT_EQ(f.StatusText().toStdString(), "MDM loaded");
-    EXPECT_EQ(f.ModelKind, mkMDM);
+    EXPECT_EQ(f.Document().Kind, mkMDM);
     EXPECT_EQ(VisiblePages(f), SkeletalPages);
-    EXPECT_TRUE(f.CurrentMDX.Bones.empty());
+    EXPECT_TRUE(f.Document().MDX.Bones.empty());
     w.Dialogs.ChooseFile(SkeletonMDX(), 1);
     any->trigger();
     EXPECT_EQ(f.StatusText().toStdString(), "MDX loaded");
-    EXPECT_EQ(f.CurrentMDX.Bones.size(), 4u);
+    EXPECT_EQ(f.Document().MDX.Bones.size(), 4u);
     EXPECT_EQ(Lines(Find<QComboBox>(f, "cbAnimName")).size(), 2u);
     EXPECT_EQ(f.ModelCaption(), "skeleton.mdx");
     EXPECT_EQ(Find<QTreeWidget>(f, "tvBones")->topLevelItemCount(), 1);
@@ -406,13 +406,13 @@ TEST(PlayerModels, LoadFromFileDispatchesByFilterOrExtension) {
     any->trigger();
     EXPECT_EQ(f.StatusText().toStdString(), "Skin loaded");
     EXPECT_EQ(f.ModelCaption(), "looks.skin");
-    EXPECT_EQ(f.ModelDir, ExtractFilePath(skin));
-    EXPECT_EQ(f.ModelKind, mkMDM);
+    EXPECT_EQ(f.Document().ModelDir, ExtractFilePath(skin));
+    EXPECT_EQ(f.Document().Kind, mkMDM);
     w.Dialogs.ChooseFile(testsupport::Fixture("md3/bfg.md3"), 1);
     any->trigger();
     EXPECT_EQ(f.StatusText().toStdString(), "MD3 loaded");
-    EXPECT_EQ(f.ModelKind, mkMD3);
-    EXPECT_TRUE(f.CurrentMDM.Surfaces.empty());
+    EXPECT_EQ(f.Document().Kind, mkMD3);
+    EXPECT_TRUE(f.Document().MDM.Surfaces.empty());
     EXPECT_TRUE(w.Dialogs.Unexpected.empty());
 }
 
@@ -420,7 +420,7 @@ TEST(PlayerModels, SavingWritesTheMeshThenItsAnimation) {
     TWindow w;
     TForm1& f = w.Create();
     LoadPlayerModel(w, SkeletonMDM(), SkeletonMDX());
-    f.Model.MarkChanged();
+    f.Document().MarkChanged();
     QAction* save = Find<QAction>(f, "actionFileSaveAs");
 
     // The animation's dialog cancelled: the mesh is written, the message dropped.
@@ -461,12 +461,12 @@ TEST(PlayerModels, DefaultBoneNamesOnlyForTheStandardSkeleton) {
         const std::vector<std::string> tree = TreeLines(Find<QTreeWidget>(f, "tvBones"));
         ASSERT_EQ(tree.size(), bones);
         if (bones == 53) {
-            EXPECT_EQ(ArrayToName(f.CurrentMDX.Bones[45].Name), "Bip01 L Thigh");
+            EXPECT_EQ(ArrayToName(f.Document().MDX.Bones[45].Name), "Bip01 L Thigh");
             EXPECT_EQ(tree.front(), "Bip01 Pelvis");
             EXPECT_EQ(tree.back(), std::string(52 * 2, ' ') + "Bip01 R Toe0");
             EXPECT_EQ(f.ModelCaption(), "skeleton.mdm*");
         } else {
-            EXPECT_EQ(ArrayToName(f.CurrentMDX.Bones[45].Name), "bone45");
+            EXPECT_EQ(ArrayToName(f.Document().MDX.Bones[45].Name), "bone45");
             EXPECT_EQ(f.ModelCaption(), "skeleton.mdm");
         }
     }
@@ -476,7 +476,7 @@ TEST(PlayerModels, ScaleWeightsScalesThePosedModel) {
     TWindow w;
     TForm1& f = w.Create();
     LoadPlayerModel(w, testsupport::Fixture("mdm/v_mp34.mdm"), testsupport::Fixture("mdm/v_mp34.mdx"));
-    const auto [lo, hi] = PosedBounds(f.CurrentMDM, f.CurrentMDX, 0);
+    const auto [lo, hi] = PosedBounds(f.Document().MDM, f.Document().MDX, 0);
     QAction* scale = Find<QAction>(f, "actionModelMDMMDXScaleBones");
     for (const char* text : {"1", "1.0", "abc", "", "1e300"}) {
         w.Dialogs.Input(text);
@@ -493,7 +493,7 @@ TEST(PlayerModels, ScaleWeightsScalesThePosedModel) {
     w.Dialogs.Input("2");
     scale->trigger();
     EXPECT_EQ(f.ModelCaption(), "v_mp34.mdm*");
-    const auto [lo2, hi2] = PosedBounds(f.CurrentMDM, f.CurrentMDX, 0);
+    const auto [lo2, hi2] = PosedBounds(f.Document().MDM, f.Document().MDX, 0);
     for (int a = 0; a < 3; ++a) {
         const float was[2] = {(&lo.X)[a], (&hi.X)[a]};
         const float now[2] = {(&lo2.X)[a], (&hi2.X)[a]};
@@ -514,14 +514,14 @@ TEST(PlayerModels, FromTheGameArchiveWithTheGameMarkerAndASkinEmbedded) {
     w.WriteSettings("[Game]\nGameDir=" + game + "\n");
     TForm1& f = w.Create();
     f.FirstShow();
-    ASSERT_EQ(f.GameDir, game);
+    ASSERT_EQ(f.Folders().GameDir, game);
     w.LoadMD3(testsupport::Fixture("md3/bfg.md3"));
     const TSnapshot md3 = TSnapshot::Of(f);
     QAction* load = Find<QAction>(f, "actionFileLoadfromgameMDMMDX");
 
     // Cancelling either browser keeps the model held, and the mesh file the texture search reads for player
     // models; a model from the archive empties it.
-    f.Model.MDMFile = "/elsewhere/body.mdm";
+    f.Document().MDMFile = "/elsewhere/body.mdm";
     w.Dialogs.AnswerModal(PickEntry(QStringLiteral("body.mdm"), QDialog::Rejected));
     load->trigger();
     EXPECT_EQ(TSnapshot::Of(f), md3);
@@ -529,20 +529,20 @@ TEST(PlayerModels, FromTheGameArchiveWithTheGameMarkerAndASkinEmbedded) {
     w.Dialogs.AnswerModal(PickEntry(QStringLiteral("body.mdx"), QDialog::Rejected));
     load->trigger();
     EXPECT_EQ(TSnapshot::Of(f), md3);
-    EXPECT_EQ(f.Model.MDMFile, "/elsewhere/body.mdm");
+    EXPECT_EQ(f.Document().MDMFile, "/elsewhere/body.mdm");
 
     w.Dialogs.AnswerModal(PickEntry(QStringLiteral("body.mdm")));
     w.Dialogs.AnswerModal(PickEntry(QStringLiteral("body.mdx")));
     load->trigger();
     ASSERT_EQ(f.StatusText().toStdString(), "MDM/MDX loaded");
-    EXPECT_EQ(f.ModelKind, mkMDM);
-    EXPECT_EQ(f.ModelSource, msGameArchive);
-    EXPECT_TRUE(f.ModelDir.empty());
-    EXPECT_TRUE(f.Model.MD3File.empty());
-    EXPECT_TRUE(f.Model.MDMFile.empty());
+    EXPECT_EQ(f.Document().Kind, mkMDM);
+    EXPECT_EQ(f.Document().Source, msGameArchive);
+    EXPECT_TRUE(f.Document().ModelDir.empty());
+    EXPECT_TRUE(f.Document().MD3File.empty());
+    EXPECT_TRUE(f.Document().MDMFile.empty());
     EXPECT_EQ(Find<QLineEdit>(f, "leName")->text().toStdString(), "GAME:\\\\models/players/test/body.mdm");
     EXPECT_EQ(f.ModelCaption(), "body.mdm");
-    EXPECT_EQ(f.Model.ArchiveFolder, "models/players/test/");
+    EXPECT_EQ(f.Document().ArchiveFolder, "models/players/test/");
     EXPECT_EQ(Lines(Find<QComboBox>(f, "cbAnimName")), (std::vector<std::string>{"stand", "bend"}));
     EXPECT_TRUE(fs::exists(w.ExeDir() + "tmp/animations/human/base/body.mdx"));
     EXPECT_EQ(w.Dialogs.CallsOf(TKind::Modal).size(), 5u);
@@ -555,7 +555,7 @@ TEST(PlayerModels, FromTheGameArchiveWithTheGameMarkerAndASkinEmbedded) {
     ASSERT_TRUE(Find<QAction>(f, "actionModelSkinpermanent")->isEnabled());
     w.Dialogs.Answer(TMsgResult::Yes);
     Find<QAction>(f, "actionModelSkinpermanent")->trigger();
-    EXPECT_EQ(ArrayToName(f.CurrentMDM.Surfaces[0].Shader), "models/players/test/body.tga");
+    EXPECT_EQ(ArrayToName(f.Document().MDM.Surfaces[0].Shader), "models/players/test/body.tga");
     EXPECT_EQ(Find<QComboBox>(f, "cbNamesShaders")->currentText().toStdString(),
               "models/players/test/body.tga");
     EXPECT_EQ(f.ModelCaption(), "body.mdm*");
@@ -582,7 +582,7 @@ bool White(int r, int g, int b) {
 TEST(PlayerModelView, APosedModelIsDrawnWithItsSkeletonAndTags) {
     TShownWindow s;
     TForm1& f = *s.F;
-    ASSERT_TRUE(f.GLContext.IsActive());
+    ASSERT_TRUE(f.Objects().GLContext.IsActive());
     // The mesh alone has no pose: nothing of it is drawn.
     s.W.Dialogs.ChooseFile(testsupport::Fixture("mdm/v_mp34.mdm"), 3);
     Find<QAction>(f, "actionFileLoadAnyFromFile")->trigger();
@@ -604,7 +604,7 @@ TEST(PlayerModelView, APosedModelIsDrawnWithItsSkeletonAndTags) {
     // drawing), its pixels show the mesh.
     Find<QCheckBox>(f, "cbShowSkeleton")->click();
     // The redraw the box asks for already draws what it says.
-    EXPECT_FALSE(f.ViewScene.ShowSkeleton);
+    EXPECT_FALSE(f.ViewScene().ShowSkeleton);
     Find<QAction>(f, "actionViewShowTags")->trigger();
     s.DrawViewPage();
     EXPECT_EQ(s.Count(Orange), 0);
@@ -613,18 +613,18 @@ TEST(PlayerModelView, APosedModelIsDrawnWithItsSkeletonAndTags) {
 
     // Another frame poses the model otherwise; a frame beyond the animation draws its last frame.
     const std::vector<std::uint8_t> frame0 = s.Rgb;
-    f.AnimationControls->tbCurrentFrame->setValue(2);
+    f.AnimationControls()->tbCurrentFrame->setValue(2);
     s.DrawViewPage();
     EXPECT_NE(s.Rgb, frame0);
     const std::vector<std::uint8_t> frame2 = s.Rgb;
-    f.CurrentFrame = 40;
+    f.SetCurrentFrame(40);
     s.DrawViewPage();
     EXPECT_EQ(s.Rgb, frame2);
 
     // The level-of-detail view draws the reduced mesh only.
-    f.CurrentFrame = 0;
+    f.SetCurrentFrame(0);
     Find<QCheckBox>(f, "cbLODEnabled")->setChecked(true);
-    EXPECT_TRUE(f.ViewScene.LODEnabled);
+    EXPECT_TRUE(f.ViewScene().LODEnabled);
     s.DrawViewPage();
     EXPECT_GT(s.Count(White), 100);
     EXPECT_TRUE(s.W.Dialogs.Unexpected.empty());
@@ -635,18 +635,18 @@ TEST(PlayerModelView, ThePivotFollowsTheChosenTag) {
     TForm1& f = *s.F;
     LoadPlayerModel(s.W, SkeletonMDM(), SkeletonMDX());
     s.DrawViewPage();
-    EXPECT_EQ(f.PivotOffset.X, 0.0f);
-    EXPECT_EQ(f.PivotOffset.Z, 0.0f);
+    EXPECT_EQ(f.ViewState().PivotOffset.X, 0.0f);
+    EXPECT_EQ(f.ViewState().PivotOffset.Z, 0.0f);
     Find<QCheckBox>(f, "cbPlay")->setChecked(false);
     Choose(Find<QComboBox>(f, "cbTagPivots"), 0);
-    f.AnimationControls->tbCurrentFrame->setValue(2);
+    f.AnimationControls()->tbCurrentFrame->setValue(2);
     s.DrawViewPage();
     TPose posed;
-    PoseFrame(f.CurrentMDM, f.CurrentMDX, 2, -1, posed);
+    PoseFrame(f.Document().MDM, f.Document().MDX, 2, -1, posed);
     const TVector o = posed.TagOrigins[0];
-    EXPECT_EQ(f.PivotOffset.X, -o.X);
-    EXPECT_EQ(f.PivotOffset.Y, -o.Y);
-    EXPECT_EQ(f.PivotOffset.Z, -o.Z);
+    EXPECT_EQ(f.ViewState().PivotOffset.X, -o.X);
+    EXPECT_EQ(f.ViewState().PivotOffset.Y, -o.Y);
+    EXPECT_EQ(f.ViewState().PivotOffset.Z, -o.Z);
 }
 
 // Real player models, when the extra fixtures are present.
@@ -660,7 +660,7 @@ TEST(PlayerModelView, ARealPlayerModelIsPosedAndAnimated) {
     TShownWindow s;
     TForm1& f = *s.F;
     LoadPlayerModel(s.W, mdm, mdx);
-    EXPECT_EQ(f.CurrentMDX.Bones.size(), 53u);
+    EXPECT_EQ(f.Document().MDX.Bones.size(), 53u);
     EXPECT_EQ(Lines(Find<QComboBox>(f, "cbAnimName")).size(), 2u);
     EXPECT_EQ(Find<QComboBox>(f, "cbTagPivots")->count(), 18);
     EXPECT_EQ(Find<QComboBox>(f, "cbNamesSurfaces")->count(), 4);
@@ -668,7 +668,7 @@ TEST(PlayerModelView, ARealPlayerModelIsPosedAndAnimated) {
     s.DrawViewPage();
     EXPECT_GT(s.Count(White), 1000);
     const std::vector<std::uint8_t> first = s.Rgb;
-    f.AnimationControls->tbCurrentFrame->setValue(30);
+    f.AnimationControls()->tbCurrentFrame->setValue(30);
     s.DrawViewPage();
     EXPECT_NE(s.Rgb, first);
 }
@@ -687,18 +687,18 @@ TEST(PlayerModelView, TheDemoPlayerModelFromTheDemoGame) {
     EXPECT_EQ(Lines(Find<QComboBox>(f, "cbAnimName")), (std::vector<std::string>{"idle", "walk", "wave"}));
     EXPECT_EQ(Find<QTreeWidget>(f, "tvBones")->topLevelItem(0)->text(0).toStdString(), "Bip01 Pelvis");
     for (int surface = 0; surface < 2; ++surface)
-        EXPECT_GE(f.Resources.Result.ObjectOf(surface), 0) << "surface " << surface;
+        EXPECT_GE(f.Objects().Resources.Result.ObjectOf(surface), 0) << "surface " << surface;
 
     // "walk": its range and speed; the figure seen from its side, upright.
     Find<QCheckBox>(f, "cbPlay")->setChecked(false);
     Choose(Find<QComboBox>(f, "cbAnimName"), 1);
-    EXPECT_EQ(f.AnimationControls->tbStartFrame->value(), 10);
-    EXPECT_EQ(f.AnimationControls->tbEndFrame->value(), 25);
-    EXPECT_EQ(f.AnimationControls->eFPS->text().toStdString(), "16");
+    EXPECT_EQ(f.AnimationControls()->tbStartFrame->value(), 10);
+    EXPECT_EQ(f.AnimationControls()->tbEndFrame->value(), 25);
+    EXPECT_EQ(f.AnimationControls()->eFPS->text().toStdString(), "16");
     Find<QCheckBox>(f, "cbShowSkeleton")->click();
     if (Find<QAction>(f, "actionViewShowTags")->isChecked())
         Find<QAction>(f, "actionViewShowTags")->trigger();
-    f.ModelRotation = {90, 0, 0};
+    f.ViewState().ModelRotation = {90, 0, 0};
     for (const bool lit : {true, false}) {
         if (Find<QAction>(f, "actionViewLighting")->isChecked() != lit)
             Find<QAction>(f, "actionViewLighting")->trigger();

@@ -49,7 +49,7 @@ class ResourceCommands : public ::testing::Test {
         W.Create();
         // The first showing accepts the game folder from the settings and indexes its shaders.
         W->FirstShow();
-        ASSERT_EQ(W->GameDir, Game);
+        ASSERT_EQ(W->Folders().GameDir, Game);
     }
 };
 
@@ -62,36 +62,36 @@ TEST_F(ResourceCommands, AModelFromTheGameArchiveGetsItsTextureFromTheArchive) {
     Find<QAction>(f, "actionFileLoadfrompk3")->trigger();
 
     ASSERT_EQ(f.StatusText().toStdString(), "MD3 loaded");
-    EXPECT_EQ(f.ModelSource, msGameArchive);
-    EXPECT_EQ(f.ModelKind, mkMD3);
-    EXPECT_TRUE(f.ModelDir.empty());
+    EXPECT_EQ(f.Document().Source, msGameArchive);
+    EXPECT_EQ(f.Document().Kind, mkMD3);
+    EXPECT_TRUE(f.Document().ModelDir.empty());
     EXPECT_EQ(Find<QLineEdit>(f, "leName")->text().toStdString(), "GAME:\\\\models/editorcamera/camera.md3");
     EXPECT_EQ(f.ModelCaption(), "camera.md3");
     EXPECT_TRUE(fs::exists(W.ExeDir() + "tmp/models/editorcamera/camera.md3"));
     // The surface's texture was found in the archive under its JPEG name: one plain stage.
-    ASSERT_EQ(f.Resources.Result.Surfaces.size(), f.CurrentMD3.Header.Surfaces.size());
-    const std::int32_t object = f.Resources.Result.ObjectOf(0);
+    ASSERT_EQ(f.Objects().Resources.Result.Surfaces.size(), f.Document().MD3.Header.Surfaces.size());
+    const std::int32_t object = f.Objects().Resources.Result.ObjectOf(0);
     ASSERT_GE(object, 0);
     const auto& stages = W.Objects.Shaders.Shaders.at(static_cast<std::size_t>(object)).Stages;
     ASSERT_EQ(stages.size(), 1u);
     EXPECT_EQ(stages[0].Name, "models\\editorcamera\\camera.jpg");
     EXPECT_EQ(Find<QComboBox>(f, "cbShaderFile")->count(),
-              static_cast<int>(f.CurrentMD3.Header.Surfaces.size()));
+              static_cast<int>(f.Document().MD3.Header.Surfaces.size()));
     EXPECT_TRUE(W.Dialogs.Unexpected.empty());
 }
 
 TEST_F(ResourceCommands, ACancelledBrowserOrAFolderNodeKeepsTheLoadedModel) {
     TForm1& f = W.Form();
     W.LoadMD3(testsupport::Fixture("md3/bfg.md3"));
-    const auto frames = f.CurrentMD3.Header.NumFrames;
+    const auto frames = f.Document().MD3.Header.NumFrames;
     for (auto answer : {PickEntry(QStringLiteral("camera.md3"), QDialog::Rejected),
                         PickEntry(QStringLiteral("models/editorcamera/"))}) {
         W.Dialogs.AnswerModal(answer);
         Find<QAction>(f, "actionFileLoadfrompk3")->trigger();
         EXPECT_EQ(f.ModelCaption(), "bfg.md3");
-        EXPECT_EQ(f.ModelSource, msDisk);
-        EXPECT_EQ(f.CurrentMD3.Header.NumFrames, frames);
-        EXPECT_EQ(f.Model.MD3File, testsupport::Fixture("md3/bfg.md3"));
+        EXPECT_EQ(f.Document().Source, msDisk);
+        EXPECT_EQ(f.Document().MD3.Header.NumFrames, frames);
+        EXPECT_EQ(f.Document().MD3File, testsupport::Fixture("md3/bfg.md3"));
     }
     EXPECT_EQ(W.Dialogs.CallsOf(TKind::Modal).size(), 2u);
 }
@@ -106,9 +106,9 @@ TEST_F(ResourceCommands, AModelFromAMapArchiveUsesTheMapsShaders) {
     Find<QAction>(f, "actionFileLoadfrommappk3")->trigger();
 
     ASSERT_EQ(f.StatusText().toStdString(), "MD3 loaded");
-    EXPECT_EQ(f.ModelSource, msMapArchive);
+    EXPECT_EQ(f.Document().Source, msMapArchive);
     EXPECT_EQ(Find<QLineEdit>(f, "leName")->text().toStdString(), "MAP:\\\\models/mapobjects/cam.md3");
-    EXPECT_EQ(f.Resources.Indexes.MapIndex.size(), 1u);
+    EXPECT_EQ(f.Objects().Resources.Indexes.MapIndex.size(), 1u);
     // The surface's texture name is first tried as a shader: the map's shader wins over the game's texture.
     ASSERT_GE(Find<QComboBox>(f, "cbShaderFile")->count(), 1);
     EXPECT_EQ(Find<QComboBox>(f, "cbShaderFile")->itemText(0).toStdString(), "MAP:\\\\scripts\\mymap.shader");
@@ -117,14 +117,14 @@ TEST_F(ResourceCommands, AModelFromAMapArchiveUsesTheMapsShaders) {
 
     // The next model load forgets the map archive and its index.
     W.LoadMD3(testsupport::Fixture("md3/bfg.md3"));
-    EXPECT_TRUE(f.Resources.Indexes.MapIndex.empty());
-    EXPECT_TRUE(f.Resources.MapArchivePath.empty());
+    EXPECT_TRUE(f.Objects().Resources.Indexes.MapIndex.empty());
+    EXPECT_TRUE(f.Objects().Resources.MapArchivePath.empty());
 }
 
 TEST_F(ResourceCommands, SkinLoadEmbedAndClear) {
     TForm1& f = W.Form();
     W.LoadMD3(testsupport::Fixture("md3/camera.md3"));
-    const std::string surface = ArrayToName(f.CurrentMD3.Header.Surfaces.at(0).Name);
+    const std::string surface = ArrayToName(f.Document().MD3.Header.Surfaces.at(0).Name);
     const std::string skin = W.Dir.File("my.skin");
     testsupport::WriteBytes(skin, [&] {
         // The skin names a TGA; the archive holds the JPEG, which the search finds instead.
@@ -136,13 +136,13 @@ TEST_F(ResourceCommands, SkinLoadEmbedAndClear) {
     Find<QAction>(f, "actionFileSelectSkin")->trigger();
     EXPECT_EQ(Find<QLineEdit>(f, "leSkinFile")->text().toStdString(), "my.skin");
     EXPECT_TRUE(Find<QAction>(f, "actionModelSkinpermanent")->isEnabled());
-    EXPECT_TRUE(f.Resources.Result.Surfaces.at(0).Flags & rfFromSkin);
-    EXPECT_EQ(f.Resources.Skin.GetResolvedName(surface), "models/editorcamera/camera.tga");
+    EXPECT_TRUE(f.Objects().Resources.Result.Surfaces.at(0).Flags & rfFromSkin);
+    EXPECT_EQ(f.Objects().Resources.Skin.GetResolvedName(surface), "models/editorcamera/camera.tga");
 
     // Anything but Yes leaves the model alone; Yes writes the resolved name into the shader record.
     W.Dialogs.Answer(TMsgResult::No);
     Find<QAction>(f, "actionModelSkinpermanent")->trigger();
-    EXPECT_EQ(ArrayToName(f.CurrentMD3.Header.Surfaces[0].Shaders.at(0).Name),
+    EXPECT_EQ(ArrayToName(f.Document().MD3.Header.Surfaces[0].Shaders.at(0).Name),
               "models/editorcamera/camera.jpg");
     W.Dialogs.Answer(TMsgResult::Yes);
     Find<QAction>(f, "actionModelSkinpermanent")->trigger();
@@ -150,20 +150,20 @@ TEST_F(ResourceCommands, SkinLoadEmbedAndClear) {
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[1].Title, "Confirmation");
     EXPECT_EQ(messages[1].Text, "Copy the shaders/textures from the currently loaded skin-file?..");
-    EXPECT_EQ(ArrayToName(f.CurrentMD3.Header.Surfaces[0].Shaders.at(0).Name),
+    EXPECT_EQ(ArrayToName(f.Document().MD3.Header.Surfaces[0].Shaders.at(0).Name),
               "models/editorcamera/camera.tga");
 
     Find<QAction>(f, "actionFileClearSkin")->trigger();
-    EXPECT_TRUE(f.Resources.Skin.Empty());
+    EXPECT_TRUE(f.Objects().Resources.Skin.Empty());
     EXPECT_TRUE(Find<QLineEdit>(f, "leSkinFile")->text().isEmpty());
     EXPECT_FALSE(Find<QAction>(f, "actionModelSkinpermanent")->isEnabled());
-    EXPECT_FALSE(f.Resources.Result.Surfaces.at(0).Flags & rfFromSkin);
+    EXPECT_FALSE(f.Objects().Resources.Result.Surfaces.at(0).Flags & rfFromSkin);
 
     // A skin from the game archive: this archive holds none, so the browser ends at once with Cancel.
     const auto modals = W.Dialogs.CallsOf(TKind::Modal).size();
     Find<QAction>(f, "actionFileSelectSkinfrompk3")->trigger();
     EXPECT_EQ(W.Dialogs.CallsOf(TKind::Modal).size(), modals);
-    EXPECT_TRUE(f.Resources.Skin.Empty());
+    EXPECT_TRUE(f.Objects().Resources.Skin.Empty());
 
     // Edit > Clear with a skin loaded clears it as its own command does: the resolution without a model
     // empties the Surfaces page's lists.
@@ -171,7 +171,7 @@ TEST_F(ResourceCommands, SkinLoadEmbedAndClear) {
     Find<QAction>(f, "actionFileSelectSkin")->trigger();
     ASSERT_GT(Find<QComboBox>(f, "cbShaderFile")->count(), 0);
     Find<QAction>(f, "actionModelClear")->trigger();
-    EXPECT_TRUE(f.Resources.Skin.Empty());
+    EXPECT_TRUE(f.Objects().Resources.Skin.Empty());
     EXPECT_EQ(Find<QComboBox>(f, "cbShaderFile")->count(), 0);
     EXPECT_TRUE(W.Dialogs.Unexpected.empty());
 }
@@ -180,15 +180,15 @@ TEST_F(ResourceCommands, AnArchiveErrorDuringAResolutionIsShownAndTheViewFollows
     TForm1& f = W.Form();
     W.Dialogs.AnswerModal(PickEntry(QStringLiteral("camera.md3")));
     Find<QAction>(f, "actionFileLoadfrompk3")->trigger();
-    ASSERT_GE(f.Resources.Result.ObjectOf(0), 0);
+    ASSERT_GE(f.Objects().Resources.Result.ObjectOf(0), 0);
     // The game archive is damaged behind the program's back; the next resolution (a gamma change) meets it.
     testsupport::WriteBytes(Game + "etmain/pak0.pk3", std::vector<std::uint8_t>(100, 'x'));
     Find<QAction>(f, "GammaItems[2]")->trigger();
     const auto errors = W.Dialogs.CallsOf(TKind::Error);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].Text.find("pak0.pk3"), std::string::npos) << errors[0].Text;
-    ASSERT_NE(f.ViewScene.SurfaceShaders, nullptr);
-    EXPECT_EQ(*f.ViewScene.SurfaceShaders, f.Resources.Result.SurfaceObjects());
+    ASSERT_NE(f.ViewScene().SurfaceShaders, nullptr);
+    EXPECT_EQ(*f.ViewScene().SurfaceShaders, f.Objects().Resources.Result.SurfaceObjects());
 }
 
 TEST_F(ResourceCommands, TheShaderListIsIndexedOncePerFileAndKeptInTheSettings) {
@@ -201,22 +201,22 @@ TEST_F(ResourceCommands, TheShaderListIsIndexedOncePerFileAndKeptInTheSettings) 
     }
     EXPECT_EQ(Find<QComboBox>(f, "cbShaderList")->count(), 2);
     EXPECT_EQ(Find<QComboBox>(f, "cbShaderList")->currentIndex(), 1);
-    ASSERT_EQ(f.Resources.Indexes.ShaderListIndex.size(), 1u);
-    EXPECT_EQ(f.Resources.Indexes.ShaderListIndex[0].ShaderNames, std::vector<std::string>{"a/b"});
+    ASSERT_EQ(f.Objects().Resources.Indexes.ShaderListIndex.size(), 1u);
+    EXPECT_EQ(f.Objects().Resources.Indexes.ShaderListIndex[0].ShaderNames, std::vector<std::string>{"a/b"});
     EXPECT_EQ(W.Dialogs.CallsOf(TKind::Open).at(0).Title, "Select a shader-file");
 
     f.close();
     EXPECT_NE(FileText(W.SettingsPath()).find("ShaderList1=" + shader), std::string::npos);
     Find<QAction>(f, "actionFileClearshaderlist")->trigger();
     EXPECT_EQ(Find<QComboBox>(f, "cbShaderList")->count(), 0);
-    EXPECT_TRUE(f.Resources.Indexes.ShaderListIndex.empty());
+    EXPECT_TRUE(f.Objects().Resources.Indexes.ShaderListIndex.empty());
 }
 
 TEST_F(ResourceCommands, AMapIsImportedAsAOneFrameModelAndAFailedImportKeepsTheModel) {
     TForm1& f = W.Form();
     W.LoadMD3(testsupport::Fixture("md3/bfg.md3"));
     const std::string modelFolder = ExtractFilePath(testsupport::Fixture("md3/bfg.md3"));
-    const std::string bfgName = ArrayToName(f.CurrentMD3.Header.Name);
+    const std::string bfgName = ArrayToName(f.Document().MD3.Header.Name);
 
     // Cancelled, and a map with more textures than an MD3 has surfaces: the message, and the model stays.
     W.Dialogs.CancelFile();
@@ -236,8 +236,8 @@ TEST_F(ResourceCommands, AMapIsImportedAsAOneFrameModelAndAFailedImportKeepsTheM
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].Text.rfind("MAX_SURFACES limit exceeded: 33 > 32", 0), 0u) << shown[0].Text;
     EXPECT_EQ(f.ModelCaption(), "bfg.md3");
-    EXPECT_EQ(f.ModelSource, msDisk);
-    EXPECT_EQ(ArrayToName(f.CurrentMD3.Header.Name), bfgName);
+    EXPECT_EQ(f.Document().Source, msDisk);
+    EXPECT_EQ(ArrayToName(f.Document().MD3.Header.Name), bfgName);
 
     const std::string map = testsupport::Fixture("map/akomctf-teleporter.map");
     W.Dialogs.ChooseFile(map);
@@ -247,15 +247,15 @@ TEST_F(ResourceCommands, AMapIsImportedAsAOneFrameModelAndAFailedImportKeepsTheM
     EXPECT_EQ(opens.back().Filter, "Quake Map (.map)|*.map");
     EXPECT_EQ(opens.back().DefaultExt, ".MAP");
     EXPECT_EQ(f.StatusText().toStdString(), "MAP loaded and converted to MD3");
-    EXPECT_EQ(f.ModelKind, mkMD3);
-    EXPECT_EQ(f.ModelSource, msDisk);
-    EXPECT_EQ(f.CurrentMD3.Header.NumFrames, 1);
-    EXPECT_GT(f.CurrentMD3.Header.NumSurfaces, 0);
-    EXPECT_EQ(ArrayToName(f.CurrentMD3.Header.Name), "Korb_Converted_From_Map_akomctf-teleporter");
+    EXPECT_EQ(f.Document().Kind, mkMD3);
+    EXPECT_EQ(f.Document().Source, msDisk);
+    EXPECT_EQ(f.Document().MD3.Header.NumFrames, 1);
+    EXPECT_GT(f.Document().MD3.Header.NumSurfaces, 0);
+    EXPECT_EQ(ArrayToName(f.Document().MD3.Header.Name), "Korb_Converted_From_Map_akomctf-teleporter");
     EXPECT_EQ(Find<QLineEdit>(f, "leName")->text().toStdString(), map);
     EXPECT_EQ(f.ModelCaption(), "akomctf-teleporter.map");
     // Textures are looked for beside the last MD3 the open dialog held, not beside the map.
-    EXPECT_EQ(f.ModelDir, modelFolder);
+    EXPECT_EQ(f.Document().ModelDir, modelFolder);
     EXPECT_TRUE(W.Dialogs.Unexpected.empty());
 }
 
@@ -269,9 +269,9 @@ TEST(ResourceCommandsView, AGameModelIsDrawnTexturedInTheWindow) {
     TForm1& f = w.Create();
     std::vector<std::uint8_t> rgb;
     int width = 0, height = 0;
-    f.GLContext.BeforeSwap = [&] {
-        width = f.GLContext.ViewWidth;
-        height = f.GLContext.ViewHeight;
+    f.Objects().GLContext.BeforeSwap = [&] {
+        width = f.Objects().GLContext.ViewWidth;
+        height = f.Objects().GLContext.ViewHeight;
         rgb.assign(static_cast<std::size_t>(width * height * 3), 0);
         glReadBuffer(GL_BACK);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -280,19 +280,19 @@ TEST(ResourceCommandsView, AGameModelIsDrawnTexturedInTheWindow) {
     f.show();
     QElapsedTimer t;
     t.start();
-    while (!f.GLContext.IsActive() && t.elapsed() < 10000)
+    while (!f.Objects().GLContext.IsActive() && t.elapsed() < 10000)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
-    ASSERT_TRUE(f.GLContext.IsActive());
+    ASSERT_TRUE(f.Objects().GLContext.IsActive());
 
     w.Dialogs.AnswerModal(PickEntry(QStringLiteral("v_mp34.md3")));
     Find<QAction>(f, "actionFileLoadfrompk3")->trigger();
     ASSERT_EQ(f.StatusText().toStdString(), "MD3 loaded");
-    f.PageControl->setCurrentWidget(f.tabView);
+    f.PageControl()->setCurrentWidget(Find<QWidget>(f, "tabView"));
     rgb.clear();
     t.restart();
     while (rgb.empty() && t.elapsed() < 10000)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
-    f.GLContext.BeforeSwap = nullptr;
+    f.Objects().GLContext.BeforeSwap = nullptr;
     f.close();
     ASSERT_FALSE(rgb.empty());
 

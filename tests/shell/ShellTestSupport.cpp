@@ -78,21 +78,21 @@ TShownWindow::TShownWindow(const std::string& settings,
     else
         W.Dialogs.ChooseFolder(""); // no game folder: the first showing asks once
     F = &W.Create();
-    F->GLContext.BeforeSwap = [this] {
+    F->Objects().GLContext.BeforeSwap = [this] {
         ++Frames;
-        Width = F->GLContext.ViewWidth;
-        Height = F->GLContext.ViewHeight;
+        Width = F->Objects().GLContext.ViewWidth;
+        Height = F->Objects().GLContext.ViewHeight;
         Rgb.assign(static_cast<std::size_t>(Width * Height * 3), 0);
         glReadBuffer(GL_BACK);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, Width, Height, GL_RGB, GL_UNSIGNED_BYTE, Rgb.data());
     };
     F->show();
-    Wait([this] { return F->GLContext.IsActive(); });
+    Wait([this] { return F->Objects().GLContext.IsActive(); });
 }
 
 TShownWindow::~TShownWindow() {
-    F->GLContext.BeforeSwap = nullptr;
+    F->Objects().GLContext.BeforeSwap = nullptr;
     F->close();
 }
 
@@ -105,10 +105,10 @@ void TShownWindow::Wait(const std::function<bool()>& done, int timeoutMs) {
 
 void TShownWindow::DrawViewPage() {
     const int before = Frames;
-    if (F->PageControl->currentWidget() == F->tabView)
+    if (F->PageControl()->currentWidget() == Find<QWidget>(*F, "tabView"))
         F->Redraw();
     else
-        F->PageControl->setCurrentWidget(F->tabView);
+        F->PageControl()->setCurrentWidget(Find<QWidget>(*F, "tabView"));
     Wait([&] { return Frames > before; });
 }
 
@@ -189,13 +189,13 @@ std::vector<std::string> Lines(const QComboBox* combo) {
 
 std::vector<std::string> VisiblePages(const TForm1& form) {
     std::vector<std::string> out;
-    for (int i = 0; i < form.PageControl->count(); ++i)
-        if (form.PageControl->isTabVisible(i)) out.push_back(form.PageControl->tabText(i).toStdString());
+    for (int i = 0; i < form.PageControl()->count(); ++i)
+        if (form.PageControl()->isTabVisible(i)) out.push_back(form.PageControl()->tabText(i).toStdString());
     return out;
 }
 
 std::string CurrentPage(const TForm1& form) {
-    return form.PageControl->tabText(form.PageControl->currentIndex()).toStdString();
+    return form.PageControl()->tabText(form.PageControl()->currentIndex()).toStdString();
 }
 
 std::string MakeGameFolder(const std::string& root, const std::string& name) {

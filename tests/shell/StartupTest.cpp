@@ -85,14 +85,14 @@ TEST(Startup, WithoutSettingsFileEverythingStartsAtItsDefaultThenAsksForTheGameF
                          Find<QCheckBox>(f, "cbAlphaPreview"), Find<QCheckBox>(f, "cbShowSkeleton"),
                          Find<QCheckBox>(f, "cbShowTags"), Find<QCheckBox>(f, "cbLightingEnabled")})
         EXPECT_TRUE(c->isChecked()) << c->text().toStdString();
-    EXPECT_EQ(f.Gamma, 1.0f);
+    EXPECT_EQ(f.Look().Gamma, 1.0f);
     EXPECT_TRUE(Find<QAction>(f, "GammaItems[0]")->isChecked());
-    EXPECT_EQ(f.SkyColorTop, 13339492u);
-    EXPECT_EQ(f.SkyColorBottom, 15780518u);
+    EXPECT_EQ(f.Look().SkyColorTop, 13339492u);
+    EXPECT_EQ(f.Look().SkyColorBottom, 15780518u);
     EXPECT_FALSE(Find<QMenu>(f, "menuSkyColors")->isEnabled()); // the sky box is on
-    EXPECT_TRUE(f.GameDir.empty());
-    EXPECT_EQ(f.ModelKind, mkNone);
-    EXPECT_EQ(f.ModelSource, msNone);
+    EXPECT_TRUE(f.Folders().GameDir.empty());
+    EXPECT_EQ(f.Document().Kind, mkNone);
+    EXPECT_EQ(f.Document().Source, msNone);
     EXPECT_TRUE(fs::is_directory(w.Dir.File("tmp/tmpmap")));
     EXPECT_FALSE(Find<QAction>(f, "actionModelClear")->isEnabled());
     EXPECT_FALSE(Find<QAction>(f, "actionModelMD3Scale")->isEnabled());
@@ -105,7 +105,7 @@ TEST(Startup, WithoutSettingsFileEverythingStartsAtItsDefaultThenAsksForTheGameF
     EXPECT_EQ(folders[0].Title, "Select path to \"Wolfenstein - Enemy Territory\"");
     EXPECT_EQ(VisiblePages(f), std::vector<std::string>{"Help"});
     EXPECT_EQ(CurrentPage(f), "Help");
-    EXPECT_FALSE(f.AnimationControls->TimerRunning());
+    EXPECT_FALSE(f.AnimationControls()->TimerRunning());
     EXPECT_FALSE(Find<QAction>(f, "actionFileLoadfrompk3")->isEnabled());
     EXPECT_TRUE(w.Dialogs.Unexpected.empty());
 }
@@ -150,14 +150,15 @@ TEST(Startup, WithoutAWritableProgramFolderSettingsAndWorkFilesGoToTheUserFolder
             TForm1& f = w.Create();
             EXPECT_EQ(f.HaltCode(), 0);
             EXPECT_TRUE(w.Dialogs.CallsOf(TKind::ShowMessage).empty());
-            EXPECT_FALSE(f.FilesBesideProgram);
-            EXPECT_EQ(f.DataDir, c.TexturesBeside ? bin : data);
-            EXPECT_EQ(f.SettingsFile, config + "tarvel.ini");
-            EXPECT_EQ(f.TempDir, cache + "tmp/");
+            EXPECT_FALSE(f.Folders().FilesBesideProgram);
+            EXPECT_EQ(f.Folders().DataDir, c.TexturesBeside ? bin : data);
+            EXPECT_EQ(f.Folders().SettingsFile, config + "tarvel.ini");
+            EXPECT_EQ(f.Folders().TempDir, cache + "tmp/");
             EXPECT_TRUE(fs::is_directory(cache + "tmp/tmpmap"));
-            const std::vector<std::string> searched(f.GLContext.Textures.SearchFolders);
-            EXPECT_EQ(searched, (std::vector<std::string>{f.DataDir + "textures/BG/", f.DataDir + "textures/",
-                                                          f.DataDir, cache + "tmp/"}));
+            const std::vector<std::string> searched(f.Objects().GLContext.Textures.SearchFolders);
+            EXPECT_EQ(searched, (std::vector<std::string>{f.Folders().DataDir + "textures/BG/",
+                                                          f.Folders().DataDir + "textures/",
+                                                          f.Folders().DataDir, cache + "tmp/"}));
             QCheckBox* tags = Find<QCheckBox>(f, "cbShowTags");
             if (start == 1) {
                 EXPECT_FALSE(fs::exists(config)); // made when the settings are first written
@@ -202,11 +203,11 @@ TEST(Startup, ASecondTarvelRunningAtTheSameTimeWorksInAFolderOfItsOwn) {
     {
         TWindow first(false);
         TForm1& a = start(first);
-        EXPECT_EQ(a.TempDir, exeDir + "tmp/");
+        EXPECT_EQ(a.Folders().TempDir, exeDir + "tmp/");
         WriteText(exeDir + "tmp/extracted.md3", "x");
 
         TForm1& b = start(*second);
-        EXPECT_EQ(b.TempDir, exeDir + "tmp-2/");
+        EXPECT_EQ(b.Folders().TempDir, exeDir + "tmp-2/");
         EXPECT_TRUE(fs::is_directory(exeDir + "tmp-2/tmpmap"));
         EXPECT_TRUE(fs::exists(exeDir + "tmp/extracted.md3")); // the first one's files stay
         b.close();
@@ -217,7 +218,7 @@ TEST(Startup, ASecondTarvelRunningAtTheSameTimeWorksInAFolderOfItsOwn) {
     second.reset();
     // Once the others have ended, the first folder is free again.
     TWindow third(false);
-    EXPECT_EQ(start(third).TempDir, exeDir + "tmp/");
+    EXPECT_EQ(start(third).Folders().TempDir, exeDir + "tmp/");
 }
 
 // A portable copy whose folder has become read-only keeps the settings it had beside it.
@@ -234,7 +235,7 @@ TEST(Startup, AReadOnlyCopyReadsTheSettingsBesideItUntilItHasItsOwn) {
         w.Options.UserCacheDir = root.File("cache");
         w.Options.ProgramFolderWritable = false;
         TForm1& f = w.Create();
-        EXPECT_EQ(f.SettingsFile, config + "tarvel.ini");
+        EXPECT_EQ(f.Folders().SettingsFile, config + "tarvel.ini");
         QCheckBox* tags = Find<QCheckBox>(f, "cbShowTags");
         EXPECT_EQ(tags->isChecked(), start == 2) << start;
         if (start == 1) tags->click(); // now the user's own file decides
@@ -254,7 +255,7 @@ TEST(Settings, AreReadInFileOrderAndWrittenBackInTheirOrderWithTheShaderListRenu
                     "[SkyBox]\nEnabled=0\nColorTop=255\nColorBottom=65280\n"
                     "[Extra]\nKeep=me\n");
     TForm1& f = w.Create();
-    EXPECT_EQ(f.GameDir, game);
+    EXPECT_EQ(f.Folders().GameDir, game);
     EXPECT_EQ(Find<QLineEdit>(f, "leGamePath")->text().toStdString(), game);
     EXPECT_FALSE(Find<QAction>(f, "actionSettingsConfirmchanges")->isChecked());
     EXPECT_FALSE(Find<QCheckBox>(f, "cbConfirmChanges")->isChecked());
@@ -264,9 +265,9 @@ TEST(Settings, AreReadInFileOrderAndWrittenBackInTheirOrderWithTheShaderListRenu
     EXPECT_FALSE(Find<QCheckBox>(f, "cbShowTags")->isChecked());
     EXPECT_FALSE(Find<QAction>(f, "actionViewShowSkyBox")->isChecked());
     EXPECT_TRUE(Find<QMenu>(f, "menuSkyColors")->isEnabled());
-    EXPECT_EQ(f.SkyColorTop, 255u);
-    EXPECT_EQ(f.SkyColorBottom, 65280u);
-    EXPECT_FLOAT_EQ(f.Gamma, 2.7f);
+    EXPECT_EQ(f.Look().SkyColorTop, 255u);
+    EXPECT_EQ(f.Look().SkyColorBottom, 65280u);
+    EXPECT_FLOAT_EQ(f.Look().Gamma, 2.7f);
     // No radio item has the value 2.7: the check mark stays where it was.
     EXPECT_TRUE(Find<QAction>(f, "GammaItems[0]")->isChecked());
     EXPECT_EQ(Lines(Find<QComboBox>(f, "cbShaderList")),
@@ -276,7 +277,7 @@ TEST(Settings, AreReadInFileOrderAndWrittenBackInTheirOrderWithTheShaderListRenu
     f.FirstShow();
     EXPECT_TRUE(w.Dialogs.CallsOf(TKind::Folder).empty());
     EXPECT_EQ(VisiblePages(f), std::vector<std::string>{"View"});
-    EXPECT_TRUE(f.AnimationControls->TimerRunning()); // "Play" on the View page
+    EXPECT_TRUE(f.AnimationControls()->TimerRunning()); // "Play" on the View page
 
     f.SaveSettings();
     EXPECT_EQ(SettingsLines(w.SettingsPath()), (std::vector<std::string>{"[Game]",
@@ -308,7 +309,7 @@ TEST(Settings, AGammaOfTheMenuTicksItsItemAndAMissingGameFolderIsDropped) {
     TForm1& f = w.Create();
     EXPECT_TRUE(Find<QAction>(f, "GammaItems[5]")->isChecked());
     EXPECT_FALSE(Find<QAction>(f, "GammaItems[0]")->isChecked());
-    EXPECT_TRUE(f.GameDir.empty());
+    EXPECT_TRUE(f.Folders().GameDir.empty());
     // Asked again at the first showing.
     w.Dialogs.ChooseFolder("");
     f.FirstShow();
@@ -349,7 +350,7 @@ TEST(Settings, GammaSkyColoursAndTheColourToolAreKept) {
         const std::string name = "GammaItems[" + std::to_string(i) + "]";
         f.SetStatus("");
         Find<QAction>(f, name.c_str())->trigger();
-        EXPECT_EQ(f.Gamma, 1.0f + 0.5f * static_cast<float>(i));
+        EXPECT_EQ(f.Look().Gamma, 1.0f + 0.5f * static_cast<float>(i));
         EXPECT_TRUE(Find<QAction>(f, name.c_str())->isChecked());
         EXPECT_EQ(f.StatusText().toStdString(), std::string("Software Gamma set to: ") + shown[i]);
     }
@@ -362,14 +363,14 @@ TEST(Settings, GammaSkyColoursAndTheColourToolAreKept) {
     EXPECT_EQ(Find<QAction>(f, "actionToolsColorConvert")->text().toStdString(), "1.000 1.000 1.000");
     w.Dialogs.CancelColor();
     Find<QAction>(f, "actionToolsColorConvert")->trigger();
-    EXPECT_EQ(f.ColorConvertColor, 0xFFFFFFu);
+    EXPECT_EQ(f.Look().ColorConvertColor, 0xFFFFFFu);
 
     w.Dialogs.ChooseColorValue(0x123456u);
     Find<QAction>(f, "actionSkyColorTop")->trigger();
     w.Dialogs.CancelColor();
     Find<QAction>(f, "actionSkyColorBottom")->trigger();
-    EXPECT_EQ(f.SkyColorTop, 0x123456u);
-    EXPECT_EQ(f.SkyColorBottom, 15780518u);
+    EXPECT_EQ(f.Look().SkyColorTop, 0x123456u);
+    EXPECT_EQ(f.Look().SkyColorBottom, 15780518u);
 
     f.SaveSettings();
     const TIniFile ini(w.SettingsPath());
@@ -397,20 +398,20 @@ TEST(GameFolder, TheChoiceIsCutAtEtmainAndCheckedForTheArchive) {
         {game + "etmain/models/x", game}, // cut at the first occurrence
     };
     for (const TCase& c : cases) {
-        f.GameDir.clear();
+        // The path box, emptied here, shows the folder the command took.
         Find<QLineEdit>(f, "leGamePath")->clear();
         w.Dialogs.ChooseFolder(c.Chosen);
         Find<QAction>(f, "actionSettingsGamedir")->trigger();
-        EXPECT_EQ(f.GameDir, c.Expected) << c.Chosen;
+        EXPECT_EQ(f.Folders().GameDir, c.Expected) << c.Chosen;
         EXPECT_EQ(Find<QLineEdit>(f, "leGamePath")->text().toStdString(), c.Expected) << c.Chosen;
     }
     EXPECT_TRUE(w.Dialogs.CallsOf(TKind::ShowMessage).empty());
     EXPECT_TRUE(w.Dialogs.CallsOf(TKind::Message).empty());
     // The "Select..." button runs the same command.
     w.Dialogs.ChooseFolder(game);
-    f.GameDir.clear();
+    Find<QLineEdit>(f, "leGamePath")->clear();
     Find<QPushButton>(f, "bSelectGamePath")->click();
-    EXPECT_EQ(f.GameDir, game);
+    EXPECT_EQ(f.Folders().GameDir, game);
 }
 
 TEST(LockCheck, AnArchiveLockedByAnotherProgramHaltsTheStart) {
@@ -442,7 +443,7 @@ TEST(LockCheck, AReadOnlyGameInstallIsNotInUse) {
     TForm1& f = w.Create();
     fs::permissions(game + "etmain", fs::perms::owner_all);
     EXPECT_EQ(f.HaltCode(), 0);
-    EXPECT_EQ(f.GameDir, game);
+    EXPECT_EQ(f.Folders().GameDir, game);
     EXPECT_TRUE(w.Dialogs.CallsOf(TKind::ShowMessage).empty());
 }
 

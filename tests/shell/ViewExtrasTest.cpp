@@ -43,7 +43,7 @@ bool Near(A3 a, A3 b, int tolerance = 3) {
 }
 
 QImage Preview(const TForm1& f) {
-    return f.tabSurfaces->img3DView->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+    return Find<QLabel>(f, "img3DView")->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 A3 Pixel(const QImage& im, int x, int y) {
@@ -79,7 +79,7 @@ TEST(ViewExtras, TheSkyBoxReplacesTheGradientWhileShowSkyBoxIsTickedAndItsFacesL
             testsupport::WriteTGA(exe + "textures/BG/sky" + suffix + ".tga", 4, 4, false, Solid(16, colour));
     });
     TForm1& f = *s.F;
-    EXPECT_TRUE(f.GLContext.SkyBox.Shown());
+    EXPECT_TRUE(f.Objects().GLContext.SkyBox.Shown());
     s.DrawViewPage();
     const A3 red = {255, 0, 0};
     EXPECT_TRUE(Near(s.At(2, s.Height / 2 + 10), red));
@@ -88,7 +88,7 @@ TEST(ViewExtras, TheSkyBoxReplacesTheGradientWhileShowSkyBoxIsTickedAndItsFacesL
     // "Show SkyBox" off: the two-colour background from the next frame on, and the sky colours can be chosen.
     Find<QAction>(f, "actionViewShowSkyBox")->trigger();
     EXPECT_TRUE(Find<QMenu>(f, "menuSkyColors")->isEnabled());
-    EXPECT_FALSE(f.GLContext.SkyBox.Shown());
+    EXPECT_FALSE(f.Objects().GLContext.SkyBox.Shown());
     s.DrawViewPage();
     EXPECT_TRUE(Near(s.At(s.Width / 2, s.Height - 1), {100, 138, 203}));
     EXPECT_TRUE(Near(s.At(s.Width / 2, 0), {166, 201, 240}));
@@ -102,7 +102,7 @@ TEST(ViewExtras, WithoutTheSkyFacesTheGradientIsDrawnAndTheProgramsOwnSkyLoads) 
     {
         TShownWindow plain; // its textures folder holds no sky
         EXPECT_TRUE(Find<QAction>(*plain.F, "actionViewShowSkyBox")->isChecked());
-        EXPECT_FALSE(plain.F->GLContext.SkyBox.Shown());
+        EXPECT_FALSE(plain.F->Objects().GLContext.SkyBox.Shown());
         plain.DrawViewPage();
         EXPECT_TRUE(Near(plain.At(plain.Width / 2, plain.Height - 1), {100, 138, 203}));
     }
@@ -112,7 +112,7 @@ TEST(ViewExtras, WithoutTheSkyFacesTheGradientIsDrawnAndTheProgramsOwnSkyLoads) 
             fs::copy_file(std::string(TARVEL_BIN_DIR) + "/textures/BG/sky" + face + ".tga",
                           exe + "textures/BG/sky" + face + ".tga");
     });
-    EXPECT_TRUE(shipped.F->GLContext.SkyBox.Shown());
+    EXPECT_TRUE(shipped.F->Objects().GLContext.SkyBox.Shown());
 }
 
 TEST(ViewExtras, ThePreviewShowsTheStageTextureUprightWithOrWithoutAlpha) {
@@ -136,7 +136,7 @@ TEST(ViewExtras, ThePreviewShowsTheStageTextureUprightWithOrWithoutAlpha) {
     TShownWindow s("[Game]\nGameDir=" + game + "\n");
     TForm1& f = *s.F;
     s.W.LoadMD3(dir.File("model.md3"));
-    f.PageControl->setCurrentWidget(f.tabSurfaces);
+    f.PageControl()->setCurrentWidget(Find<QWidget>(f, "tabSurfaces"));
     QComboBox* surfaces = Find<QComboBox>(f, "cbNamesSurfaces");
     QCheckBox* alpha = Find<QCheckBox>(f, "cbAlphaPreview");
     ASSERT_TRUE(alpha->isChecked());
@@ -191,7 +191,7 @@ TEST(ViewExtras, PrtScrWritesTheModelWithItsAlphaMaskToTheFirstFreeFile) {
     EXPECT_TRUE(Find<QAction>(f, "actionViewLighting")->isChecked());
 
     const std::vector<std::uint8_t> file = testsupport::ReadBytes(exe + "screenshot1.tga");
-    const int w = f.GLContext.ViewWidth, h = f.GLContext.ViewHeight;
+    const int w = f.Objects().GLContext.ViewWidth, h = f.Objects().GLContext.ViewHeight;
     ASSERT_EQ(file.size(), 18u + static_cast<std::size_t>(w * h * 4));
     const auto header = ScreenshotHeader(w, h);
     EXPECT_TRUE(std::equal(header.begin(), header.end(), file.begin()));
@@ -208,12 +208,12 @@ TEST(ViewExtras, PrtScrWritesTheModelWithItsAlphaMaskToTheFirstFreeFile) {
     EXPECT_EQ(testsupport::ReadBytes(exe + "screenshot0.tga"), std::vector<std::uint8_t>{0});
 
     // A program folder that cannot be written: the user's pictures folder, named in full.
-    const std::string savedExe = f.ExeDir;
+    const std::string savedExe = f.Folders().ExeDir;
     testsupport::TempDir home;
     {
         TEnv homeVar("HOME", home.Path());
         TEnv configVar("XDG_CONFIG_HOME", home.Path() + "/.config");
-        f.ExeDir = home.Path() + "/not-there/";
+        f.Folders().ExeDir = home.Path() + "/not-there/";
         prtScr->click();
         const std::string expected = home.Path() + "/Pictures/Tarvel/screenshot0.tga";
         EXPECT_EQ(f.StatusText().toStdString(), "Screenshot saved into file: " + expected);
@@ -236,10 +236,10 @@ TEST(ViewExtras, PrtScrWritesTheModelWithItsAlphaMaskToTheFirstFreeFile) {
             << call.Text;
         EXPECT_EQ(f.StatusText().toStdString(), "");
     }
-    f.ExeDir = savedExe;
+    f.Folders().ExeDir = savedExe;
 
     // Another page active: nothing is written.
-    f.PageControl->setCurrentWidget(f.tabGeneral);
+    f.PageControl()->setCurrentWidget(Find<QWidget>(f, "tabGeneral"));
     f.TakeScreenshot();
     EXPECT_FALSE(fs::exists(exe + "screenshot3.tga"));
 }

@@ -40,12 +40,12 @@ void Wheel(QWindow* view, QPointF at, int delta) {
 TEST(View, TheLoadedModelIsDrawnLitWithItsTagsTurnsZoomsAndPlays) {
     TShownWindow s;
     TForm1& f = *s.F;
-    ASSERT_TRUE(f.GLContext.IsActive());
+    ASSERT_TRUE(f.Objects().GLContext.IsActive());
     TGLView* view = FindView();
     ASSERT_NE(view, nullptr);
     // A model with 60 frames and tags, untextured here (no game folder): white and lit.
     s.W.LoadMD3(testsupport::Fixture("md3/grenade_launcher.md3"));
-    f.PageControl->setCurrentWidget(f.tabView);
+    f.PageControl()->setCurrentWidget(Find<QWidget>(f, "tabView"));
     s.Frames = 0;
     s.Wait([&] { return s.Frames > 0; });
     ASSERT_GT(s.Frames, 0);
@@ -55,34 +55,34 @@ TEST(View, TheLoadedModelIsDrawnLitWithItsTagsTurnsZoomsAndPlays) {
     EXPECT_GT(s.Count(red), 5) << "the red axis of a tag";
     // "Show Tags" off: no axes from the next frame on.
     Find<QAction>(f, "actionViewShowTags")->trigger();
-    f.PageControl->setCurrentWidget(f.tabGeneral);
-    f.PageControl->setCurrentWidget(f.tabView);
+    f.PageControl()->setCurrentWidget(Find<QWidget>(f, "tabGeneral"));
+    f.PageControl()->setCurrentWidget(Find<QWidget>(f, "tabView"));
     s.Wait([&] { return s.Frames > 1; });
     EXPECT_EQ(s.Count(red), 0);
 
     // A left drag turns the model; the wheel moves the camera away; "Lock View" stops both.
     Find<QCheckBox>(f, "cbPlay")->setChecked(false);
-    const TVector before = f.ModelRotation;
-    const int distance = f.CameraDistance;
+    const TVector before = f.ViewState().ModelRotation;
+    const int distance = f.ViewState().CameraDistance;
     const QPointF centre(view->width() / 2.0, view->height() / 2.0);
     Move(view, centre, Qt::LeftButton);
     Move(view, centre + QPointF(20, 0), Qt::LeftButton);
-    EXPECT_NE(f.ModelRotation.Y, before.Y);
+    EXPECT_NE(f.ViewState().ModelRotation.Y, before.Y);
     Wheel(view, centre, -120);
-    EXPECT_GT(f.CameraDistance, distance);
+    EXPECT_GT(f.ViewState().CameraDistance, distance);
     Find<QCheckBox>(f, "cbLockView")->setChecked(true);
-    const TVector locked = f.ModelRotation;
+    const TVector locked = f.ViewState().ModelRotation;
     Move(view, centre + QPointF(60, 0), Qt::LeftButton);
-    EXPECT_EQ(f.ModelRotation.Y, locked.Y);
+    EXPECT_EQ(f.ViewState().ModelRotation.Y, locked.Y);
     Find<QCheckBox>(f, "cbLockView")->setChecked(false);
 
     // Playback: every tick steps the frame and draws it.
     Find<QCheckBox>(f, "cbPlay")->setChecked(true);
-    const int frame = f.CurrentFrame;
+    const int frame = f.CurrentFrame();
     const int drawn = s.Frames;
     for (int i = 0; i < 3; ++i)
-        f.AnimationControls->TimerFPSTimer();
-    EXPECT_EQ(f.CurrentFrame, frame + 3);
+        f.AnimationControls()->TimerFPSTimer();
+    EXPECT_EQ(f.CurrentFrame(), frame + 3);
     EXPECT_EQ(s.Frames, drawn + 3);
     EXPECT_TRUE(s.W.Dialogs.Unexpected.empty());
 }
@@ -103,7 +103,7 @@ TEST(View, ModelsWithoutFramesSurfacesOrVerticesAreShownAndEditedWithoutHarm) {
     };
     TShownWindow s;
     TForm1& f = *s.F;
-    ASSERT_TRUE(f.GLContext.IsActive());
+    ASSERT_TRUE(f.Objects().GLContext.IsActive());
     TGLView* view = FindView();
     ASSERT_NE(view, nullptr);
     for (const TCase& c : cases) {
@@ -112,17 +112,18 @@ TEST(View, ModelsWithoutFramesSurfacesOrVerticesAreShownAndEditedWithoutHarm) {
         const std::string path = s.W.Dir.File(std::string(c.Name) + ".md3");
         ASSERT_TRUE(model.SaveToFile(path));
         s.W.LoadMD3(path);
-        for (QWidget* page : std::initializer_list<QWidget*>{f.tabGeneral, f.tabAnimation, f.tabTags,
-                                                             f.tabSurfaces, f.tabView}) {
-            f.PageControl->setCurrentWidget(page);
+        for (QWidget* page : std::initializer_list<QWidget*>{
+                 Find<QWidget>(f, "tabGeneral"), Find<QWidget>(f, "tabAnimation"),
+                 Find<QWidget>(f, "tabTags"), Find<QWidget>(f, "tabSurfaces"), Find<QWidget>(f, "tabView")}) {
+            f.PageControl()->setCurrentWidget(page);
             QApplication::processEvents();
         }
         const int drawn = s.Frames;
         Find<QCheckBox>(f, "cbPlay")->setChecked(true);
         for (int i = 0; i < 3; ++i)
-            f.AnimationControls->TimerFPSTimer();
-        EXPECT_GE(f.CurrentFrame, 0);
-        EXPECT_LE(f.CurrentFrame, std::max(0, c.Frames - 1));
+            f.AnimationControls()->TimerFPSTimer();
+        EXPECT_GE(f.CurrentFrame(), 0);
+        EXPECT_LE(f.CurrentFrame(), std::max(0, c.Frames - 1));
         const QPointF centre(view->width() / 2.0, view->height() / 2.0);
         QMouseEvent dbl(QEvent::MouseButtonDblClick, centre, view->mapToGlobal(centre), Qt::LeftButton,
                         Qt::LeftButton, Qt::NoModifier);

@@ -34,15 +34,23 @@ TEST(Layers, AnIncludeFromALayerAboveFailsTheCheck) {
         const char* Text;
         bool Allowed;
     };
-    for (const TCase& c : {TCase{"models/a.h", "#include \"render/uCamera.h\"\n", false},
-                           TCase{"export/a.cpp", "#include \"shell/MainWindow.h\"\n", false},
-                           TCase{"images/a.cpp", "#include <QWidget>\n", false},
-                           TCase{"lod/a.cpp", "#include <GL/gl.h>\n", false},
-                           TCase{"render/a.cpp", "#include \"shell/Dialogs.h\"\n", false},
-                           TCase{"cli/a.cpp", "#include \"render/uOpenGL.h\"\n", false},
-                           TCase{"cli/b.cpp", "#include \"document/uModelFormats.h\"\n", true},
-                           TCase{"images/b.cpp", "#include <QImage>\n#include \"io/FileIO.h\"\n", true},
-                           TCase{"shell/a.cpp", "#include \"render/uCamera.h\"\n", true}}) {
+    for (const TCase& c :
+         {TCase{"models/a.h", "#include \"render/uCamera.h\"\n", false},
+          TCase{"export/a.cpp", "#include \"shell/MainWindow.h\"\n", false},
+          TCase{"images/a.cpp", "#include <QWidget>\n", false},
+          TCase{"lod/a.cpp", "#include <GL/gl.h>\n", false},
+          TCase{"render/a.cpp", "#include \"shell/Dialogs.h\"\n", false},
+          TCase{"cli/a.cpp", "#include \"render/uOpenGL.h\"\n", false},
+          TCase{"cli/b.cpp", "#include \"document/uModelFormats.h\"\n", true},
+          TCase{"images/b.cpp", "#include <QImage>\n#include \"io/FileIO.h\"\n", true},
+          TCase{"shell/a.cpp", "#include \"render/uCamera.h\"\n", true},
+          // A command group sees the window only through its host.
+          TCase{"shell/commands/XCommands.cpp", "#include \"shell/pages/ViewPage.h\"\n", false},
+          TCase{"shell/commands/YCommands.cpp", "#include \"shell/MainWindow.h\"\n", false},
+          TCase{"shell/commands/ZCommands.cpp", "#include \"shell/commands/XCommands.h\"\n", false},
+          TCase{"shell/commands/XCommands.cpp",
+                "#include \"shell/commands/XCommands.h\"\n#include \"shell/commands/CommandHost.h\"\n",
+                true}}) {
         testsupport::TempDir src;
         fs::create_directories(fs::path(src.File(c.File)).parent_path());
         const std::string text = c.Text;

@@ -8,11 +8,11 @@
 namespace tarvel {
 
 class TBusyCursor;
-class TForm1;
+class ICommandHost;
 
 class TArchiveCommands : public QObject {
   public:
-    explicit TArchiveCommands(TForm1& form);
+    explicit TArchiveCommands(ICommandHost& host);
 
     void actionFileLoadfrompk3Execute();
     void actionFileLoadfrommappk3Execute();
@@ -30,7 +30,7 @@ class TArchiveCommands : public QObject {
     void LoadMD3FromArchive(bool mapArchive);
     void LoadMD3FromArchive(bool mapArchive, TBusyCursor& busy);
 
-    TForm1& Form;
+    ICommandHost& Host;
 };
 
 } // namespace tarvel

@@ -10,11 +10,11 @@
 
 namespace tarvel {
 
-class TForm1;
+class ICommandHost;
 
 class TExportCommands : public QObject {
   public:
-    explicit TExportCommands(TForm1& form);
+    explicit TExportCommands(ICommandHost& host);
 
     void actionModelMDMMDXframesToMD3Execute();
     void actionFileExportGltfExecute();
@@ -26,7 +26,7 @@ class TExportCommands : public QObject {
     TMD3 FramesMD3;
 
   private:
-    TForm1& Form;
+    ICommandHost& Host;
 };
 
 } // namespace tarvel

@@ -1,10 +1,5 @@
 #include "shell/commands/MD3EditCommands.h"
 
-#include <QAction>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QString>
 
 #include <algorithm>
@@ -13,63 +8,47 @@
 #include "io/FileIO.h"
 #include "models/uTagFile.h"
 #include "shell/MainActions.h"
-#include "shell/MainWindow.h"
+#include "shell/RunLongObjects.h"
+#include "shell/commands/CommandHost.h"
 #include "shell/NumberFormat.h"
 #include "shell/ShellScope.h"
 #include "shell/TextConvert.h"
-#include "shell/pages/SurfacesPage.h"
-#include "shell/pages/TagsPage.h"
 
 namespace tarvel {
 
-TMD3EditCommands::TMD3EditCommands(TForm1& form) : QObject(&form), Form(form) {
-    TMainActions& a = *Form.Actions;
-    Form.ConnectCommand(a.actionFileAddframe, [this] { actionFileAddframeExecute(); });
-    Form.ConnectCommand(a.actionFileAddframes, [this] { actionFileAddframesExecute(); });
-    Form.ConnectCommand(a.actionFileAddframesequence, [this] { actionFileAddframesequenceExecute(); });
-    Form.ConnectCommand(a.actionModelDeleteframe, [this] { actionModelDeleteframeExecute(); });
-    Form.ConnectCommand(a.actionModelMD3Scale, [this] { actionModelMD3ScaleExecute(); });
-
-    // The tag controls of the (hidden) "Adding Tags" group.
-    connect(Form.tabTags->bTagFilename, &QPushButton::clicked, this,
-            [this] { Form.RunCommand([this] { bTagFilenameClick(); }); });
-    connect(Form.tabTags->bTagAddManually, &QPushButton::clicked, this,
-            [this] { Form.RunCommand([this] { bTagAddManuallyClick(); }); });
-
-    // The shader name: applied at once while "Confirm Changes" is off, on Enter while it is on.
-    connect(Form.tabSurfaces, &TSurfacesPage::ShaderNameEntered, this,
-            [this](const QString& text, bool byEnter) {
-                Form.RunCommand([this, text, byEnter] {
-                    if (byEnter == Form.Actions->actionSettingsConfirmchanges->isChecked())
-                        ApplyShaderName(ToLatin1(text));
-                });
-            });
+TMD3EditCommands::TMD3EditCommands(ICommandHost& host) : QObject(host.Owner()), Host(host) {
+    TMainActions& a = Host.Actions();
+    Host.ConnectCommand(a.actionFileAddframe, [this] { actionFileAddframeExecute(); });
+    Host.ConnectCommand(a.actionFileAddframes, [this] { actionFileAddframesExecute(); });
+    Host.ConnectCommand(a.actionFileAddframesequence, [this] { actionFileAddframesequenceExecute(); });
+    Host.ConnectCommand(a.actionModelDeleteframe, [this] { actionModelDeleteframeExecute(); });
+    Host.ConnectCommand(a.actionModelMD3Scale, [this] { actionModelMD3ScaleExecute(); });
 }
 
 // Both frame-append commands: the chosen file's frames (the first, or all) go to the end of the model.
 void TMD3EditCommands::AppendFramesFromFile(bool allFrames) {
-    Form.SetStatus("");
-    const std::string remembered = Form.OpenDialog.FileName;
+    Host.SetStatus("");
+    const std::string remembered = Host.FileDialogs().OpenDialog.FileName;
     // The dialog's file name names the loaded model's file: it comes back whatever happens here.
-    TFinally restore([&] { Form.OpenDialog.FileName = remembered; });
-    Form.OpenDialog.FileName.clear();
-    if (!Form.Dialogs().ExecuteOpen(Form.OpenDialog)) return;
-    const std::string fileName = Form.OpenDialog.FileName;
+    TFinally restore([&] { Host.FileDialogs().OpenDialog.FileName = remembered; });
+    Host.FileDialogs().OpenDialog.FileName.clear();
+    if (!Host.Dialogs().ExecuteOpen(Host.FileDialogs().OpenDialog)) return;
+    const std::string fileName = Host.FileDialogs().OpenDialog.FileName;
     std::string message;
-    const bool added = allFrames ? Form.CurrentMD3.AddFramesFromFile(fileName, message)
-                                 : Form.CurrentMD3.AddFrameFromFile(fileName, message);
+    const bool added = allFrames ? Host.Document().MD3.AddFramesFromFile(fileName, message)
+                                 : Host.Document().MD3.AddFrameFromFile(fileName, message);
     // Back before the resources are resolved again: they are looked for beside the model, not the file read.
-    Form.OpenDialog.FileName = remembered;
+    Host.FileDialogs().OpenDialog.FileName = remembered;
     if (!added) {
-        Form.SetStatus(message);
+        Host.SetStatus(message);
         return;
     }
-    Form.FillMD3Panels();
-    Form.ResetAnimationControls();
-    Form.ResolveResources();
-    Form.Model.MarkChanged();
+    Host.ShowModel();
+    Host.ResetAnimationControls();
+    Host.ResolveResources();
+    Host.Document().MarkChanged();
     const std::string name = ExtractFileName(fileName);
-    Form.SetStatus(allFrames ? "All frames (of " + name + ") were added to the current model"
+    Host.SetStatus(allFrames ? "All frames (of " + name + ") were added to the current model"
                              : "Frame[0] (of " + name + ") was added to the current model");
 }
 
@@ -82,13 +61,13 @@ void TMD3EditCommands::actionFileAddframesExecute() {
 }
 
 void TMD3EditCommands::actionFileAddframesequenceExecute() {
-    Form.SetStatus("");
-    const std::string remembered = Form.OpenDialogSequence.FileName;
-    Form.OpenDialogSequence.FileName.clear();
-    if (!Form.Dialogs().ExecuteOpen(Form.OpenDialogSequence)) return;
-    TFinally restore([&] { Form.OpenDialogSequence.FileName = remembered; });
+    Host.SetStatus("");
+    const std::string remembered = Host.FileDialogs().OpenDialogSequence.FileName;
+    Host.FileDialogs().OpenDialogSequence.FileName.clear();
+    if (!Host.Dialogs().ExecuteOpen(Host.FileDialogs().OpenDialogSequence)) return;
+    TFinally restore([&] { Host.FileDialogs().OpenDialogSequence.FileName = remembered; });
 
-    std::vector<std::string> files = Form.OpenDialogSequence.Files;
+    std::vector<std::string> files = Host.FileDialogs().OpenDialogSequence.Files;
     std::stable_sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
         return FromUtf8(a).compare(FromUtf8(b), Qt::CaseInsensitive) < 0;
     });
@@ -96,7 +75,7 @@ void TMD3EditCommands::actionFileAddframesequenceExecute() {
     std::string failure;
     for (const std::string& file : files) {
         std::string message;
-        if (!Form.CurrentMD3.AddFrameFromFile(file, message)) {
+        if (!Host.Document().MD3.AddFrameFromFile(file, message)) {
             failure = message;
             break;
         }
@@ -105,96 +84,95 @@ void TMD3EditCommands::actionFileAddframesequenceExecute() {
     if (appended > 0) {
         // The frames appended before a failure stay in the model: the pages and the animation controls show
         // them and the caption marks the change.
-        Form.FillMD3Panels();
-        Form.ResetAnimationControls();
-        Form.ResolveResources();
-        Form.Model.MarkChanged();
+        Host.ShowModel();
+        Host.ResetAnimationControls();
+        Host.ResolveResources();
+        Host.Document().MarkChanged();
     }
     if (!failure.empty())
-        Form.SetStatus(failure);
+        Host.SetStatus(failure);
     else
-        Form.SetStatus("Frame[0] (of " + std::to_string(files.size()) +
+        Host.SetStatus("Frame[0] (of " + std::to_string(files.size()) +
                        " files) were added to the current model");
 }
 
 void TMD3EditCommands::actionModelDeleteframeExecute() {
-    Form.SetStatus("");
-    const int n = Form.CurrentFrame;
-    const THeader& h = Form.CurrentMD3.Header;
+    Host.SetStatus("");
+    const int n = Host.CurrentFrame();
+    const THeader& h = Host.Document().MD3.Header;
     if (h.NumFrames <= 1 || n < 0 || n >= h.NumFrames) return;
     const std::string frame = "Frame[" + std::to_string(n) + "]";
-    if (Form.Dialogs().MessageBox("Are You sure You want to remove the current frame?.. " + frame + " ?",
+    if (Host.Dialogs().MessageBox("Are You sure You want to remove the current frame?.. " + frame + " ?",
                                   "Confirmation", TMsgButtons::YesNoCancel,
                                   TMsgIcon::Question) != TMsgResult::Yes)
         return;
-    Form.CurrentMD3.DeleteFrame(n);
-    Form.FillMD3Panels();
-    Form.Model.MarkChanged();
-    Form.ClampAnimationControls();
-    Form.SetStatus(frame + " has been removed");
+    Host.Document().MD3.DeleteFrame(n);
+    Host.ShowModel();
+    Host.Document().MarkChanged();
+    Host.ClampAnimationControls();
+    Host.SetStatus(frame + " has been removed");
 }
 
 void TMD3EditCommands::actionModelMD3ScaleExecute() {
-    Form.SetStatus("");
-    if (Form.ModelKind != mkMD3) return;
+    Host.SetStatus("");
+    if (Host.Document().Kind != mkMD3) return;
     std::string text;
-    if (!Form.Dialogs().InputQuery("Enter the scaling factor", "Scaling Factor", text)) return;
+    if (!Host.Dialogs().InputQuery("Enter the scaling factor", "Scaling Factor", text)) return;
     double value = 0.0;
     if (!TryStrToFloat(text, value)) return;
     const auto f = static_cast<float>(value);
     if (f == 1.0f || !std::isfinite(f)) return;
 
-    const bool clamped = Form.CurrentMD3.Scale(f);
+    const bool clamped = Host.Document().MD3.Scale(f);
 
-    Form.FillMD3Panels();
+    Host.ShowModel();
     std::string status = "Model scaled by factor " + text;
     if (clamped) status += " (vertices beyond +-512 units were clamped to the MD3 limit)";
-    Form.SetStatus(status);
-    Form.ResetAnimationControls();
-    Form.ResetView();
+    Host.SetStatus(status);
+    Host.ResetAnimationControls();
+    Host.ResetView();
 }
 
 void TMD3EditCommands::bTagFilenameClick() {
-    if (!Form.Dialogs().ExecuteOpen(Form.TagOpenDialog)) return;
-    Form.tabTags->leTagFilename->setText(FromUtf8(ExtractFileName(Form.TagOpenDialog.FileName)));
-    if (LoadTagFile(Form.CurrentMD3, Form.TagOpenDialog.FileName)) Form.Model.MarkChanged();
+    if (!Host.Dialogs().ExecuteOpen(Host.FileDialogs().TagOpenDialog)) return;
+    Host.ShowTagFile(ExtractFileName(Host.FileDialogs().TagOpenDialog.FileName));
+    if (LoadTagFile(Host.Document().MD3, Host.FileDialogs().TagOpenDialog.FileName))
+        Host.Document().MarkChanged();
 }
 
 void TMD3EditCommands::bTagAddManuallyClick() {
-    TTagsPage& tags = *Form.tabTags;
-    Form.SetStatus("");
+    const TTypedTag typed = Host.TypedTag();
+    Host.SetStatus("");
     TMD3Tag tag;
-    NameToArray(ToLatin1(tags.leTagName->text()), tag.Name);
+    NameToArray(typed.Name, tag.Name);
     double x = 0.0, y = 0.0, z = 0.0;
-    if (!TryStrToFloat(ToUtf8(tags.leTagOriginX->text()), x) ||
-        !TryStrToFloat(ToUtf8(tags.leTagOriginY->text()), y) ||
-        !TryStrToFloat(ToUtf8(tags.leTagOriginZ->text()), z)) {
-        Form.SetStatus("Error converting user-input data");
+    if (!TryStrToFloat(typed.OriginX, x) || !TryStrToFloat(typed.OriginY, y) ||
+        !TryStrToFloat(typed.OriginZ, z)) {
+        Host.SetStatus("Error converting user-input data");
         return;
     }
     tag.Origin = TVector{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
     tag.Axis.Rows[0] = TVector{1.0f, 0.0f, 0.0f};
     tag.Axis.Rows[1] = TVector{0.0f, 1.0f, 0.0f};
     tag.Axis.Rows[2] = TVector{0.0f, 0.0f, 1.0f};
-    Form.CurrentMD3.AddTag(tag);
-    Form.Model.MarkChanged();
-    for (QLineEdit* e : {tags.leTagName, tags.leTagOriginX, tags.leTagOriginY, tags.leTagOriginZ})
-        e->clear();
-    Form.SetStatus("New tag added");
+    Host.Document().MD3.AddTag(tag);
+    Host.Document().MarkChanged();
+    Host.ClearTypedTag();
+    Host.SetStatus("New tag added");
 }
 
 void TMD3EditCommands::ApplyShaderName(const std::string& text) {
-    const int surface = Form.tabSurfaces->cbNamesSurfaces->currentIndex();
+    const int surface = Host.ChosenSurface();
     if (surface < 0) return;
-    switch (Form.ModelKind) {
+    switch (Host.Document().Kind) {
     case mkMD3:
-        Form.CurrentMD3.SetShaderName(surface, text);
-        Form.Model.MarkChanged();
+        Host.Document().MD3.SetShaderName(surface, text);
+        Host.Document().MarkChanged();
         break;
     case mkMDM:
     case mkMDS:
-        Form.CurrentMDM.SetSurfaceShader(surface, text);
-        Form.Model.MarkChanged();
+        Host.Document().MDM.SetSurfaceShader(surface, text);
+        Host.Document().MarkChanged();
         break;
     case mkNone:
         break;

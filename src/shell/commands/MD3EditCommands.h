@@ -9,11 +9,11 @@
 
 namespace tarvel {
 
-class TForm1;
+class ICommandHost;
 
 class TMD3EditCommands : public QObject {
   public:
-    explicit TMD3EditCommands(TForm1& form);
+    explicit TMD3EditCommands(ICommandHost& host);
 
     void actionFileAddframeExecute();
     void actionFileAddframesExecute();
@@ -29,7 +29,7 @@ class TMD3EditCommands : public QObject {
     // Both frame-append commands: the chosen file's frames (the first, or all) go to the end of the model.
     void AppendFramesFromFile(bool allFrames);
 
-    TForm1& Form;
+    ICommandHost& Host;
 };
 
 } // namespace tarvel

@@ -1,17 +1,18 @@
 #include "shell/commands/MapImportCommands.h"
 
 #include "shell/MainActions.h"
-#include "shell/MainWindow.h"
+#include "shell/RunLongObjects.h"
+#include "shell/commands/CommandHost.h"
 
 namespace tarvel {
 
-TMapImportCommands::TMapImportCommands(TForm1& form) : QObject(&form), Form(form) {
-    Form.ConnectCommand(Form.Actions->actionFileImportMapAsMD3,
+TMapImportCommands::TMapImportCommands(ICommandHost& host) : QObject(host.Owner()), Host(host) {
+    Host.ConnectCommand(Host.Actions().actionFileImportMapAsMD3,
                         [this] { actionFileImportMapAsMD3Execute(); });
 }
 
 void TMapImportCommands::actionFileImportMapAsMD3Execute() {
-    Form.LoadFromDialog(Form.MapOpenDialog, TFileFormat::Map);
+    Host.LoadFromDialog(Host.FileDialogs().MapOpenDialog, TFileFormat::Map);
 }
 
 } // namespace tarvel

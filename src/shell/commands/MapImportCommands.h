@@ -6,16 +6,16 @@
 
 namespace tarvel {
 
-class TForm1;
+class ICommandHost;
 
 class TMapImportCommands : public QObject {
   public:
-    explicit TMapImportCommands(TForm1& form);
+    explicit TMapImportCommands(ICommandHost& host);
 
     void actionFileImportMapAsMD3Execute();
 
   private:
-    TForm1& Form;
+    ICommandHost& Host;
 };
 
 } // namespace tarvel

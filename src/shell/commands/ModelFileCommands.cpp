@@ -1,10 +1,5 @@
 #include "shell/commands/ModelFileCommands.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QTabWidget>
-
 #include <algorithm>
 
 #include "document/uLoadedModel.h"
@@ -14,28 +9,21 @@
 #include "mapimport/uMap.h"
 #include "models/uMDM.h"
 #include "models/uMDX.h"
-#include "shell/AnimationControls.h"
 #include "shell/MainActions.h"
-#include "shell/MainWindow.h"
+#include "shell/RunLongObjects.h"
+#include "shell/commands/CommandHost.h"
 #include "shell/ShellScope.h"
 #include "shell/TextConvert.h"
-#include "shell/commands/ArchiveCommands.h"
-#include "shell/commands/MapImportCommands.h"
-#include "shell/commands/PlayerModelCommands.h"
-#include "shell/pages/GeneralPage.h"
-#include "shell/pages/HelpPage.h"
-#include "shell/pages/LODGroup.h"
-#include "shell/pages/ViewPage.h"
 
 namespace tarvel {
 
-TModelFileCommands::TModelFileCommands(TForm1& form) : QObject(&form), Form(form) {
-    TMainActions& a = *Form.Actions;
-    Form.ConnectCommand(a.actionFileLoadAnyFromFile, [this] { actionFileLoadAnyFromFileExecute(); });
-    Form.ConnectCommand(a.actionFileLoad, [this] { actionFileLoadExecute(); });
-    Form.ConnectCommand(a.actionFileSaveAs, [this] { actionFileSaveAsExecute(); });
-    Form.ConnectCommand(a.actionModelClear, [this] { actionModelClearExecute(); });
-    Form.ConnectCommand(a.actionFileExit, [this] { actionFileExitExecute(); });
+TModelFileCommands::TModelFileCommands(ICommandHost& host) : QObject(host.Owner()), Host(host) {
+    TMainActions& a = Host.Actions();
+    Host.ConnectCommand(a.actionFileLoadAnyFromFile, [this] { actionFileLoadAnyFromFileExecute(); });
+    Host.ConnectCommand(a.actionFileLoad, [this] { actionFileLoadExecute(); });
+    Host.ConnectCommand(a.actionFileSaveAs, [this] { actionFileSaveAsExecute(); });
+    Host.ConnectCommand(a.actionModelClear, [this] { actionModelClearExecute(); });
+    Host.ConnectCommand(a.actionFileExit, [this] { actionFileExitExecute(); });
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -53,54 +41,54 @@ bool IsPlayerModelPart(TFileFormat format) {
 } // namespace
 
 void TModelFileCommands::actionFileLoadAnyFromFileExecute() {
-    Form.RunModelLoad([this](TBusyCursor& busy) {
-        TFileDialog& dialog = Form.AnyOpenDialog;
+    Host.RunModelLoad([this](TBusyCursor& busy) {
+        TFileDialog& dialog = Host.FileDialogs().AnyOpenDialog;
         dialog.FileName.clear();
-        if (!Form.Dialogs().ExecuteOpen(dialog)) return;
+        if (!Host.Dialogs().ExecuteOpen(dialog)) return;
         const std::string fileName = dialog.FileName;
         const TFormatRow* row = FormatOfRow(dialog.FilterIndex);
         const TFileFormat format = row ? row->Format : FormatOfExtension(fileName);
         std::string reason;
         // A refused file leaves the status empty; the rows that read nothing say so.
         if (!LoadAnyFile(format, fileName, busy, reason))
-            Form.SetStatus(reason == NotYetSupportedText ? reason : std::string());
+            Host.SetStatus(reason == NotYetSupportedText ? reason : std::string());
     });
 }
 
 bool TModelFileCommands::LoadAnyFile(TFileFormat format, const std::string& fileName, TBusyCursor& busy,
                                      std::string& reason, bool given) {
     // The parts of a player model are read only while one is held.
-    if (IsPlayerModelPart(format) && !IsSkeletal(Form.ModelKind)) {
+    if (IsPlayerModelPart(format) && !IsSkeletal(Host.Document().Kind)) {
         reason = MDXNeedsMeshText;
         return false;
     }
     busy.Start();
-    Form.repaint();
+    Host.Repaint();
     if (format == TFileFormat::Skin) {
         LoadSkinFile(fileName);
         return true;
     }
-    TReadOptions options = Form.ReadOptions();
+    TReadOptions options = Host.ReadOptions();
     // A file given to the program that is refused is told in the list of refused files, with this reason.
     if (given) options.MapLimitMessage = nullptr;
     TLoadedModel loaded;
     if (!ReadModelFile(format, fileName, options, loaded, reason)) return false;
-    Form.ReplaceModel(loaded, {msDisk, fileName, {}, TLoadPath::AnyFile});
+    Host.ReplaceModel(loaded, {msDisk, fileName, {}, TLoadPath::AnyFile});
     return true;
 }
 
 void TModelFileCommands::LoadSkinFile(const std::string& fileName) {
-    Form.ClearMapIndex();
-    Form.repaint();
-    Form.LoadSkin(fileName, false);
+    Host.ClearMapIndex();
+    Host.Repaint();
+    Host.LoadSkin(fileName, false);
     // The skin just read stays; the pages keep the model they show.
-    Form.Model.ModelDir = ExtractFilePath(fileName);
-    Form.tabGeneral->leName->setText(FromUtf8(fileName));
-    Form.Model.SetCaption(ExtractFileName(fileName));
-    Form.ResetAnimationControls();
-    Form.ResetView();
-    Form.ResolveResources();
-    Form.SetStatus("Skin loaded");
+    Host.Document().ModelDir = ExtractFilePath(fileName);
+    Host.ShowModelPath(fileName);
+    Host.Document().SetCaption(ExtractFileName(fileName));
+    Host.ResetAnimationControls();
+    Host.ResetView();
+    Host.ResolveResources();
+    Host.SetStatus("Skin loaded");
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -155,23 +143,23 @@ void TModelFileCommands::OpenFiles(const std::vector<std::string>& files) {
     const std::string status =
         opened.empty() ? "Could not open " + JoinNames(refusedNames)
                        : "Opened " + JoinNames(opened) + "; could not open " + JoinNames(refusedNames);
-    Form.SetStatus(status);
-    Form.Dialogs().MessageBox("These files could not be opened:\n" + refused, "Tarvel", TMsgButtons::Ok,
+    Host.SetStatus(status);
+    Host.Dialogs().MessageBox("These files could not be opened:\n" + refused, "Tarvel", TMsgButtons::Ok,
                               TMsgIcon::Warning);
 }
 
 bool TModelFileCommands::OpenFile(const std::string& fileName, std::string& reason) {
     const std::string ext = LowerCaseAscii(ExtractFileExt(fileName));
     if (ext == ".pk3") {
-        Form.ArchiveCommands->LoadMD3FromGivenArchive(fileName);
+        if (OpenArchive) OpenArchive(fileName);
         return false;
     }
     bool loaded = false;
-    Form.RunModelLoad([this, &fileName, &loaded, &reason](TBusyCursor& busy) {
+    Host.RunModelLoad([this, &fileName, &loaded, &reason](TBusyCursor& busy) {
         loaded = LoadAnyFile(FormatOfGivenFile(fileName), fileName, busy, reason, true);
     });
     // A model opened while the help shows (no game folder was chosen at the first start) is shown at once.
-    if (loaded && Form.PageControl->currentWidget() == Form.tabHelp) Form.ShowModelPages();
+    if (loaded) Host.ShowModelPagesOverHelp();
     return loaded;
 }
 
@@ -179,24 +167,24 @@ bool TModelFileCommands::OpenFile(const std::string& fileName, std::string& reas
 // MD3 files
 
 void TModelFileCommands::actionFileLoadExecute() {
-    Form.LoadFromDialog(Form.OpenDialog, TFileFormat::MD3);
+    Host.LoadFromDialog(Host.FileDialogs().OpenDialog, TFileFormat::MD3);
 }
 
 void TModelFileCommands::actionFileSaveAsExecute() {
     std::string message;
-    Form.SetStatus("");
-    TFinally end([&] { Form.SetStatus(message); });
-    const TPausedPlayback paused(Form.Model);
+    Host.SetStatus("");
+    TFinally end([&] { Host.SetStatus(message); });
+    const TPausedPlayback paused(Host.Document());
 
-    TFileDialog& dialog = Form.SaveDialog;
-    switch (Form.ModelKind) {
+    TFileDialog& dialog = Host.FileDialogs().SaveDialog;
+    switch (Host.Document().Kind) {
     case mkMD3:
         dialog.DefaultExt = ".MD3";
         dialog.Filter = "Quake 3 model (.MD3)|*.MD3";
         dialog.FilterIndex = 1;
         dialog.Title = "Save a model";
-        if (Form.Dialogs().ExecuteSave(dialog) && Form.CurrentMD3.SaveToFile(dialog.FileName)) {
-            Form.Model.SetCaption(ExtractFileName(dialog.FileName));
+        if (Host.Dialogs().ExecuteSave(dialog) && Host.Document().MD3.SaveToFile(dialog.FileName)) {
+            Host.Document().SetCaption(ExtractFileName(dialog.FileName));
             message = "Model saved to file: " + ExtractFileName(dialog.FileName);
         }
         break;
@@ -208,15 +196,15 @@ void TModelFileCommands::actionFileSaveAsExecute() {
         dialog.Filter = "ET playermodel (.MDM)|*.MDM";
         dialog.FilterIndex = 1;
         dialog.Title = "Save a playermodel";
-        if (!Form.Dialogs().ExecuteSave(dialog) || !Form.CurrentMDM.SaveToFile(dialog.FileName)) break;
-        Form.Model.SetCaption(ExtractFileName(dialog.FileName));
+        if (!Host.Dialogs().ExecuteSave(dialog) || !Host.Document().MDM.SaveToFile(dialog.FileName)) break;
+        Host.Document().SetCaption(ExtractFileName(dialog.FileName));
         message = "Model saved to files: " + ExtractFileName(dialog.FileName);
         dialog.FileName.clear();
         dialog.DefaultExt = ".MDX";
         dialog.Filter = "ET playermodel animation (.MDX)|*.MDX";
         dialog.FilterIndex = 1;
         dialog.Title = "Save a playermodel animation";
-        if (Form.Dialogs().ExecuteSave(dialog) && Form.CurrentMDX.SaveToFile(dialog.FileName))
+        if (Host.Dialogs().ExecuteSave(dialog) && Host.Document().MDX.SaveToFile(dialog.FileName))
             message += " & " + ExtractFileName(dialog.FileName);
         else
             message.clear();
@@ -228,22 +216,23 @@ void TModelFileCommands::actionFileSaveAsExecute() {
 }
 
 void TModelFileCommands::actionModelClearExecute() {
-    Form.ModelSource = msNone;
-    Form.ModelKind = mkNone;
-    Form.CurrentMD3.Clear();
-    Form.Model.ClearSkeletal();
-    Form.tabView->gbLOD->Reset();
-    Form.AnimationControls->cbAnimName->clear();
-    Form.ClearPanels();
-    Form.ClearBonesTree();
-    Form.MenusMD3();
-    Form.ArchiveCommands->actionFileClearSkinExecute();
-    Form.ResetAnimationControls();
-    Form.RedrawIfViewShowing();
+    TModelDocument& doc = Host.Document();
+    doc.Source = msNone;
+    doc.Kind = mkNone;
+    doc.MD3.Clear();
+    doc.ClearSkeletal();
+    Host.ShowNoModel();
+    // The skin goes with the model (as Texturing › Skin › "Clear" does).
+    if (!Host.Objects().Resources.Skin.Empty()) {
+        Host.ClearSkin();
+        Host.ResolveResources();
+    }
+    Host.ResetAnimationControls();
+    Host.RedrawIfViewShowing();
 }
 
 void TModelFileCommands::actionFileExitExecute() {
-    Form.close();
+    Host.CloseWindow();
 }
 
 } // namespace tarvel

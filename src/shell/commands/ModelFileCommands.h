@@ -10,6 +10,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,11 +19,11 @@
 namespace tarvel {
 
 class TBusyCursor;
-class TForm1;
+class ICommandHost;
 
 class TModelFileCommands : public QObject {
   public:
-    explicit TModelFileCommands(TForm1& form);
+    explicit TModelFileCommands(ICommandHost& host);
 
     void actionFileLoadAnyFromFileExecute();
     void actionFileLoadExecute();
@@ -31,6 +32,8 @@ class TModelFileCommands : public QObject {
     void actionFileExitExecute();
     // Files given to the program (command line, drop): see TForm1::OpenFiles.
     void OpenFiles(const std::vector<std::string>& files);
+    // Opens a PK3 archive given to the program (the window hands it to the archive browser's load).
+    std::function<void(const std::string&)> OpenArchive;
 
   private:
     // Reads a file as format and replaces the model held as "Load From File..." does; false with the reason
@@ -44,7 +47,7 @@ class TModelFileCommands : public QObject {
     // went elsewhere (a PK3 archive).
     bool OpenFile(const std::string& fileName, std::string& reason);
 
-    TForm1& Form;
+    ICommandHost& Host;
 };
 
 } // namespace tarvel

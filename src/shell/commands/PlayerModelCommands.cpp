@@ -1,7 +1,5 @@
 #include "shell/commands/PlayerModelCommands.h"
 
-#include <QAction>
-#include <QComboBox>
 #include <QDialog>
 
 #include <cmath>
@@ -15,43 +13,39 @@
 #include "models/uMDM.h"
 #include "models/uMDS.h"
 #include "models/uMDX.h"
-#include "shell/AnimationControls.h"
 #include "shell/MainActions.h"
-#include "shell/MainWindow.h"
+#include "shell/RunLongObjects.h"
+#include "shell/commands/CommandHost.h"
 #include "shell/NumberFormat.h"
 #include "shell/PK3Browser.h"
 #include "shell/ShellScope.h"
-#include "shell/pages/BonesPage.h"
-#include "shell/pages/LODGroup.h"
-#include "shell/pages/ViewPage.h"
 
 namespace tarvel {
 
-TPlayerModelCommands::TPlayerModelCommands(TForm1& form) : QObject(&form), Form(form) {
-    TMainActions& a = *Form.Actions;
-    Form.ConnectCommand(a.actionFileLoadfromgameMDMMDX, [this] { actionFileLoadfromgameMDMMDXExecute(); });
-    Form.ConnectCommand(a.actionFileLoadMDMMDX, [this] { actionFileLoadMDMMDXExecute(); });
-    Form.ConnectCommand(a.actionFileLoadMDX, [this] { actionFileLoadMDXExecute(); });
-    Form.ConnectCommand(a.actionFileLoadMDXbones, [this] { actionFileLoadMDXbonesExecute(); });
-    Form.ConnectCommand(a.actionFileLoadMDXframes, [this] { actionFileLoadMDXframesExecute(); });
-    Form.ConnectCommand(a.actionFileLoadMDMtags, [this] { actionFileLoadMDMtagsExecute(); });
-    Form.ConnectCommand(a.actionFileLoadMDS, [this] { actionFileLoadMDSExecute(); });
-    Form.ConnectCommand(a.actionFileLoadMS3D, [this] { actionFileLoadMS3DExecute(); });
-    Form.ConnectCommand(a.actionModelMDMMDXRenameBones, [this] { actionModelMDMMDXRenameBonesExecute(); });
-    Form.ConnectCommand(a.actionModelMDMMDXScaleBones, [this] { actionModelMDMMDXScaleBonesExecute(); });
+TPlayerModelCommands::TPlayerModelCommands(ICommandHost& host) : QObject(host.Owner()), Host(host) {
+    TMainActions& a = Host.Actions();
+    Host.ConnectCommand(a.actionFileLoadfromgameMDMMDX, [this] { actionFileLoadfromgameMDMMDXExecute(); });
+    Host.ConnectCommand(a.actionFileLoadMDMMDX, [this] { actionFileLoadMDMMDXExecute(); });
+    Host.ConnectCommand(a.actionFileLoadMDX, [this] { actionFileLoadMDXExecute(); });
+    Host.ConnectCommand(a.actionFileLoadMDXbones, [this] { actionFileLoadMDXbonesExecute(); });
+    Host.ConnectCommand(a.actionFileLoadMDXframes, [this] { actionFileLoadMDXframesExecute(); });
+    Host.ConnectCommand(a.actionFileLoadMDMtags, [this] { actionFileLoadMDMtagsExecute(); });
+    Host.ConnectCommand(a.actionFileLoadMDS, [this] { actionFileLoadMDSExecute(); });
+    Host.ConnectCommand(a.actionFileLoadMS3D, [this] { actionFileLoadMS3DExecute(); });
+    Host.ConnectCommand(a.actionModelMDMMDXRenameBones, [this] { actionModelMDMMDXRenameBonesExecute(); });
+    Host.ConnectCommand(a.actionModelMDMMDXScaleBones, [this] { actionModelMDMMDXScaleBonesExecute(); });
 }
 
 // ---------------------------------------------------------------------------------------------------------------
 // Whole player models
 
 void TPlayerModelCommands::actionFileLoadfromgameMDMMDXExecute() {
-    if (Form.GameDir.empty()) return;
-    Form.RunModelLoad([this](TBusyCursor& busy) { LoadFromGame(busy); });
+    if (Host.GameFolder().empty()) return;
+    Host.RunModelLoad([this](TBusyCursor& busy) { LoadFromGame(busy); });
 }
 
 void TPlayerModelCommands::LoadFromGame(TBusyCursor& busy) {
-    TdlgPK3& browser = *Form.dlgPK3;
-    Form.PrepareArchiveBrowser();
+    TdlgPK3& browser = Host.ArchiveBrowser();
     if (browser.Execute(TdlgPK3::pmGameMDM) != QDialog::Accepted) return;
     const std::string mdmEntry = browser.SelectedEntryPath();
     if (mdmEntry.empty()) return;
@@ -59,7 +53,7 @@ void TPlayerModelCommands::LoadFromGame(TBusyCursor& busy) {
     TLoadedModel loaded;
     std::string reason;
     if (!browser.ExtractGameEntry(mdmEntry) ||
-        !ReadModelFile(TFileFormat::MDM, Form.TempDir + mdmEntry, Form.ReadOptions(), loaded, reason))
+        !ReadModelFile(TFileFormat::MDM, Host.WorkFolder() + mdmEntry, Host.ReadOptions(), loaded, reason))
         return;
 
     busy.End();
@@ -67,39 +61,42 @@ void TPlayerModelCommands::LoadFromGame(TBusyCursor& busy) {
     const std::string mdxEntry = browser.SelectedEntryPath();
     if (mdxEntry.empty()) return;
     busy.Start();
-    if (!browser.ExtractGameEntry(mdxEntry) || !loaded.Animation.LoadFromFile(Form.TempDir + mdxEntry))
+    if (!browser.ExtractGameEntry(mdxEntry) || !loaded.Animation.LoadFromFile(Host.WorkFolder() + mdxEntry))
         return;
     // The list is optional: an archive without it gives no named animations. A list left in the work folder
     // by an earlier extraction does not belong to this animation.
     const std::string anincEntry = ChangeFileExt(mdxEntry, ".aninc");
-    if (browser.ExtractGameEntry(anincEntry)) ReadAnimationList(Form.TempDir + anincEntry, loaded.Animations);
+    if (browser.ExtractGameEntry(anincEntry))
+        ReadAnimationList(Host.WorkFolder() + anincEntry, loaded.Animations);
     loaded.Part = TLoadedPart::PlayerModel;
     loaded.Status = "MDM/MDX loaded";
 
-    Form.ReplaceModel(loaded, {msGameArchive, mdmEntry, {}, TLoadPath::Menu});
-    browser.ArchiveFolder = Form.Model.ArchiveFolder;
+    Host.ReplaceModel(loaded, {msGameArchive, mdmEntry, {}, TLoadPath::Menu});
+    browser.ArchiveFolder = Host.Document().ArchiveFolder;
 }
 
 void TPlayerModelCommands::actionFileLoadMDMMDXExecute() {
-    Form.RunModelLoad([this](TBusyCursor& busy) {
-        TFileDialog& meshDialog = Form.MDMOpenDialog;
+    Host.RunModelLoad([this](TBusyCursor& busy) {
+        TFileDialog& meshDialog = Host.FileDialogs().MDMOpenDialog;
         meshDialog.FileName.clear();
-        if (!Form.Dialogs().ExecuteOpen(meshDialog)) return;
+        if (!Host.Dialogs().ExecuteOpen(meshDialog)) return;
         const std::string mdmFile = meshDialog.FileName;
         TLoadedModel loaded;
         std::string reason;
-        if (!ReadModelFile(TFileFormat::MDM, mdmFile, Form.ReadOptions(), loaded, reason)) return;
-        Form.MDXOpenDialog.FileName.clear();
-        if (!Form.Dialogs().ExecuteOpen(Form.MDXOpenDialog)) return;
+        if (!ReadModelFile(TFileFormat::MDM, mdmFile, Host.ReadOptions(), loaded, reason)) return;
+        Host.FileDialogs().MDXOpenDialog.FileName.clear();
+        if (!Host.Dialogs().ExecuteOpen(Host.FileDialogs().MDXOpenDialog)) return;
         TLoadedModel animation;
-        if (!ReadModelFile(TFileFormat::MDX, Form.MDXOpenDialog.FileName, {}, animation, reason)) return;
+        if (!ReadModelFile(TFileFormat::MDX, Host.FileDialogs().MDXOpenDialog.FileName, {}, animation,
+                           reason))
+            return;
         loaded.Animation = std::move(animation.Animation);
         loaded.Animations = std::move(animation.Animations);
         loaded.Part = TLoadedPart::PlayerModel;
         loaded.Status = "MDM/MDX loaded";
 
         busy.Start();
-        Form.ReplaceModel(loaded, {msDisk, mdmFile, {}, TLoadPath::Menu});
+        Host.ReplaceModel(loaded, {msDisk, mdmFile, {}, TLoadPath::Menu});
     });
 }
 
@@ -107,71 +104,69 @@ void TPlayerModelCommands::actionFileLoadMDMMDXExecute() {
 // MDS and MilkShape models
 
 void TPlayerModelCommands::actionFileLoadMDSExecute() {
-    Form.LoadFromDialog(Form.MDSOpenDialog, TFileFormat::MDS);
+    Host.LoadFromDialog(Host.FileDialogs().MDSOpenDialog, TFileFormat::MDS);
 }
 
 void TPlayerModelCommands::actionFileLoadMS3DExecute() {
     // The MilkShape data is read and kept; nothing is built from it yet, so nothing else changes.
-    Form.dlgPK3->MapArchivePath.clear();
-    TFileDialog& dialog = Form.MS3DOpenDialog;
+    Host.ArchiveBrowser().MapArchivePath.clear();
+    TFileDialog& dialog = Host.FileDialogs().MS3DOpenDialog;
     dialog.FileName.clear();
-    if (!Form.Dialogs().ExecuteOpen(dialog)) return;
-    Form.Objects().CurrentMS3D.LoadFromFile(dialog.FileName);
+    if (!Host.Dialogs().ExecuteOpen(dialog)) return;
+    Host.Objects().CurrentMS3D.LoadFromFile(dialog.FileName);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
 // Parts of the player model held
 
 void TPlayerModelCommands::actionFileLoadMDXExecute() {
-    LoadPart(TFileFormat::MDX, Form.MDXOpenDialog);
+    LoadPart(TFileFormat::MDX, Host.FileDialogs().MDXOpenDialog);
 }
 
 void TPlayerModelCommands::LoadPart(TFileFormat format, TFileDialog& dialog) {
-    if (!IsSkeletal(Form.ModelKind)) return;
-    Form.LoadFromDialog(dialog, format);
+    if (!IsSkeletal(Host.Document().Kind)) return;
+    Host.LoadFromDialog(dialog, format);
 }
 
 void TPlayerModelCommands::actionFileLoadMDXbonesExecute() {
-    LoadPart(TFileFormat::MDXBones, Form.MDXOpenDialog);
+    LoadPart(TFileFormat::MDXBones, Host.FileDialogs().MDXOpenDialog);
 }
 
 void TPlayerModelCommands::actionFileLoadMDXframesExecute() {
-    LoadPart(TFileFormat::MDXFrames, Form.MDXOpenDialog);
+    LoadPart(TFileFormat::MDXFrames, Host.FileDialogs().MDXOpenDialog);
 }
 
 void TPlayerModelCommands::actionFileLoadMDMtagsExecute() {
-    LoadPart(TFileFormat::MDXTags, Form.MDMOpenDialog);
+    LoadPart(TFileFormat::MDXTags, Host.FileDialogs().MDMOpenDialog);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
 // Bones and weights
 
 void TPlayerModelCommands::actionModelMDMMDXRenameBonesExecute() {
-    if (!IsSkeletal(Form.ModelKind)) return;
-    std::vector<TMDXBone>& bones = Form.CurrentMDX.Bones;
+    if (!IsSkeletal(Host.Document().Kind)) return;
+    std::vector<TMDXBone>& bones = Host.Document().MDX.Bones;
     // Only a skeleton of the game's standard shape, as the Bones page shows it.
-    if (bones.size() != DefaultBoneCount || Form.tabBones->NodeCount() != static_cast<int>(DefaultBoneCount))
-        return;
-    Form.ClearBonesTree();
+    if (bones.size() != DefaultBoneCount || Host.BonesShown() != static_cast<int>(DefaultBoneCount)) return;
     for (std::size_t i = 0; i < DefaultBoneCount; ++i)
         NameToArray(DefaultBoneNames[i], bones[i].Name);
-    Form.tabBones->ShowSkeleton(Form.CurrentMDX);
-    Form.Model.MarkChanged();
+    Host.ShowBones();
+    Host.Document().MarkChanged();
 }
 
 void TPlayerModelCommands::actionModelMDMMDXScaleBonesExecute() {
-    if (!IsSkeletal(Form.ModelKind)) return;
+    if (!IsSkeletal(Host.Document().Kind)) return;
     std::string text;
-    if (!Form.Dialogs().InputQuery("Enter the scaling factor", "Scaling Factor", text)) return;
+    if (!Host.Dialogs().InputQuery("Enter the scaling factor", "Scaling Factor", text)) return;
     double factor = 0.0;
     // A factor beyond the float range would turn every posed position into infinity.
     if (!TryStrToFloat(text, factor) || factor == 1.0 || !std::isfinite(static_cast<float>(factor))) return;
-    Form.CurrentMDM.ScaleWeights(static_cast<float>(factor));
-    Form.Model.MarkChanged();
-    Form.ResetAnimationControls();
-    Form.ResetView();
+    Host.Document().MDM.ScaleWeights(static_cast<float>(factor));
+    Host.Document().MarkChanged();
+    Host.ResetAnimationControls();
+    Host.ResetView();
     // A locked view is not reset, but it shows the scaled model.
-    Form.RedrawIfViewShowing();
+    Host.RedrawIfViewShowing();
 }
 
 } // namespace tarvel

@@ -17,11 +17,11 @@ namespace tarvel {
 
 class TBusyCursor;
 struct TFileDialog;
-class TForm1;
+class ICommandHost;
 
 class TPlayerModelCommands : public QObject {
   public:
-    explicit TPlayerModelCommands(TForm1& form);
+    explicit TPlayerModelCommands(ICommandHost& host);
 
     void actionFileLoadfromgameMDMMDXExecute();
     void actionFileLoadMDMMDXExecute();
@@ -39,7 +39,7 @@ class TPlayerModelCommands : public QObject {
     void LoadPart(TFileFormat format, TFileDialog& dialog);
     void LoadFromGame(TBusyCursor& busy);
 
-    TForm1& Form;
+    ICommandHost& Host;
 };
 
 } // namespace tarvel

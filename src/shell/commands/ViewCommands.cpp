@@ -1,49 +1,36 @@
 #include "shell/commands/ViewCommands.h"
 
 #include <QAction>
-#include <QActionGroup>
-#include <QCheckBox>
 #include <QMenu>
-#include <QPushButton>
 
 #include <string>
 
 #include "shell/MainActions.h"
-#include "shell/MainWindow.h"
+#include "shell/RunLongObjects.h"
+#include "shell/commands/CommandHost.h"
 #include "shell/NumberFormat.h"
 #include "shell/TextConvert.h"
-#include "shell/pages/SurfacesPage.h"
-#include "shell/pages/ViewPage.h"
 
 namespace tarvel {
 
-TViewCommands::TViewCommands(TForm1& form) : QObject(&form), Form(form) {
-    TMainActions& a = *Form.Actions;
-    Form.ConnectCommand(a.actionViewShowSkeleton, [this] { actionViewShowSkeletonExecute(); });
-    connect(Form.tabView->cbShowSkeleton, &QCheckBox::toggled, this, [this] { Form.RedrawIfViewShowing(); });
-    Form.ConnectCommand(a.actionViewShowSkyBox, [this] { actionViewShowSkyBoxExecute(); });
-    Form.ConnectCommand(a.actionToolsColorConvert, [this] { actionToolsColorConvertExecute(); });
-    Form.ConnectCommand(a.actionSkyColorTop, [this] { actionSkyColorExecute(true); });
-    Form.ConnectCommand(a.actionSkyColorBottom, [this] { actionSkyColorExecute(false); });
-    connect(Form.tabView->bPrtScr, &QPushButton::clicked, this,
-            [this] { Form.RunCommand([this] { bPrtScrClick(); }); });
+TViewCommands::TViewCommands(ICommandHost& host) : QObject(host.Owner()), Host(host) {
+    TMainActions& a = Host.Actions();
+    Host.ConnectCommand(a.actionViewShowSkeleton, [this] { actionViewShowSkeletonExecute(); });
+    Host.ConnectCommand(a.actionViewShowSkyBox, [this] { actionViewShowSkyBoxExecute(); });
+    Host.ConnectCommand(a.actionToolsColorConvert, [this] { actionToolsColorConvertExecute(); });
+    Host.ConnectCommand(a.actionSkyColorTop, [this] { actionSkyColorExecute(true); });
+    Host.ConnectCommand(a.actionSkyColorBottom, [this] { actionSkyColorExecute(false); });
     for (std::size_t i = 0; i < a.GammaItems.size(); ++i)
-        Form.ConnectCommand(a.GammaItems[i], [this, i] { GammaItemExecute(static_cast<int>(i)); });
+        Host.ConnectCommand(a.GammaItems[i], [this, i] { GammaItemExecute(static_cast<int>(i)); });
 
-    // Mirrored settings: the menu item (checkable, already inverted by the menu) or the check box.
-    auto mirror = [this](QAction* item, QCheckBox* box, void (TViewCommands::*handler)(bool)) {
-        Form.ConnectCommand(item, [this, handler] { (this->*handler)(false); });
-        connect(box, &QCheckBox::clicked, this,
-                [this, handler] { Form.RunCommand([this, handler] { (this->*handler)(true); }); });
-    };
-    const TViewPage& view = *Form.tabView;
-    mirror(a.actionSettingsConfirmchanges, view.cbConfirmChanges,
-           &TViewCommands::actionSettingsConfirmchangesExecute);
-    mirror(a.actionSettingsCleanup, view.cbCleanup, &TViewCommands::actionSettingsCleanupExecute);
-    mirror(a.actionViewLighting, view.cbLightingEnabled, &TViewCommands::actionViewLightingExecute);
-    mirror(a.actionViewShowTags, view.cbShowTags, &TViewCommands::actionViewShowTagsExecute);
-    mirror(a.actionViewAlphaPreview, Form.tabSurfaces->cbAlphaPreview,
-           &TViewCommands::actionViewAlphaPreviewExecute);
+    // Mirrored settings: the menu item (checkable, already inverted by the menu); the window hands the
+    // check boxes' clicks to the same handlers.
+    Host.ConnectCommand(a.actionSettingsConfirmchanges,
+                        [this] { actionSettingsConfirmchangesExecute(false); });
+    Host.ConnectCommand(a.actionSettingsCleanup, [this] { actionSettingsCleanupExecute(false); });
+    Host.ConnectCommand(a.actionViewLighting, [this] { actionViewLightingExecute(false); });
+    Host.ConnectCommand(a.actionViewShowTags, [this] { actionViewShowTagsExecute(false); });
+    Host.ConnectCommand(a.actionViewAlphaPreview, [this] { actionViewAlphaPreviewExecute(false); });
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -51,77 +38,77 @@ TViewCommands::TViewCommands(TForm1& form) : QObject(&form), Form(form) {
 
 namespace {
 
-void Mirror(bool fromBox, QAction* item, QCheckBox* box) {
+void Mirror(ICommandHost& host, bool fromBox, QAction* item, TSwitchBox box) {
     if (fromBox)
-        item->setChecked(box->isChecked());
+        item->setChecked(host.BoxChecked(box));
     else
-        box->setChecked(item->isChecked());
+        host.CheckBox(box, item->isChecked());
 }
 
 } // namespace
 
 void TViewCommands::actionSettingsConfirmchangesExecute(bool fromBox) {
-    Mirror(fromBox, Form.Actions->actionSettingsConfirmchanges, Form.tabView->cbConfirmChanges);
+    Mirror(Host, fromBox, Host.Actions().actionSettingsConfirmchanges, TSwitchBox::ConfirmChanges);
 }
 
 void TViewCommands::actionSettingsCleanupExecute(bool fromBox) {
-    Mirror(fromBox, Form.Actions->actionSettingsCleanup, Form.tabView->cbCleanup);
+    Mirror(Host, fromBox, Host.Actions().actionSettingsCleanup, TSwitchBox::Cleanup);
 }
 
 void TViewCommands::actionViewLightingExecute(bool fromBox) {
-    Mirror(fromBox, Form.Actions->actionViewLighting, Form.tabView->cbLightingEnabled);
-    Form.RedrawIfViewShowing();
+    Mirror(Host, fromBox, Host.Actions().actionViewLighting, TSwitchBox::Lighting);
+    Host.RedrawIfViewShowing();
 }
 
 void TViewCommands::actionViewShowTagsExecute(bool fromBox) {
-    Mirror(fromBox, Form.Actions->actionViewShowTags, Form.tabView->cbShowTags);
+    Mirror(Host, fromBox, Host.Actions().actionViewShowTags, TSwitchBox::ShowTags);
     // A still view shows the change at once (playback draws anyway).
-    Form.RedrawIfViewShowing();
+    Host.RedrawIfViewShowing();
 }
 
 void TViewCommands::actionViewShowSkeletonExecute() {
     // Only the menu item is linked: the check box alone switches the drawing without touching the setting.
-    Form.tabView->cbShowSkeleton->setChecked(Form.Actions->actionViewShowSkeleton->isChecked());
+    Host.CheckBox(TSwitchBox::ShowSkeleton, Host.Actions().actionViewShowSkeleton->isChecked());
 }
 
 void TViewCommands::actionViewAlphaPreviewExecute(bool fromBox) {
-    Mirror(fromBox, Form.Actions->actionViewAlphaPreview, Form.tabSurfaces->cbAlphaPreview);
-    Form.tabSurfaces->RefreshTexturePreview();
+    Mirror(Host, fromBox, Host.Actions().actionViewAlphaPreview, TSwitchBox::AlphaPreview);
+    Host.ShowTexturePreview();
 }
 
 void TViewCommands::actionViewShowSkyBoxExecute() {
-    Form.ApplySkyBoxEnabled();
-    Form.Actions->menuSkyColors->setEnabled(!Form.Actions->actionViewShowSkyBox->isChecked());
+    Host.ApplySkyBoxEnabled();
+    Host.Actions().menuSkyColors->setEnabled(!Host.Actions().actionViewShowSkyBox->isChecked());
 }
 
 void TViewCommands::bPrtScrClick() {
-    Form.TakeScreenshot();
+    Host.TakeScreenshot();
 }
 
 void TViewCommands::GammaItemExecute(int item) {
-    if (item < 0 || item >= static_cast<int>(Form.Actions->GammaItems.size())) return;
-    Form.Gamma = GammaValues[item];
-    Form.Actions->GammaItems[static_cast<std::size_t>(item)]->setChecked(true);
-    Form.ResolveResources();
-    Form.SetStatus("Software Gamma set to: " + FloatToShortStr(Form.Gamma));
+    if (item < 0 || item >= static_cast<int>(Host.Actions().GammaItems.size())) return;
+    Host.Look().Gamma = GammaValues[item];
+    Host.Actions().GammaItems[static_cast<std::size_t>(item)]->setChecked(true);
+    Host.ResolveResources();
+    Host.SetStatus("Software Gamma set to: " + FloatToShortStr(Host.Look().Gamma));
 }
 
 void TViewCommands::actionSkyColorExecute(bool top) {
-    std::uint32_t colour = top ? Form.SkyColorTop : Form.SkyColorBottom;
-    if (!Form.Dialogs().ChooseColor(colour)) return;
-    (top ? Form.SkyColorTop : Form.SkyColorBottom) = colour;
-    Form.UpdateSwatches();
+    std::uint32_t colour = top ? Host.Look().SkyColorTop : Host.Look().SkyColorBottom;
+    if (!Host.Dialogs().ChooseColor(colour)) return;
+    (top ? Host.Look().SkyColorTop : Host.Look().SkyColorBottom) = colour;
+    Host.UpdateSwatches();
 }
 
 void TViewCommands::actionToolsColorConvertExecute() {
-    std::uint32_t colour = Form.ColorConvertColor;
-    if (!Form.Dialogs().ChooseColor(colour)) return;
-    Form.ColorConvertColor = colour;
+    std::uint32_t colour = Host.Look().ColorConvertColor;
+    if (!Host.Dialogs().ChooseColor(colour)) return;
+    Host.Look().ColorConvertColor = colour;
     const std::string caption = FloatToFixed(static_cast<double>(colour & 0xFF) / 255.0, 3) + " " +
                                 FloatToFixed(static_cast<double>((colour >> 8) & 0xFF) / 255.0, 3) + " " +
                                 FloatToFixed(static_cast<double>((colour >> 16) & 0xFF) / 255.0, 3);
-    Form.Actions->actionToolsColorConvert->setText(FromUtf8(caption));
-    Form.UpdateSwatches();
+    Host.Actions().actionToolsColorConvert->setText(FromUtf8(caption));
+    Host.UpdateSwatches();
 }
 
 } // namespace tarvel

@@ -7,11 +7,11 @@
 
 namespace tarvel {
 
-class TForm1;
+class ICommandHost;
 
 class TViewCommands : public QObject {
   public:
-    explicit TViewCommands(TForm1& form);
+    explicit TViewCommands(ICommandHost& host);
 
     // fromBox: the check box was clicked (it then gives its state to the menu item); otherwise the menu item
     // was chosen (its check mark is inverted, and the check box copies it).
@@ -29,7 +29,7 @@ class TViewCommands : public QObject {
     void actionToolsColorConvertExecute();
 
   private:
-    TForm1& Form;
+    ICommandHost& Host;
 };
 
 // The gamma of each item of the Gamma menu.

@@ -60,11 +60,15 @@ void TLODGroup::Reset() {
     seLODSurfaceNr->setValue(-1);
 }
 
-void TLODGroup::OfferSurfaces(std::size_t count) {
-    if (count == 0) return;
+void TLODGroup::ChooseSurface(int surface, std::size_t count) {
     const QSignalBlocker quiet(seLODSurfaceNr);
+    if (surface < 0 || static_cast<std::size_t>(surface) >= count) {
+        seLODSurfaceNr->setRange(-1, -1);
+        seLODSurfaceNr->setValue(-1);
+        return;
+    }
     seLODSurfaceNr->setRange(0, ToInt(count - 1));
-    seLODSurfaceNr->setValue(0);
+    seLODSurfaceNr->setValue(surface);
 }
 
 void TLODGroup::ShowSurface(const QString& name, std::uint32_t kept, std::uint32_t vertexCount) {

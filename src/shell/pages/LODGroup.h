@@ -19,8 +19,9 @@ class TLODGroup : public QGroupBox {
 
     // At rest: "Enabled" unticked, no surface chosen.
     void Reset();
-    // The surfaces 0 .. count - 1 to choose from, the first chosen (without the change behaviour).
-    void OfferSurfaces(std::size_t count);
+    // The surfaces 0 .. count - 1 to choose from with surface chosen, or none to choose from when surface is
+    // -1 or beyond them (without the change behaviour).
+    void ChooseSurface(int surface, std::size_t count);
     // The chosen surface's name and kept count on the "Minimum" bar, moved without its change behaviour
     // (showing a surface does not change its kept count), and the hint "kept of all vertices".
     void ShowSurface(const QString& name, std::uint32_t kept, std::uint32_t vertexCount);
