@@ -16,6 +16,11 @@ bool RegisterCliFormat(const TCliFormat& format) {
     return true;
 }
 
+bool HasIdentOf(const std::vector<std::uint8_t>& head, TFileFormat format) {
+    TFileFormat found{};
+    return FormatOfIdent(head, found) && found == format;
+}
+
 const std::vector<TCliFormat>& CliFormats() {
     return Registry();
 }

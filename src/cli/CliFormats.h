@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "document/uModelFormats.h"
+
 namespace tarvel {
 
 struct TCliFormat {
@@ -21,6 +23,9 @@ struct TCliFormat {
 bool RegisterCliFormat(const TCliFormat& format);
 // In registration order, which is unspecified between files: Detect functions must not overlap.
 const std::vector<TCliFormat>& CliFormats();
+
+// True when the file's first bytes carry the ident of format in the table of the files Tarvel opens.
+bool HasIdentOf(const std::vector<std::uint8_t>& head, TFileFormat format);
 
 // Shared by the handlers: "%.6g"-style number text with "." as decimal separator.
 std::string Num(double v);

@@ -11,7 +11,7 @@ namespace tarvel {
 namespace {
 
 bool DetectMD3(const std::string&, const std::vector<std::uint8_t>& head) {
-    return head.size() >= 4 && std::memcmp(head.data(), "IDP3", 4) == 0;
+    return HasIdentOf(head, TFileFormat::MD3);
 }
 
 bool Load(TMD3& md3, const std::string& path) {

@@ -13,7 +13,7 @@ namespace tarvel {
 namespace {
 
 bool DetectMDM(const std::string&, const std::vector<std::uint8_t>& head) {
-    return head.size() >= 4 && std::memcmp(head.data(), "MDMW", 4) == 0;
+    return HasIdentOf(head, TFileFormat::MDM);
 }
 
 std::uint64_t WeightCount(const TMDMSurface& s) {

@@ -17,7 +17,7 @@ namespace tarvel {
 namespace {
 
 bool DetectMDS(const std::string&, const std::vector<std::uint8_t>& head) {
-    return head.size() >= 4 && std::memcmp(head.data(), "MDSW", 4) == 0;
+    return HasIdentOf(head, TFileFormat::MDS);
 }
 
 bool Load(TMDS& mds, const std::string& path) {

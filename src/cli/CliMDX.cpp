@@ -13,7 +13,7 @@ namespace tarvel {
 namespace {
 
 bool DetectMDX(const std::string&, const std::vector<std::uint8_t>& head) {
-    return head.size() >= 4 && std::memcmp(head.data(), "MDXW", 4) == 0;
+    return HasIdentOf(head, TFileFormat::MDX);
 }
 
 void PrintText(const TMDX& m) {

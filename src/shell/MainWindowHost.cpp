@@ -81,8 +81,9 @@ void TForm1::ConnectPagesToCommands() {
 
     // The LOD group: a surface chosen, the "Minimum" bar moved by the user (a drag is one change).
     TLODGroup& lod = *tabView->gbLOD;
-    connect(lod.seLODSurfaceNr, &QSpinBox::valueChanged, this,
-            [this](int surface) { RunCommand([this, surface] { LODCommands_->seLODSurfaceNrChange(surface); }); });
+    connect(lod.seLODSurfaceNr, &QSpinBox::valueChanged, this, [this](int surface) {
+        RunCommand([this, surface] { LODCommands_->seLODSurfaceNrChange(surface); });
+    });
     connect(lod.tbLODMinimum, &QSlider::valueChanged, this, [this](int kept) {
         if (tabView->gbLOD->Showing()) return;
         const bool dragging = tabView->gbLOD->tbLODMinimum->isSliderDown();
@@ -204,7 +205,8 @@ TTypedTag TForm1::TypedTag() const {
 }
 
 void TForm1::ClearTypedTag() {
-    for (QLineEdit* e : {tabTags->leTagName, tabTags->leTagOriginX, tabTags->leTagOriginY, tabTags->leTagOriginZ})
+    for (QLineEdit* e :
+         {tabTags->leTagName, tabTags->leTagOriginX, tabTags->leTagOriginY, tabTags->leTagOriginZ})
         e->clear();
 }
 

@@ -33,7 +33,6 @@ struct TRunLongObjects {
     TOGL GLContext;
     TShaders Shaders;
     TResourceContext Resources;
-    TLevelMap LevelMap;
     // The model the user has open, over the model objects above.
     TModelDocument Document{CurrentMD3, CurrentMDM, CurrentMDX, AnimationList, CurrentMDS};
 };

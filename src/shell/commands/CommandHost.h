@@ -69,7 +69,14 @@ struct TViewLook {
 
 // The check boxes of the pages that mirror a menu switch (the View page's, and the Surfaces page's
 // "Alpha Preview").
-enum class TSwitchBox : std::uint8_t { ConfirmChanges, Cleanup, Lighting, ShowTags, ShowSkeleton, AlphaPreview };
+enum class TSwitchBox : std::uint8_t {
+    ConfirmChanges,
+    Cleanup,
+    Lighting,
+    ShowTags,
+    ShowSkeleton,
+    AlphaPreview
+};
 
 // A tag as typed into the Tags page's "Adding Tags" group: the name and the three origin texts.
 struct TTypedTag {
@@ -99,7 +106,8 @@ class ICommandHost {
     // The object the command groups belong to and connect through.
     virtual QObject* Owner() = 0;
 
-    // ---- Running commands and loads -------------------------------------------------------------------------
+    // ---- Running commands and loads
+    // -------------------------------------------------------------------------
     virtual void SetStatus(const std::string& text) = 0;
     // Runs a command; an error that escapes it is shown in the application's standard error box.
     virtual void RunCommand(const std::function<void()>& command) = 0;
@@ -121,8 +129,9 @@ class ICommandHost {
     virtual void Repaint() = 0;
     virtual void CloseWindow() = 0;
 
-    // ---- What the window shows after a command ----------------------------------------------------------------
-    // The pages show the model held (after frames, tags or surfaces changed).
+    // ---- What the window shows after a command
+    // ---------------------------------------------------------------- The pages show the model held (after
+    // frames, tags or surfaces changed).
     virtual void ShowModel() = 0;
     // The model pages instead of the Help page, when the Help page shows.
     virtual void ShowModelPagesOverHelp() = 0;
@@ -161,7 +170,8 @@ class ICommandHost {
     virtual TTypedTag TypedTag() const = 0;
     virtual void ClearTypedTag() = 0;
 
-    // ---- What the user chose on the pages ----------------------------------------------------------------------
+    // ---- What the user chose on the pages
+    // ----------------------------------------------------------------------
     virtual int CurrentFrame() const = 0;
     // The frames between the start and end bars.
     virtual void FrameRange(int& start, int& end) const = 0;
