@@ -51,9 +51,9 @@ TVector VertexPosition(const TMD3Vertex& v) {
             static_cast<float>(v.Z) / 64.0f};
 }
 
-// The packed form of vertex now as an offset from base (R_MDC_GetXyzCompressed of RTCW's tr_model.c): false
-// when an axis is out of reach or the decoded position misses by more than MDCMaxError.
-bool CompressVertex(const TMD3Vertex& base, const TMD3Vertex& now, std::uint32_t& packed) {
+// The packed offset of vertex now from base, without its normal (R_MDC_GetXyzCompressed of RTCW's
+// tr_model.c): false when an axis is out of reach or the decoded position misses by more than MDCMaxError.
+bool CompressPosition(const TMD3Vertex& base, const TMD3Vertex& now, std::uint32_t& packed) {
     const TVector from = VertexPosition(base);
     const TVector to = VertexPosition(now);
     const TVector move{to.X - from.X, to.Y - from.Y, to.Z - from.Z};
@@ -62,18 +62,29 @@ bool CompressVertex(const TMD3Vertex& base, const TMD3Vertex& now, std::uint32_t
     const double dx = static_cast<double>(from.X) + static_cast<double>(got.X) - static_cast<double>(to.X);
     const double dy = static_cast<double>(from.Y) + static_cast<double>(got.Y) - static_cast<double>(to.Y);
     const double dz = static_cast<double>(from.Z) + static_cast<double>(got.Z) - static_cast<double>(to.Z);
-    if (std::sqrt(dx * dx + dy * dy + dz * dz) > MDCMaxError) return false;
-    packed |= static_cast<std::uint32_t>(NearestMDCNormal(DecodeNormal(now.Normal))) << 24;
-    return true;
+    return std::sqrt(dx * dx + dy * dy + dz * dz) <= MDCMaxError;
 }
 
 bool CanCompressFrame(const TSurface& s, std::size_t frame, std::size_t baseFrame) {
     const auto V = static_cast<std::size_t>(s.NumVerts);
     std::uint32_t packed = 0;
     for (std::size_t v = 0; v < V; ++v)
-        if (!CompressVertex(s.Vertices[baseFrame * V + v], s.Vertices[frame * V + v], packed)) return false;
+        if (!CompressPosition(s.Vertices[baseFrame * V + v], s.Vertices[frame * V + v], packed)) return false;
     return true;
 }
+
+// The table's normal nearest to each packed MD3 normal, found once per value a model uses.
+class TNormalIndexes {
+  public:
+    std::uint8_t operator()(std::uint16_t latLong) {
+        std::int16_t& known = Index_[latLong];
+        if (known < 0) known = NearestMDCNormal(DecodeNormal(latLong));
+        return static_cast<std::uint8_t>(known);
+    }
+
+  private:
+    std::vector<std::int16_t> Index_ = std::vector<std::int16_t>(65536, -1);
+};
 
 template <typename T> bool HasRecords(const std::vector<T>& v, std::uint64_t count) {
     return count <= v.size();
@@ -179,7 +190,7 @@ void MDCTagAngles(const TAxis& axis, std::int16_t (&angles)[3]) {
     const TVector& f = axis.Rows[0];
     const TVector& l = axis.Rows[1];
     const TVector& u = axis.Rows[2];
-    const double fx = f.X, fy = f.Y, fz = f.Z;
+    const double fx = static_cast<double>(f.X), fy = static_cast<double>(f.Y), fz = static_cast<double>(f.Z);
     const double horizontal = std::hypot(fx, fy);
     const double pitch = std::atan2(-fz, horizontal);
     double yaw = 0.0, roll = 0.0;
@@ -432,6 +443,7 @@ bool CompressMD3(const TMD3& md3, TMDCFile& file, std::string& why) {
     }
 
     const std::size_t B = baseFrames.size();
+    TNormalIndexes normalIndex;
     file.Surfaces.resize(S);
     for (std::size_t i = 0; i < S; ++i) {
         const TSurface& s = h.Surfaces[i];
@@ -467,11 +479,13 @@ bool CompressMD3(const TMD3& md3, TMDCFile& file, std::string& why) {
             }
             const std::size_t from = baseFrames[b - 1];
             for (std::size_t v = 0; v < V; ++v) {
+                const TMD3Vertex& now = s.Vertices[f * V + v];
                 std::uint32_t packed = 0;
-                if (!CompressVertex(s.Vertices[from * V + v], s.Vertices[f * V + v], packed))
+                if (!CompressPosition(s.Vertices[from * V + v], now, packed))
                     return Fail(why, Numbered("surface", i, s.Name) + ": frame " + std::to_string(f) +
                                          " cannot be compressed");
-                c.CompressedVertices.push_back(packed);
+                c.CompressedVertices.push_back(packed | static_cast<std::uint32_t>(normalIndex(now.Normal))
+                                                            << 24);
             }
             c.FrameBaseFrames[f] = static_cast<std::int16_t>(b - 1);
             c.FrameCompFrames[f] = comp++;
