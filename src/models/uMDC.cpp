@@ -497,7 +497,10 @@ bool CompressMD3(const TMD3& md3, TMDCFile& file, std::string& why) {
 std::vector<std::uint8_t> WriteMDCFile(TMDCFile& file) {
     const auto F = static_cast<std::uint64_t>(std::max(file.NumFrames, 0));
     const auto T = static_cast<std::uint64_t>(std::max(file.NumTags, 0));
-    if (file.NumSurfaces < 0 || static_cast<std::size_t>(file.NumSurfaces) > file.Surfaces.size()) return {};
+    // Arrays that hold fewer records than counted make no file (checked before anything is allocated).
+    if (file.NumSurfaces < 0 || static_cast<std::size_t>(file.NumSurfaces) > file.Surfaces.size() ||
+        !HasRecords(file.Frames, F) || !HasRecords(file.TagNames, T) || !HasRecords(file.Tags, F * T))
+        return {};
     // Sections in the order of the game's converter (R_MDC_ConvertMD3): frames, tag names, tags, surfaces; in
     // a surface: triangles, shaders, texture coordinates, base vertices, compressed vertices, the two tables.
     std::uint64_t at = HeaderSize;
@@ -514,6 +517,12 @@ std::vector<std::uint8_t> WriteMDCFile(TMDCFile& file) {
             s.NumCompFrames < 0)
             return {};
         const auto V = static_cast<std::uint64_t>(s.NumVerts);
+        if (!HasRecords(s.Triangles, static_cast<std::uint64_t>(s.NumTriangles)) ||
+            !HasRecords(s.Shaders, static_cast<std::uint64_t>(s.NumShaders)) || !HasRecords(s.TexCoords, V) ||
+            !HasRecords(s.BaseVertices, V * static_cast<std::uint64_t>(s.NumBaseFrames)) ||
+            !HasRecords(s.CompressedVertices, V * static_cast<std::uint64_t>(s.NumCompFrames)) ||
+            !HasRecords(s.FrameBaseFrames, F) || !HasRecords(s.FrameCompFrames, F))
+            return {};
         std::uint64_t o = SurfaceHeaderSize;
         const auto field = [](std::uint64_t v) {
             return static_cast<std::int32_t>(std::min<std::uint64_t>(v, INT32_MAX));

@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "io/FileIO.h"
+#include "models/LoadReason.h"
 #include "models/uMD3.h"
 #include "models/uMDC.h"
+#include "support/AllocationFailure.h"
 #include "support/LoadReasonCheck.h"
 #include "support/MD3TestModels.h"
 #include "support/TestSupport.h"
@@ -653,6 +655,35 @@ TEST(MDC, ModelsTheFormatCannotHoldAreNotWritten) {
         EXPECT_FALSE(SaveMD3AsMDC(m, dir.File("x.mdc")));
         EXPECT_FALSE(std::filesystem::exists(dir.File("x.mdc")));
     }
+}
+
+// Running out of memory anywhere in a load or a compression is a refusal like any other: a reason and an
+// empty model, or no bytes, never an exception; the model compressed is not touched.
+TEST(MDC, RunningOutOfMemoryIsARefusal) {
+    const TMD3 original = MovingModel(6, 3, 500);
+    const std::vector<std::uint8_t> bytes = Compressed(original);
+    TMDC mdc;
+    const std::size_t loads =
+        ForEachAllocationFailure([&] { (void)mdc.LoadFromMemory(bytes); },
+                                 [&](std::size_t n) {
+                                     EXPECT_TRUE(IsLoadReason(mdc.LoadError(), OutOfMemoryReason)) << n;
+                                     EXPECT_EQ(mdc.Model.Header.NumSurfaces, 0) << n;
+                                     EXPECT_FALSE(mdc.Origin.FromMDC) << n;
+                                 });
+    EXPECT_GT(loads, 10u);
+    ASSERT_TRUE(mdc.LoadFromMemory(bytes));
+
+    TMD3 m = original;
+    const std::vector<std::uint8_t> before = m.SaveToMemory();
+    std::vector<std::uint8_t> written;
+    std::string why;
+    const std::size_t saves = ForEachAllocationFailure([&] { written = MD3ToMDCBytes(m, &why); },
+                                                       [&](std::size_t n) {
+                                                           EXPECT_TRUE(written.empty()) << n;
+                                                           EXPECT_EQ(m.SaveToMemory(), before) << n;
+                                                       });
+    EXPECT_GT(saves, 10u);
+    EXPECT_EQ(written, bytes);
 }
 
 // A failed save leaves the file that was there.
