@@ -46,7 +46,7 @@ for t in "${targets[@]}"; do
     # that a reader whose memory grows faster than its file is caught.
     limits=(-rss_limit_mb=2048 -malloc_limit_mb=1024)
     case $t in
-    md3 | md3_append | mdm | mdx | mds | ms3d | tag | aninc | pose) limits=(-rss_limit_mb=1024 -malloc_limit_mb=256 -max_len=1048576) ;;
+    md3 | md3_append | mdc | mdm | mdx | mds | ms3d | tag | aninc | pose) limits=(-rss_limit_mb=1024 -malloc_limit_mb=256 -max_len=1048576) ;;
     esac
     log="$build/artifacts/$t.log"
     start=$(date +%s)

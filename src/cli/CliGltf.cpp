@@ -1,4 +1,5 @@
-// tarvel-cli "gltf": an MD3, a player model (MDM + MDX) or an MDS as glTF 2.0 (.glb, or .gltf with a .bin).
+// tarvel-cli "gltf": an MD3 (or an MDC, decompressed), a player model (MDM + MDX) or an MDS as glTF 2.0
+// (.glb, or .gltf with a .bin).
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -10,6 +11,7 @@
 #include "io/FileExists.h"
 #include "io/FileIO.h"
 #include "models/uMD3.h"
+#include "models/uMDC.h"
 #include "models/uMDM.h"
 #include "models/uMDS.h"
 #include "models/uMDX.h"
@@ -21,6 +23,7 @@ namespace {
 
 constexpr const char* Usage =
     "Usage: tarvel-cli gltf MODEL.md3 OUT.glb\n"
+    "       tarvel-cli gltf MODEL.mdc OUT.glb\n"
     "       tarvel-cli gltf MESH.mdm ANIM.mdx OUT.glb\n"
     "       tarvel-cli gltf MODEL.mds OUT.glb\n"
     "  options: --game DIR (embed the textures the game folder gives), --skin FILE (with --game: the skin's\n"
@@ -148,6 +151,18 @@ int RunGltf(const std::vector<std::string>& args) {
         ConvertToMDMMDX(mds, mesh, animation, &converted);
         if (!converted.Warning.empty()) std::cerr << "tarvel-cli: warning: " << converted.Warning << '\n';
         return exportPlayer(mesh, animation, mkMDS, files[0]);
+    }
+    // An MDC is decompressed and exported as the MD3 it makes.
+    TMDC mdc;
+    if (SameTextAscii(ExtractFileExt(files[0]), ".mdc")) {
+        if (!mdc.LoadFromFile(files[0])) {
+            std::cerr << "tarvel-cli: not a readable MDC model: " << files[0] << ": " << mdc.LoadError()
+                      << '\n';
+            return 1;
+        }
+        TMD3Surfaces surfaces(mdc.Model);
+        findMaterials(surfaces, mkMD3);
+        return Report(ExportMD3ToGltf(mdc.Model, options, out, result), out, result, false);
     }
     TMD3 md3;
     if (!md3.LoadFromFile(files[0])) {

@@ -1,10 +1,13 @@
-// tarvel-cli: MD3 summary and resave.
+// tarvel-cli: MD3 summary and resave (as MD3, or compressed as MDC when OUT ends in .mdc).
 #include <cstring>
 #include <iostream>
 
 #include "cli/CliFormats.h"
 #include "cli/Json.h"
+#include "io/FileExists.h"
+#include "io/FileIO.h"
 #include "models/uMD3.h"
+#include "models/uMDC.h"
 
 namespace tarvel {
 
@@ -142,6 +145,12 @@ int InfoMD3(const std::string& path, bool json) {
 int ResaveMD3(const std::string& in, const std::string& out) {
     TMD3 md3;
     if (!Load(md3, in)) return 1;
+    if (SameTextAscii(ExtractFileExt(out), ".mdc")) {
+        std::string why;
+        if (SaveMD3AsMDC(md3, out, &why)) return 0;
+        std::cerr << "tarvel-cli: could not write " << out << (why.empty() ? "" : ": " + why) << '\n';
+        return 1;
+    }
     if (!md3.SaveToFile(out)) {
         std::cerr << "tarvel-cli: could not write " << out << '\n';
         return 1;

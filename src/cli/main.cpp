@@ -18,7 +18,8 @@ void Usage(std::ostream& out) {
            "\n"
            "Commands:\n"
            "  info [--json] FILE   print a summary of a model file (text, or one JSON document)\n"
-           "  resave IN OUT        read IN and write it again as OUT with Tarvel's writer\n";
+           "  resave IN OUT        read IN and write it again as OUT with Tarvel's writer\n"
+           "                       (an MD3 or MDC: OUT.mdc is written compressed, OUT.md3 decompressed)\n";
     for (const TCliCommand& c : CliCommands())
         out << "  " << c.Usage << '\n';
     out << "  --help               this text\n"

@@ -65,6 +65,8 @@ const TModelType ModelTypes[] = {
     {"model/x-mdm", "*.mdm", "MDMW"},
     {"model/x-mdx", "*.mdx", "MDXW"},
     {"model/x-mds", "*.mds", "MDSW"},
+    // The compressed MD3 of RTCW and ET.
+    {"model/x-mdc", "*.mdc", "IDPC"},
 };
 
 TEST(DesktopEntry, PassesDesktopFileValidate) {
@@ -141,7 +143,7 @@ TEST_F(MimeDatabase, HoldsEveryTypeWithItsNamesAndMagic) {
     for (std::string line; std::getline(typeLines, line);)
         known.insert(line);
     const std::vector<std::string> offered = DesktopMimeTypes();
-    EXPECT_EQ(offered.size(), 6u);
+    EXPECT_EQ(offered.size(), 7u);
     for (const std::string& t : offered)
         EXPECT_TRUE(known.count(t)) << t;
 }
@@ -194,6 +196,7 @@ TEST_F(MimeDatabase, TellsFilesByNameAndContent) {
         {"head.md3", bytes("IDP3", 108), "model/x-md3", nullptr},
         {"body.mdm", bytes("MDMW", 108), "model/x-mdm", nullptr},
         {"body.mds", bytes("MDSW", 108), "model/x-mds", nullptr},
+        {"skull.mdc", bytes("IDPC", 112), "model/x-mdc", nullptr},
         // *.mdx is a Genesis 32X ROM as well: the first four bytes decide, whatever the case of the name.
         {"body.mdx", bytes("MDXW", 108), "model/x-mdx", nullptr},
         {"BODY.MDX", bytes("MDXW", 108), "model/x-mdx", nullptr},
@@ -203,6 +206,7 @@ TEST_F(MimeDatabase, TellsFilesByNameAndContent) {
         {"b", bytes("MDMW", 108), "model/x-mdm", nullptr},
         {"c", bytes("MDXW", 108), "model/x-mdx", nullptr},
         {"d", bytes("MDSW", 108), "model/x-mds", nullptr},
+        {"e", bytes("IDPC", 112), "model/x-mdc", nullptr},
         {"level.map", std::vector<std::uint8_t>(map.begin(), map.end()), "text/x-quake-map", "text/plain"},
         {"level", std::vector<std::uint8_t>(map.begin(), map.end()), "text/x-quake-map", "text/plain"},
         {"app.js.map", std::vector<std::uint8_t>(sourceMap.begin(), sourceMap.end()), nullptr, nullptr},
