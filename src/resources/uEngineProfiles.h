@@ -1,11 +1,11 @@
 // The engines Tarvel knows, one row each: where a game keeps its data, in which order the engine stacks its
-// archives and loose files, how it turns a picture or model name into files to try, which shader definition it
-// keeps, and the model limits its renderer enforces. Each row is pinned to one release of the engine's source,
-// and every fact names the file and function it was read from (the *Source strings), so that a row can be
-// checked again when the engine changes.
+// archives and loose files, how it turns a picture or model name into files to try, which shader definition
+// it keeps, and the model limits its renderer enforces. Each row is pinned to one release of the engine's
+// source, and every fact names the file and function it was read from (the *Source strings), so that a row
+// can be checked again when the engine changes.
 //
-// The table is plain data; uGameFolder decides which row fits a folder, uGameFileSystem mounts a game by a row.
-// The Key of a row is the value a command-line option names it by ("et", "etlegacy", "q3", "rtcw").
+// The table is plain data; uGameFolder decides which row fits a folder, uGameFileSystem mounts a game by a
+// row. The Key of a row is the value a command-line option names it by ("et", "etlegacy", "q3", "rtcw").
 #pragma once
 
 #include <cstdint>
@@ -18,13 +18,16 @@ enum class TEngineProfileId { ET, ETLegacy, Quake3, RTCW };
 
 // How a name asked for (a picture in a shader stage, a model path) becomes the file names the engine tries.
 enum class TNameRule {
-    // The name as given first when its extension is one of the table's; then the name with each other extension
-    // of the table in order. A name whose extension is not in the table (or that has none) keeps it and gets each
+    // The name as given first when its extension is one of the table's; then the name with each other
+    // extension
+    // of the table in order. A name whose extension is not in the table (or that has none) keeps it and gets
+    // each
     // of the table's added ("x.foo" -> "x.foo.tga", ...).
     NamedFirst,
     // The extension is dropped and the table is tried in order; the named extension has no say.
     TableOrder,
-    // The name exactly as given, and only for ".tga" the same name with ".jpg"; a name with an extension outside
+    // The name exactly as given, and only for ".tga" the same name with ".jpg"; a name with an extension
+    // outside
     // the table is never found.
     TgaFallsBackToJpg,
 };
@@ -38,7 +41,8 @@ enum class TLoosePlace {
 // Which of two definitions of one shader name (in differently named .shader files) the engine uses.
 enum class TShaderDuplicate {
     // The engine reads the shader files in the reverse of its file listing (which lists the highest-priority
-    // search path first), joins their text and takes the first definition of a name: the definition in the file
+    // search path first), joins their text and takes the first definition of a name: the definition in the
+    // file
     // of the lowest-priority search path wins; within one archive, the file stored later wins. A file of the
     // same name in a higher search path replaces the lower one whole.
     LowestSearchPathWins,
@@ -55,8 +59,8 @@ struct TModelLimits {
     int MD3MaxFrames = 0;    // MD3_MAX_FRAMES (per model)
     int MD3MaxTags = 0;      // MD3_MAX_TAGS (per frame)
     int MD3MaxShaders = 0;   // MD3_MAX_SHADERS (per surface)
-    // What the renderer's model load really refuses (SHADER_MAX_VERTEXES / SHADER_MAX_INDEXES checks): a surface
-    // of more vertices or triangles than these is not loaded.
+    // What the renderer's model load really refuses (SHADER_MAX_VERTEXES / SHADER_MAX_INDEXES checks): a
+    // surface of more vertices or triangles than these is not loaded.
     int SurfaceMaxVerts = 0;
     int SurfaceMaxTriangles = 0;
     int MDMMaxVerts = 0; // MDM_MAX_VERTS (per surface)
@@ -70,13 +74,13 @@ struct TModelLimits {
 
 // Where each fact of a row was read: "repository path function" strings.
 struct TProfileSources {
-    const char* Folders;    // base folder, marker, mods
-    const char* Archives;   // archive order, loose files, pk3dirs
-    const char* Lookup;     // case and separator rules
-    const char* Images;     // picture names and extensions
-    const char* Models;     // model names and MD3/MDC order
-    const char* Shaders;    // duplicate shader definitions
-    const char* Limits;     // model limits
+    const char* Folders;  // base folder, marker, mods
+    const char* Archives; // archive order, loose files, pk3dirs
+    const char* Lookup;   // case and separator rules
+    const char* Images;   // picture names and extensions
+    const char* Models;   // model names and MD3/MDC order
+    const char* Shaders;  // duplicate shader definitions
+    const char* Limits;   // model limits
 };
 
 struct TEngineProfile {
@@ -90,23 +94,28 @@ struct TEngineProfile {
     // The mod the engine loads when none is named ("legacy" for ET: Legacy), empty when none.
     const char* DefaultMod;
 
-    // Archives of a folder are loaded in FS_PathCmp order of their names (ASCII case ignored, "\" and ":" read as
+    // Archives of a folder are loaded in FS_PathCmp order of their names (ASCII case ignored, "\" and ":"
+    // read as
     // "/"), each loaded one above the ones before it: the name that sorts last overrides. Names starting with
-    // SortLastPrefix sort with their first two letters read as "zz" (RTCW's mp_pak* above pak*); names starting with
-    // SkipPrefix are not loaded at all. Both prefixes compare case-sensitively, as the engine's strncmp does.
+    // SortLastPrefix sort with their first two letters read as "zz" (RTCW's mp_pak* above pak*); names
+    // starting with SkipPrefix are not loaded at all. Both prefixes compare case-sensitively, as the engine's
+    // strncmp does.
     const char* SortLastPrefix;
     const char* SkipPrefix;
-    int MaxArchivesPerFolder; // archives beyond this count (in sorted order) are ignored; 0 for no limit
+    // The engine reads no more than this many archives of a folder (0: no limit). It cuts the list before
+    // sorting, so which ones it drops depends on the order the system lists them; Tarvel drops the ones that
+    // sort last.
+    int MaxArchivesPerFolder;
     TLoosePlace LooseFiles;
     bool Pk3Dirs; // folders named *.pk3dir are archives, sorted among the .pk3 files by the same order
-    // Archive entries are found ignoring ASCII case with "\" and "/" alike; loose files are opened through the
-    // operating system, so on Linux their case must match when this is true.
+    // Archive entries are found ignoring ASCII case with "\" and "/" alike; loose files are opened through
+    // the operating system, so on Linux their case must match when this is true.
     bool LooseFilesCaseSensitive;
 
     std::vector<std::string> ImageExtensions; // with dots, in the engine's table order
     TNameRule ImageRule;
-    // After every candidate failed, the engine asks once more with the name's last three letters in upper case
-    // (ET 2.60b and RTCW on Linux, for loose files written on Windows).
+    // After every candidate failed, the engine asks once more with the name's last three letters in upper
+    // case (ET 2.60b and RTCW on Linux, for loose files written on Windows).
     bool ImageUpperCaseRetry;
     std::vector<std::string> ModelExtensions; // the MD3 family, in the engine's order
     TNameRule ModelRule;
@@ -123,12 +132,12 @@ const TEngineProfile& EngineProfile(TEngineProfileId id);
 // The profile whose Key is key (ASCII case ignored), or nullptr.
 const TEngineProfile* FindEngineProfile(const std::string& key);
 
-// The engine's FS_PathCmp: negative, zero or positive as a sorts before, with or after b (ASCII letters compared
-// as upper case, "\" and ":" as "/", bytes as signed chars).
+// The engine's FS_PathCmp: negative, zero or positive as a sorts before, with or after b (ASCII letters
+// compared as upper case, "\" and ":" as "/", bytes as signed chars).
 int EnginePathCompare(const std::string& a, const std::string& b);
-// The archive names of one folder (file names, ".pk3" files and, where the profile has them, ".pk3dir" folders)
-// in the engine's load order: the first is loaded first, the last overrides all others. Names the profile skips
-// and names beyond its archive limit are left out.
+// The archive names of one folder (file names, ".pk3" files and, where the profile has them, ".pk3dir"
+// folders) in the engine's load order: the first is loaded first, the last overrides all others. Names the
+// profile skips and names beyond its archive limit are left out.
 std::vector<std::string> OrderArchives(const TEngineProfile& profile, std::vector<std::string> names);
 
 // The file names the engine tries for a picture name, in order (the first that exists is used).
