@@ -124,7 +124,8 @@ std::vector<TEngineProfile> MakeProfiles() {
             "FS_PathCmp order, MAX_PAKFILES 1024; no pk3dir)",
             "src/qcommon/files.c FS_FOpenFileRead (FS_HashFileName + FS_FilenameCompare in archives, "
             "fopen on FS_BuildOSPath for folders)",
-            "src/renderer/tr_image.c R_LoadImage (.tga then .jpg; .pcx, .bmp, .jpg as named), R_FindImageFile "
+            "src/renderer/tr_image.c R_LoadImage (.tga then .jpg; .pcx, .bmp, .jpg as named), "
+            "R_FindImageFile "
             "(upper-case extension retry when not _WIN32)",
             "src/renderer/tr_model.c RE_RegisterModel (last letter 'c' first: MDC, then '3': MD3)",
             "src/renderer/tr_shader.c ScanAndLoadShaderFiles, FindShaderInShaderText, "
@@ -194,7 +195,8 @@ std::vector<TEngineProfile> MakeProfiles() {
         TShaderDuplicate::LowestSearchPathWins,
         Quake3Limits(),
         TProfileSources{
-            "code/qcommon/q_shared.h BASEGAME \"baseq3\"; code/qcommon/files.c FS_Startup (base, then fs_game)",
+            "code/qcommon/q_shared.h BASEGAME \"baseq3\"; code/qcommon/files.c FS_Startup (base, then "
+            "fs_game)",
             "code/qcommon/files.c FS_AddGameDirectory (pk3 files and *.pk3dir folders merged in paksort/"
             "FS_PathCmp order, each above the last; the folder itself added last, above them)",
             "code/qcommon/files.c FS_FOpenFileReadDir (FS_HashFileName + FS_FilenameCompare in archives, "
@@ -234,12 +236,15 @@ std::vector<TEngineProfile> MakeProfiles() {
             "src/qcommon/qcommon.h BASEGAME \"main\"; mp_pak0.pk3 is the multiplayer data beside the shared "
             "pak0.pk3 (src/qcommon/files.c FS_AddGameDirectory)",
             "src/qcommon/files.c FS_AddGameDirectory (folder added first; \"mp_\" renamed \"zz\" for the "
-            "paksort/FS_PathCmp sort so mp_pak* load above pak*; \"sp_\" archives skipped; MAX_PAKFILES 1024)",
+            "paksort/FS_PathCmp sort so mp_pak* load above pak*; \"sp_\" archives skipped; MAX_PAKFILES "
+            "1024)",
             "src/qcommon/files.c FS_FOpenFileRead (FS_HashFileName + FS_FilenameCompare in archives, "
             "fopen on FS_BuildOSPath for folders)",
-            "src/renderer/tr_image.c R_LoadImage (.tga then .jpg; .pcx, .bmp, .jpg as named), R_FindImageFile "
+            "src/renderer/tr_image.c R_LoadImage (.tga then .jpg; .pcx, .bmp, .jpg as named), "
+            "R_FindImageFile "
             "(upper-case extension retry when not _WIN32)",
-            "src/renderer/tr_model.c RE_RegisterModel (r_compressModels 0 by default in tr_init.c: MDC first, "
+            "src/renderer/tr_model.c RE_RegisterModel (r_compressModels 0 by default in tr_init.c: MDC "
+            "first, "
             "then MD3)",
             "src/renderer/tr_shader.c ScanAndLoadShaderFiles, FindShaderInShaderText, "
             "BuildShaderChecksumLookup; src/qcommon/files.c FS_ListFilteredFiles",
@@ -270,11 +275,13 @@ std::string WithoutExtension(const std::string& name) {
     return name.substr(0, name.size() - ExtensionOf(name).size());
 }
 
-std::vector<std::string> Candidates(TNameRule rule, const std::vector<std::string>& table, const std::string& name) {
+std::vector<std::string> Candidates(TNameRule rule, const std::vector<std::string>& table,
+                                    const std::string& name) {
     std::vector<std::string> out;
     const std::string ext = ExtensionOf(name);
-    const auto named = std::find_if(table.begin(), table.end(),
-                                    [&](const std::string& t) { return !ext.empty() && SameTextAscii(t, ext); });
+    const auto named = std::find_if(table.begin(), table.end(), [&](const std::string& t) {
+        return !ext.empty() && SameTextAscii(t, ext);
+    });
     switch (rule) {
     case TNameRule::NamedFirst: {
         const bool known = named != table.end();
@@ -353,7 +360,8 @@ std::vector<std::string> OrderArchives(const TEngineProfile& profile, std::vecto
     std::stable_sort(kept.begin(), kept.end(), [&](const std::string& x, const std::string& y) {
         return EnginePathCompare(sortKey(x), sortKey(y)) < 0;
     });
-    if (profile.MaxArchivesPerFolder > 0 && kept.size() > static_cast<std::size_t>(profile.MaxArchivesPerFolder))
+    if (profile.MaxArchivesPerFolder > 0 &&
+        kept.size() > static_cast<std::size_t>(profile.MaxArchivesPerFolder))
         kept.resize(static_cast<std::size_t>(profile.MaxArchivesPerFolder));
     return kept;
 }

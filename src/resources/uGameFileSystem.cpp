@@ -21,8 +21,8 @@ bool EndsWithNoCase(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && SameTextAscii(s.substr(s.size() - tail.size()), tail);
 }
 
-// The path as the engine takes it: "/" separators, one leading separator dropped. Empty when the engine refuses
-// it (".." or "::" anywhere, as FS_FOpenFileRead checks).
+// The path as the engine takes it: "/" separators, one leading separator dropped. Empty when the engine
+// refuses it (".." or "::" anywhere, as FS_FOpenFileRead checks).
 std::string GamePath(const std::string& path) {
     std::string s = ToSlashes(path);
     if (!s.empty() && s[0] == '/') s.erase(0, 1);
@@ -45,7 +45,8 @@ std::string ParentKey(const std::string& key) {
 }
 
 std::string LastComponent(const std::string& path) {
-    const std::string trimmed = (!path.empty() && path.back() == '/') ? path.substr(0, path.size() - 1) : path;
+    const std::string trimmed =
+        (!path.empty() && path.back() == '/') ? path.substr(0, path.size() - 1) : path;
     const auto slash = trimmed.rfind('/');
     return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
 }
@@ -72,7 +73,8 @@ bool ReadDiskFile(const std::string& path, std::uint64_t limit, std::vector<std:
     }
     std::ifstream in(path, std::ios::binary);
     bytes.resize(static_cast<std::size_t>(size));
-    if (!in || (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)))) {
+    if (!in ||
+        (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)))) {
         bytes.clear();
         error = "cannot read \"" + path + "\"";
         return false;
@@ -93,7 +95,8 @@ void TGameFileSystem::Clear() {
 bool TGameFileSystem::Mount(const std::string& gameDir, const TEngineProfile& profile, const std::string& mod,
                             std::vector<std::string>& warnings) {
     Clear();
-    const std::string base = gameDir.empty() ? std::string() : ResolveExistingFolder(JoinPath(gameDir, profile.BaseFolder));
+    const std::string base =
+        gameDir.empty() ? std::string() : ResolveExistingFolder(JoinPath(gameDir, profile.BaseFolder));
     if (base.empty()) {
         warnings.push_back("\"" + gameDir + "\" has no folder \"" + profile.BaseFolder + "\"");
         return false;
@@ -230,7 +233,8 @@ void TGameFileSystem::IndexFolders() {
 }
 
 bool TGameFileSystem::Visible(const TEntry& entry, const std::string& wanted) const {
-    if (Sources_[entry.Source].Kind == TGameSourceKind::Archive || !Profile_->LooseFilesCaseSensitive) return true;
+    if (Sources_[entry.Source].Kind == TGameSourceKind::Archive || !Profile_->LooseFilesCaseSensitive)
+        return true;
     return entry.Path == wanted;
 }
 

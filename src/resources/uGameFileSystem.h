@@ -1,7 +1,7 @@
 // One file system over a whole game, as its engine sees it: every archive of the base folder, then of the mod
 // folder, with pk3dirs and loose files where the engine has them, stacked in the engine's order (see
-// TEngineProfile: archives by FS_PathCmp, a later one overriding an earlier one, loose files above or below the
-// archives of their folder, the mod above the base).
+// TEngineProfile: archives by FS_PathCmp, a later one overriding an earlier one, loose files above or below
+// the archives of their folder, the mod above the base).
 //
 // Mounting reads each archive's directory once (names and sizes, never contents) and closes it again, so the
 // index costs memory per entry, not per byte, and no archive stays open between calls. A file is read or
@@ -66,9 +66,10 @@ class TGameFileSystem {
     // Files larger than this are not read into memory unless the caller allows more.
     static constexpr std::uint64_t DefaultReadLimit = 256ull << 20;
 
-    // Mounts the game in gameDir for profile: the base folder, then mod (a sub-folder name of gameDir; empty for
-    // none). Whatever was mounted before is dropped. Returns false, with the reason as the last warning, when
-    // the base folder is missing; a missing mod folder or an unreadable archive is a warning and the rest mounts.
+    // Mounts the game in gameDir for profile: the base folder, then mod (a sub-folder name of gameDir; empty
+    // for none). Whatever was mounted before is dropped. Returns false, with the reason as the last warning,
+    // when the base folder is missing; a missing mod folder or an unreadable archive is a warning and the
+    // rest mounts.
     bool Mount(const std::string& gameDir, const TEngineProfile& profile, const std::string& mod,
                std::vector<std::string>& warnings);
     void Clear();
@@ -87,8 +88,8 @@ class TGameFileSystem {
     bool Find(const std::string& path, TGameFile& file) const;
     // Every copy of path, the one the engine opens first, then each one it hides, down to the lowest source.
     std::vector<TGameFile> AllSources(const std::string& path) const;
-    // The merged contents of a folder ("" for the top, "models/" or "models"): its sub-folders and its files with
-    // the copy the engine uses, sorted by name with ASCII case ignored, folders first.
+    // The merged contents of a folder ("" for the top, "models/" or "models"): its sub-folders and its files
+    // with the copy the engine uses, sorted by name with ASCII case ignored, folders first.
     std::vector<TGameDirEntry> List(const std::string& folder) const;
 
     // A picture by the name a shader or skin gives, tried with the profile's extensions and rule
@@ -96,18 +97,20 @@ class TGameFileSystem {
     bool FindImage(const std::string& name, TGameFile& file) const;
     // An MD3-family model by name, in the profile's MD3/MDC order (ModelCandidates).
     bool FindModel(const std::string& name, TGameFile& file) const;
-    // The shader scripts the engine reads (scripts/*.shader, one copy per name: the one it opens), in the order
-    // it joins their text. The first definition of a shader name in this order is the one the engine uses.
+    // The shader scripts the engine reads (scripts/*.shader, one copy per name: the one it opens), in the
+    // order it joins their text. The first definition of a shader name in this order is the one the engine
+    // uses.
     std::vector<TGameFile> ShaderScripts() const;
 
     // Reads a file into bytes. False, with the reason in error, when its source cannot be read, the file is
     // larger than limit, or the archive no longer holds it as mounted.
     bool ReadFile(const TGameFile& file, std::vector<std::uint8_t>& bytes, std::string& error,
                   std::uint64_t limit = DefaultReadLimit) const;
-    // Writes a file below toDir with its game path (toDir/models/x.md3), replacing an existing file only after
-    // the whole content was read; the path written is returned. Archive entries go through TPK3Archive, whose
-    // paths never leave toDir.
-    bool Extract(const TGameFile& file, const std::string& toDir, std::string& written, std::string& error) const;
+    // Writes a file below toDir with its game path (toDir/models/x.md3), replacing an existing file only
+    // after the whole content was read; the path written is returned. Archive entries go through TPK3Archive,
+    // whose paths never leave toDir.
+    bool Extract(const TGameFile& file, const std::string& toDir, std::string& written,
+                 std::string& error) const;
 
     // "etmain/pak0.pk3" or "etmain" (loose): the source of a file as the user knows it.
     std::string SourceLabel(const TGameFile& file) const;

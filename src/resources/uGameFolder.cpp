@@ -16,7 +16,8 @@ bool EndsWithNoCase(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && SameTextAscii(s.substr(s.size() - tail.size()), tail);
 }
 
-// True when the folder holds an archive the profile loads: a .pk3 file, or a .pk3dir folder where it has them.
+// True when the folder holds an archive the profile loads: a .pk3 file, or a .pk3dir folder where it has
+// them.
 bool HoldsArchive(const fs::path& folder, const TEngineProfile& profile) {
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -32,7 +33,8 @@ bool HoldsArchive(const fs::path& folder, const TEngineProfile& profile) {
 
 bool IsGameFolderOf(const std::string& gameDir, const TEngineProfile& profile) {
     if (gameDir.empty()) return false;
-    return !ResolveExistingFile(JoinPath(JoinPath(gameDir, profile.BaseFolder), profile.MarkerArchive)).empty();
+    return !ResolveExistingFile(JoinPath(JoinPath(gameDir, profile.BaseFolder), profile.MarkerArchive))
+                .empty();
 }
 
 bool IsGameFolder(const std::string& gameDir) {

@@ -2,8 +2,8 @@
 // whether a folder is one, finds it from any path chosen inside it, guesses the engine from what it holds and
 // lists its mod folders.
 //
-// Folder names are matched ignoring ASCII case (an install copied from Windows may say "ETMAIN"), as the rest of
-// Tarvel's file lookups do.
+// Folder names are matched ignoring ASCII case (an install copied from Windows may say "ETMAIN"), as the rest
+// of Tarvel's file lookups do.
 #pragma once
 
 #include <string>
@@ -30,13 +30,15 @@ struct TGameGuess {
     std::string Mod;                         // the mod to preselect, empty for none
 };
 
-// Guesses the engine of a game folder: etmain with a "legacy" folder beside it -> ET: Legacy with mod "legacy";
-// etmain alone -> ET 2.60b; baseq3 -> Quake 3; main with mp_pak0.pk3 -> RTCW multiplayer. The base folder
-// must hold the marking archive; when several engines' folders are present the first in that order is taken.
+// Guesses the engine of a game folder: etmain with a "legacy" folder beside it -> ET: Legacy with mod
+// "legacy"; etmain alone -> ET 2.60b; baseq3 -> Quake 3; main with mp_pak0.pk3 -> RTCW multiplayer. The base
+// folder must hold the marking archive; when several engines' folders are present the first in that order is
+// taken.
 TGameGuess GuessGame(const std::string& gameDir);
 
 // The mod folders of a game folder: its sub-folders, other than the profile's base folder, that hold at least
-// one archive (a .pk3 file, or a .pk3dir folder where the profile has them). Sorted by name, ASCII case ignored.
+// one archive (a .pk3 file, or a .pk3dir folder where the profile has them). Sorted by name, ASCII case
+// ignored.
 std::vector<std::string> ListModFolders(const std::string& gameDir, const TEngineProfile& profile);
 
 } // namespace tarvel
