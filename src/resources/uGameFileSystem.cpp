@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <system_error>
 #include <unordered_set>
 #include <zip.h>
@@ -82,9 +83,67 @@ bool ReadDiskFile(const std::string& path, std::uint64_t limit, std::vector<std:
     return true;
 }
 
+// What identifies the file at path now: false when it cannot be stat'ed.
+bool FileIdentity(const std::string& path, std::uint64_t& device, std::uint64_t& inode, std::uint64_t& size,
+                  std::int64_t& modifiedNs) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    device = static_cast<std::uint64_t>(st.st_dev);
+    inode = static_cast<std::uint64_t>(st.st_ino);
+    size = static_cast<std::uint64_t>(st.st_size);
+    modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return true;
+}
+
 } // namespace
 
+TGameFileSystem::~TGameFileSystem() {
+    CloseArchives();
+}
+
+void TGameFileSystem::CloseArchives() const {
+    std::lock_guard<std::mutex> lock(OpenLock_);
+    for (TOpenArchive& a : Open_)
+        zip_discard(a.Zip);
+    Open_.clear();
+}
+
+::zip* TGameFileSystem::OpenArchive(std::uint32_t source, std::string& error) const {
+    const std::string& path = Sources_[source].Path;
+    TOpenArchive now;
+    now.Source = source;
+    if (!FileIdentity(path, now.Device, now.Inode, now.Size, now.ModifiedNs)) {
+        error = "cannot open \"" + path + "\": the file is gone";
+        return nullptr;
+    }
+    for (auto it = Open_.begin(); it != Open_.end(); ++it) {
+        if (it->Source != source) continue;
+        const TOpenArchive kept = *it;
+        Open_.erase(it);
+        if (kept.Device == now.Device && kept.Inode == now.Inode && kept.Size == now.Size &&
+            kept.ModifiedNs == now.ModifiedNs) {
+            Open_.push_back(kept);
+            return kept.Zip;
+        }
+        zip_discard(kept.Zip); // replaced or changed on disk since
+        break;
+    }
+    int code = 0;
+    now.Zip = zip_open(path.c_str(), ZIP_RDONLY, &code);
+    if (!now.Zip) {
+        error = "cannot open \"" + path + "\": " + ZipErrorText(code);
+        return nullptr;
+    }
+    if (Open_.size() >= MaxOpenArchives) {
+        zip_discard(Open_.front().Zip);
+        Open_.erase(Open_.begin());
+    }
+    Open_.push_back(now);
+    return now.Zip;
+}
+
 void TGameFileSystem::Clear() {
+    CloseArchives();
     Heads_.clear();
     Children_.clear();
     Entries_.clear();
@@ -354,12 +413,9 @@ bool TGameFileSystem::ReadFile(const TGameFile& file, std::vector<std::uint8_t>&
         error = where + " is larger than " + std::to_string(limit) + " bytes";
         return false;
     }
-    int code = 0;
-    zip_t* z = zip_open(source.Path.c_str(), ZIP_RDONLY, &code);
-    if (!z) {
-        error = "cannot open \"" + source.Path + "\": " + ZipErrorText(code);
-        return false;
-    }
+    std::lock_guard<std::mutex> lock(OpenLock_);
+    zip_t* z = OpenArchive(file.Source, error);
+    if (!z) return false;
     bool ok = false;
     const char* stored = zip_get_name(z, static_cast<zip_uint64_t>(file.ArchiveIndex), ZIP_FL_ENC_GUESS);
     zip_stat_t st;
@@ -394,7 +450,6 @@ bool TGameFileSystem::ReadFile(const TGameFile& file, std::vector<std::uint8_t>&
     } else {
         error = where + ": " + zip_strerror(z);
     }
-    zip_discard(z);
     if (!ok) bytes.clear();
     return ok;
 }

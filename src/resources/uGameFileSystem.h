@@ -4,9 +4,13 @@
 // the archives of their folder, the mod above the base).
 //
 // Mounting reads each archive's directory once (names and sizes, never contents) and closes it again, so the
-// index costs memory per entry, not per byte, and no archive stays open between calls. A file is read or
-// extracted by opening its archive for that one call. An archive that cannot be opened or is not a ZIP is
-// skipped with a warning naming it; the rest of the game mounts.
+// index costs memory per entry, not per byte, and mounting leaves no archive open. Reads open an archive when
+// they first need it and keep the last few (MaxOpenArchives) open, so that reading many pictures of one
+// archive does not read its directory each time; before each use the file on disk is compared with the one
+// opened (device, inode, size, time), and one replaced since is opened again. Extraction opens its archive
+// for that one call. An archive that cannot be opened or is not a ZIP is skipped with a warning naming it;
+// the rest of the game mounts. Reads may come from several threads; the archives kept open are guarded by a
+// lock.
 //
 // Paths inside the game are "/"-separated and relative ("models/mapobjects/a.md3"); "\" is accepted as a
 // separator on the way in. Names are compared the engine's way: an archive entry ignoring ASCII case, a loose
@@ -23,11 +27,14 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "resources/uEngineProfiles.h"
+
+struct zip;
 
 namespace tarvel {
 
@@ -65,6 +72,13 @@ class TGameFileSystem {
   public:
     // Files larger than this are not read into memory unless the caller allows more.
     static constexpr std::uint64_t DefaultReadLimit = 256ull << 20;
+    // How many archives reads keep open.
+    static constexpr std::size_t MaxOpenArchives = 4;
+
+    TGameFileSystem() = default;
+    ~TGameFileSystem();
+    TGameFileSystem(const TGameFileSystem&) = delete;
+    TGameFileSystem& operator=(const TGameFileSystem&) = delete;
 
     // Mounts the game in gameDir for profile: the base folder, then mod (a sub-folder name of gameDir; empty
     // for none). Whatever was mounted before is dropped. Returns false, with the reason as the last warning,
@@ -72,7 +86,10 @@ class TGameFileSystem {
     // rest mounts.
     bool Mount(const std::string& gameDir, const TEngineProfile& profile, const std::string& mod,
                std::vector<std::string>& warnings);
+    // Drops the index and closes the archives kept open.
     void Clear();
+    // Closes the archives kept open (the next read opens its archive again).
+    void CloseArchives() const;
 
     bool Mounted() const { return Profile_ != nullptr; }
     // The profile mounted with; nullptr before Mount.
@@ -125,6 +142,14 @@ class TGameFileSystem {
     };
     static constexpr std::uint32_t NoEntry = 0xFFFFFFFFu;
 
+    // An archive kept open by reads, with what its file was when opened.
+    struct TOpenArchive {
+        std::uint32_t Source = 0;
+        ::zip* Zip = nullptr;
+        std::uint64_t Device = 0, Inode = 0, Size = 0;
+        std::int64_t ModifiedNs = 0;
+    };
+
     // Lower-cased path -> the entry on top of its stack.
     std::unordered_map<std::string, std::uint32_t> Heads_;
     // Lower-cased folder ("" or "models/") -> the lower-cased paths of its files and sub-folders ("/"-ended).
@@ -132,6 +157,12 @@ class TGameFileSystem {
     std::vector<TEntry> Entries_;
     std::vector<TGameSource> Sources_;
     const TEngineProfile* Profile_ = nullptr;
+    mutable std::mutex OpenLock_;
+    mutable std::vector<TOpenArchive> Open_; // the most recently used last
+
+    // The open archive of a source (opened or reopened as needed), or nullptr with the reason in error. Needs
+    // OpenLock_.
+    ::zip* OpenArchive(std::uint32_t source, std::string& error) const;
 
     void MountFolder(const std::string& folder, const std::string& label, std::vector<std::string>& warnings);
     void AddArchive(const std::string& path, const std::string& label, std::vector<std::string>& warnings);
