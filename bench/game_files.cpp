@@ -1,11 +1,11 @@
 // The game file system over a game of real size: three base archives of about 300 MB and 20,000 entries
-// together (400 of them shader scripts), and a mod. Measures mounting (every archive's directory read into the
-// index), finding and reading one model, a picture lookup by the engine's extension order, a folder listing, and
-// the memory the index takes, reading with the archive kept open and opened anew.
+// together (400 of them shader scripts), and a mod. Measures mounting (every archive's directory read into
+// the index), finding and reading one model, a picture lookup by the engine's extension order, a folder
+// listing, and the memory the index takes, reading with the archive kept open and opened anew.
 //
-// The game is written once below the system's temporary folder (tarvel-bench-game-v1) and reused by later runs;
-// its entries are stored uncompressed from one block of random bytes, so the generator is quick and the archives
-// are as large as real ones.
+// The game is written once below the system's temporary folder (tarvel-bench-game-v1) and reused by later
+// runs; its entries are stored uncompressed from one block of random bytes, so the generator is quick and the
+// archives are as large as real ones.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -43,12 +43,14 @@ struct TGenEntry {
 TGenEntry BaseEntry(int i) {
     if (i % 50 == 0) return {"scripts/set" + std::to_string(i / 50) + ".shader", 4000};
     if (i % 3 == 0)
-        return {"models/mapobjects/set" + std::to_string(i % 97) + "/object" + std::to_string(i) + ".md3", 6000};
+        return {"models/mapobjects/set" + std::to_string(i % 97) + "/object" + std::to_string(i) + ".md3",
+                6000};
     return {"textures/set" + std::to_string(i % 113) + "/picture" + std::to_string(i) + ".tga",
             static_cast<std::size_t>(14000 + (i % 7) * 2000)};
 }
 
-bool WriteArchive(const std::string& path, const std::vector<TGenEntry>& entries, const std::vector<char>& block) {
+bool WriteArchive(const std::string& path, const std::vector<TGenEntry>& entries,
+                  const std::vector<char>& block) {
     int err = 0;
     zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     if (!z) return false;

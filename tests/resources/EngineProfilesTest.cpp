@@ -63,15 +63,15 @@ TEST(EngineProfiles, PathCompareIsTheEnginesSortOrder) {
         int Sign;
     } cases[] = {
         {"pak0.pk3", "pak1.pk3", -1},
-        {"PAK1.pk3", "pak0.pk3", 1},     // case ignored
-        {"pak0.pk3", "PAK0.PK3", 0},     //
-        {"pak0.pk3", "pak0_x.pk3", -1},  // "." before "_"
-        {"z_mod.pk3", "zMOD.pk3", 1},    // letters compare as upper case, below "_"
-        {"a\\b", "a/b", 0},              // separators alike
-        {"a:b", "a/b", 0},               //
-        {"pak", "pak0", -1},             // a prefix first
-        {"pak\xC3\xA9", "pak", -1},      // a byte above 127 is negative, below the end of the name
-        {"pak\xC3\xA9", "pak0", -1},     //
+        {"PAK1.pk3", "pak0.pk3", 1},    // case ignored
+        {"pak0.pk3", "PAK0.PK3", 0},    //
+        {"pak0.pk3", "pak0_x.pk3", -1}, // "." before "_"
+        {"z_mod.pk3", "zMOD.pk3", 1},   // letters compare as upper case, below "_"
+        {"a\\b", "a/b", 0},             // separators alike
+        {"a:b", "a/b", 0},              //
+        {"pak", "pak0", -1},            // a prefix first
+        {"pak\xC3\xA9", "pak", -1},     // a byte above 127 is negative, below the end of the name
+        {"pak\xC3\xA9", "pak0", -1},    //
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.A) + " vs " + c.B);
@@ -83,18 +83,20 @@ TEST(EngineProfiles, PathCompareIsTheEnginesSortOrder) {
 }
 
 TEST(EngineProfiles, ArchivesLoadInTheEnginesOrder) {
-    const std::vector<std::string> names = {"pak2.pk3",    "mp_pak0.pk3", "PAK1.PK3", "sp_pak1.pk3",
-                                            "pak0.pk3",    "zz.pk3dir",   "readme.txt", "Mp_pak9.pk3",
-                                            "a.pk3dir"};
+    const std::vector<std::string> names = {"pak2.pk3",    "mp_pak0.pk3", "PAK1.PK3",
+                                            "sp_pak1.pk3", "pak0.pk3",    "zz.pk3dir",
+                                            "readme.txt",  "Mp_pak9.pk3", "a.pk3dir"};
     const struct {
         const TEngineProfile* Profile;
         std::vector<std::string> Order;
     } cases[] = {
         {&ET(), {"mp_pak0.pk3", "Mp_pak9.pk3", "pak0.pk3", "PAK1.PK3", "pak2.pk3", "sp_pak1.pk3"}},
-        {&Legacy(), {"a.pk3dir", "mp_pak0.pk3", "Mp_pak9.pk3", "pak0.pk3", "PAK1.PK3", "pak2.pk3", "sp_pak1.pk3",
-                     "zz.pk3dir"}},
-        {&Q3(), {"a.pk3dir", "mp_pak0.pk3", "Mp_pak9.pk3", "pak0.pk3", "PAK1.PK3", "pak2.pk3", "sp_pak1.pk3",
-                 "zz.pk3dir"}},
+        {&Legacy(),
+         {"a.pk3dir", "mp_pak0.pk3", "Mp_pak9.pk3", "pak0.pk3", "PAK1.PK3", "pak2.pk3", "sp_pak1.pk3",
+          "zz.pk3dir"}},
+        {&Q3(),
+         {"a.pk3dir", "mp_pak0.pk3", "Mp_pak9.pk3", "pak0.pk3", "PAK1.PK3", "pak2.pk3", "sp_pak1.pk3",
+          "zz.pk3dir"}},
         // mp_ sorts as zz_ (case-sensitive, so "Mp_" does not), sp_ is never loaded.
         {&RTCW(), {"Mp_pak9.pk3", "pak0.pk3", "PAK1.PK3", "pak2.pk3", "mp_pak0.pk3"}},
     };

@@ -26,8 +26,8 @@ const char* kMod = "mymod";
 
 // A game laid out for one engine: pak0 and pak1 both hold textures/wall.tga and scripts/common.shader (pak1's
 // win in the base), pak0 holds a picture as PNG and TGA, a model as MD3 and MDC and a JPEG only picture; a
-// pk3dir holds textures/dir.tga; loose files hold another wall.tga and a mixed-case name; pak2.pk3 is no ZIP; the
-// mod overrides the wall and the common script and adds a script of its own.
+// pk3dir holds textures/dir.tga; loose files hold another wall.tga and a mixed-case name; pak2.pk3 is no ZIP;
+// the mod overrides the wall and the common script and adds a script of its own.
 class TGame {
   public:
     explicit TGame(const TEngineProfile& profile) : Profile(profile) {
@@ -40,7 +40,8 @@ class TGame {
                                    {"models/box.md3", "box md3"},
                                    {"models/box.mdc", "box mdc"},
                                    {"Models/Mixed.MD3", "mixed"}});
-        MakeZip(Base("pak1.pk3"), {{"textures/wall.tga", "pak1 wall"}, {"scripts/common.shader", "pak1 common"}});
+        MakeZip(Base("pak1.pk3"),
+                {{"textures/wall.tga", "pak1 wall"}, {"scripts/common.shader", "pak1 common"}});
         if (profile.Id == TEngineProfileId::RTCW) MakeZip(Base("mp_pak0.pk3"), {{"textures/mp.tga", "mp"}});
         WriteText(Base("pak2.pk3"), "this is not a zip archive");
         WriteText(Base("extra.pk3dir/textures/dir.tga"), "pk3dir");
@@ -51,8 +52,12 @@ class TGame {
                                                              {"scripts/modonly.shader", "mod only"}});
     }
 
-    std::string Base(const std::string& rel) const { return Dir.File(std::string(Profile.BaseFolder) + "/" + rel); }
-    std::string BaseLabel(const std::string& archive) const { return std::string(Profile.BaseFolder) + "/" + archive; }
+    std::string Base(const std::string& rel) const {
+        return Dir.File(std::string(Profile.BaseFolder) + "/" + rel);
+    }
+    std::string BaseLabel(const std::string& archive) const {
+        return std::string(Profile.BaseFolder) + "/" + archive;
+    }
 
     // Mounts with or without the mod; the damaged archive must be the one warning.
     void Mount(TGameFileSystem& gfs, bool withMod) const {
@@ -125,7 +130,8 @@ TEST(GameFileSystem, EachEngineFindsItsOwnCopy) {
         game.Mount(gfs, true);
         EXPECT_EQ(Content(gfs, "textures/wall.tga"), "mod wall");
         EXPECT_EQ(Content(gfs, "scripts/common.shader"), "mod common");
-        EXPECT_EQ(Content(gfs, "textures/pic.tga"), "pic tga"); // what the mod lacks still comes from the base
+        EXPECT_EQ(Content(gfs, "textures/pic.tga"),
+                  "pic tga"); // what the mod lacks still comes from the base
     }
 }
 
@@ -142,14 +148,17 @@ TEST(GameFileSystem, AllSourcesListEveryCopyTopFirst) {
         const std::string loose = profile.BaseFolder;
         const bool looseOnTop = profile.LooseFiles == TLoosePlace::AboveArchives;
         // Asked in another case, the loose copy is not the file the engine opens on Linux.
-        const std::vector<std::string> expected = {mod, game.BaseLabel("pak1.pk3"), game.BaseLabel("pak0.pk3")};
+        const std::vector<std::string> expected = {mod, game.BaseLabel("pak1.pk3"),
+                                                   game.BaseLabel("pak0.pk3")};
         EXPECT_EQ(labels, expected);
         labels.clear();
         for (const TGameFile& f : gfs.AllSources("textures/wall.tga"))
             labels.push_back(gfs.SourceLabel(f));
         const std::vector<std::string> exact =
-            looseOnTop ? std::vector<std::string>{mod, loose, game.BaseLabel("pak1.pk3"), game.BaseLabel("pak0.pk3")}
-                       : std::vector<std::string>{mod, game.BaseLabel("pak1.pk3"), game.BaseLabel("pak0.pk3"), loose};
+            looseOnTop
+                ? std::vector<std::string>{mod, loose, game.BaseLabel("pak1.pk3"), game.BaseLabel("pak0.pk3")}
+                : std::vector<std::string>{mod, game.BaseLabel("pak1.pk3"), game.BaseLabel("pak0.pk3"),
+                                           loose};
         EXPECT_EQ(labels, exact);
     }
 }
@@ -215,12 +224,8 @@ TEST(GameFileSystem, ListingMergesEverySourceWithTheWinningCopy) {
         textures[e.Name] = gfs.SourceLabel(e.File);
     }
     const std::map<std::string, std::string> expected = {
-        {"Case.tga", "etmain"},
-        {"dir.tga", "etmain/extra.pk3dir"},
-        {"only.jpg", "etmain/pak0.pk3"},
-        {"pic.png", "etmain/pak0.pk3"},
-        {"pic.tga", "etmain/pak0.pk3"},
-        {"wall.tga", "mymod/z_mod.pk3"},
+        {"Case.tga", "etmain"},         {"dir.tga", "etmain/extra.pk3dir"}, {"only.jpg", "etmain/pak0.pk3"},
+        {"pic.png", "etmain/pak0.pk3"}, {"pic.tga", "etmain/pak0.pk3"},     {"wall.tga", "mymod/z_mod.pk3"},
     };
     EXPECT_EQ(textures, expected);
     EXPECT_TRUE(gfs.List("nothing/here").empty());
@@ -232,8 +237,9 @@ TEST(GameFileSystem, DamagedArchiveIsSkippedWithAWarning) {
     MakeZip(dir.File("etmain/pak0.pk3"), {{"textures/a.tga", "a"}});
     const auto good = testsupport::ReadBytes(dir.File("etmain/pak0.pk3"));
     // A truncated copy (no central directory) and an empty file sort above pak0.
-    testsupport::WriteBytes(dir.File("etmain/pak1.pk3"),
-                            std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2)));
+    testsupport::WriteBytes(
+        dir.File("etmain/pak1.pk3"),
+        std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2)));
     testsupport::WriteBytes(dir.File("etmain/pak2.pk3"), {});
     TGameFileSystem gfs;
     std::vector<std::string> warnings;
@@ -337,7 +343,8 @@ TEST(GameFileSystem, IndexHoldsNamesNotContents) {
     TempDir dir;
     std::vector<ziptest::TZipEntry> entries;
     for (int i = 0; i < 50; ++i)
-        entries.push_back({"textures/t" + std::to_string(i) + ".tga", std::string(20000, char('a' + i % 26)), true});
+        entries.push_back(
+            {"textures/t" + std::to_string(i) + ".tga", std::string(20000, char('a' + i % 26)), true});
     MakeZip(dir.File("etmain/pak0.pk3"), entries);
     TGameFileSystem gfs;
     std::vector<std::string> warnings;
@@ -348,4 +355,23 @@ TEST(GameFileSystem, IndexHoldsNamesNotContents) {
     ASSERT_TRUE(gfs.Find("textures/t7.tga", file));
     EXPECT_EQ(file.Size, 20000u);
     EXPECT_EQ(Read(gfs, file), std::string(20000, 'h'));
+}
+
+TEST(GameFileSystem, AnArchiveReplacedAfterAReadIsReadAnew) {
+    TempDir dir;
+    MakeZip(dir.File("etmain/pak0.pk3"), {{"a.txt", "first"}, {"b.txt", "b"}});
+    TGameFileSystem gfs;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(gfs.Mount(dir.Path(), EngineProfile(TEngineProfileId::ET), "", warnings));
+    EXPECT_EQ(Content(gfs, "a.txt"), "first"); // the archive stays open after this read
+    MakeZip(dir.File("etmain/pak0.pk3"), {{"a.txt", "FIRST"}, {"b.txt", "B"}});
+    EXPECT_EQ(Content(gfs, "a.txt"), "FIRST");
+    EXPECT_EQ(Content(gfs, "b.txt"), "B");
+    fs::remove(dir.File("etmain/pak0.pk3"));
+    TGameFile file;
+    ASSERT_TRUE(gfs.Find("a.txt", file)); // the index is as mounted
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    EXPECT_FALSE(gfs.ReadFile(file, bytes, error));
+    EXPECT_NE(error.find("pak0.pk3"), std::string::npos) << error;
 }
