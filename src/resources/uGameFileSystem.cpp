@@ -251,7 +251,8 @@ void TGameFileSystem::AddDiskFolder(TGameSourceKind kind, const std::string& pat
         if (!it->is_regular_file(kindError)) continue;
         const std::string rel = ToSlashes(it->path().lexically_relative(root).string());
         if (rel.empty() || PK3UnsafePath(rel)) continue;
-        files.emplace_back(rel, it->file_size(kindError));
+        const std::uint64_t size = it->file_size(kindError);
+        files.emplace_back(rel, kindError ? 0 : size);
     }
     // The disk gives no order of its own; name order keeps listings and shader order repeatable.
     std::sort(files.begin(), files.end());
@@ -340,7 +341,7 @@ std::vector<TGameDirEntry> TGameFileSystem::List(const std::string& folder) cons
         TGameDirEntry line;
         if (key.back() == '/') {
             line.Folder = true;
-            // The folder's name as the first file below it spells it.
+            // The folder's name as a file below it spells it.
             std::string probe = key;
             while (probe.back() == '/') {
                 const auto inner = Children_.find(probe);
@@ -425,17 +426,21 @@ bool TGameFileSystem::ReadFile(const TGameFile& file, std::vector<std::uint8_t>&
         !(st.valid & ZIP_STAT_SIZE) || st.size != file.Size) {
         error = where + " has changed since the game was mounted";
     } else if (zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(file.ArchiveIndex), 0)) {
-        bytes.resize(static_cast<std::size_t>(file.Size));
+        // The buffer grows with the bytes really read, so a size the archive only claims allocates nothing.
+        constexpr std::uint64_t chunk = 1u << 20;
         std::uint64_t got = 0;
         ok = true;
         while (got < file.Size) {
-            const zip_int64_t n = zip_fread(f, bytes.data() + got, file.Size - got);
+            const std::uint64_t want = std::min(chunk, file.Size - got);
+            bytes.resize(static_cast<std::size_t>(got + want));
+            const zip_int64_t n = zip_fread(f, bytes.data() + got, want);
             if (n <= 0) {
                 error = where + ": " + (n < 0 ? std::string(zip_file_strerror(f)) : "the entry ends early");
                 ok = false;
                 break;
             }
             got += static_cast<std::uint64_t>(n);
+            bytes.resize(static_cast<std::size_t>(got));
         }
         // The checksum is tested when the stream ends, so read one byte past the stated size.
         std::uint8_t extra = 0;

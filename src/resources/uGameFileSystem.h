@@ -9,8 +9,8 @@
 // archive does not read its directory each time; before each use the file on disk is compared with the one
 // opened (device, inode, size, time), and one replaced since is opened again. Extraction opens its archive
 // for that one call. An archive that cannot be opened or is not a ZIP is skipped with a warning naming it;
-// the rest of the game mounts. Reads may come from several threads; the archives kept open are guarded by a
-// lock.
+// the rest of the game mounts. Lookups and reads may come from several threads (the archives kept open are
+// guarded by a lock); Mount and Clear must not run while another thread uses the file system.
 //
 // Paths inside the game are "/"-separated and relative ("models/mapobjects/a.md3"); "\" is accepted as a
 // separator on the way in. Names are compared the engine's way: an archive entry ignoring ASCII case, a loose

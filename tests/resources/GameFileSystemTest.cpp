@@ -10,6 +10,7 @@
 #include "io/FileExists.h"
 #include "resources/ZipMaker.h"
 #include "resources/uGameFileSystem.h"
+#include "support/AllocationFailure.h"
 #include "support/TestSupport.h"
 
 using namespace tarvel;
@@ -374,4 +375,36 @@ TEST(GameFileSystem, AnArchiveReplacedAfterAReadIsReadAnew) {
     std::string error;
     EXPECT_FALSE(gfs.ReadFile(file, bytes, error));
     EXPECT_NE(error.find("pak0.pk3"), std::string::npos) << error;
+}
+
+TEST(GameFileSystem, AClaimedSizeAllocatesOnlyWhatIsRead) {
+    TempDir dir;
+    const std::string path = dir.File("etmain/pak0.pk3");
+    MakeZip(path, {{"claims.txt", std::string(3000, 'c')}});
+    // The uncompressed size in the local and the central header says 100 MB.
+    auto zip = testsupport::ReadBytes(path);
+    const auto patch = [&](const std::vector<std::uint8_t>& signature, std::size_t offset) {
+        const auto at = std::search(zip.begin(), zip.end(), signature.begin(), signature.end());
+        ASSERT_NE(at, zip.end());
+        const std::uint32_t claimed = 100u << 20;
+        for (std::size_t k = 0; k < 4; ++k)
+            *(at + static_cast<std::ptrdiff_t>(offset + k)) = static_cast<std::uint8_t>(claimed >> (8 * k));
+    };
+    patch({'P', 'K', 3, 4}, 22);
+    patch({'P', 'K', 1, 2}, 24);
+    testsupport::WriteBytes(path, zip);
+
+    TGameFileSystem gfs;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(gfs.Mount(dir.Path(), EngineProfile(TEngineProfileId::ET), "", warnings));
+    TGameFile file;
+    ASSERT_TRUE(gfs.Find("claims.txt", file));
+    EXPECT_EQ(file.Size, 100u << 20);
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    testsupport::TAllocationCounter counter;
+    EXPECT_FALSE(gfs.ReadFile(file, bytes, error));
+    EXPECT_LT(counter.Bytes(), 8u << 20);
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(bytes.empty());
 }
