@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <random>
 
 #include "io/FileExists.h"
 #include "resources/ZipMaker.h"
@@ -407,4 +408,53 @@ TEST(GameFileSystem, AClaimedSizeAllocatesOnlyWhatIsRead) {
     EXPECT_LT(counter.Bytes(), 8u << 20);
     EXPECT_FALSE(error.empty());
     EXPECT_TRUE(bytes.empty());
+}
+
+TEST(GameFileSystem, DamagedArchivesNeverCrashAMountOrARead) {
+    TempDir dir;
+    const std::string path = dir.File("etmain/pak0.pk3");
+    MakeZip(path, {{"textures/a.tga", std::string(2000, 'a')},
+                   {"scripts/s.shader", "textures/a\n{\n}\n"},
+                   {"models/m.md3", std::string(500, 'm'), true},
+                   {"Models\\M2.MD3", "m2"}});
+    const auto original = testsupport::ReadBytes(path);
+    std::mt19937 rng(20261218);
+    for (int round = 0; round < 150; ++round) {
+        auto bytes = original;
+        const int flips = 1 + static_cast<int>(rng() % 8);
+        for (int k = 0; k < flips; ++k)
+            bytes[rng() % bytes.size()] = static_cast<std::uint8_t>(rng());
+        if (round % 5 == 0) bytes.resize(rng() % bytes.size());
+        testsupport::WriteBytes(path, bytes);
+        TGameFileSystem gfs;
+        std::vector<std::string> warnings;
+        ASSERT_TRUE(gfs.Mount(dir.Path(), EngineProfile(TEngineProfileId::ETLegacy), "", warnings));
+        const auto& sources = gfs.Sources();
+        if (std::none_of(sources.begin(), sources.end(),
+                         [](const TGameSource& s) { return s.Kind == TGameSourceKind::Archive; })) {
+            // Skipped: told by name.
+            ASSERT_EQ(warnings.size(), 1u);
+            EXPECT_NE(warnings[0].find("pak0.pk3"), std::string::npos);
+        }
+        for (const char* folder : {"", "textures", "models", "scripts"}) {
+            for (const TGameDirEntry& e : gfs.List(folder)) {
+                if (e.Folder) continue;
+                std::vector<std::uint8_t> content;
+                std::string error;
+                if (gfs.ReadFile(e.File, content, error)) {
+                    EXPECT_EQ(content.size(), e.File.Size);
+                } else {
+                    EXPECT_FALSE(error.empty());
+                }
+                std::string written;
+                gfs.Extract(e.File, dir.File("out"), written, error);
+            }
+        }
+        TGameFile file;
+        gfs.FindImage("textures/a.jpg", file);
+        gfs.ShaderScripts();
+    }
+    // Nothing was written outside the extraction folder.
+    for (const auto& e : fs::directory_iterator(dir.Path()))
+        EXPECT_TRUE(e.path().filename() == "etmain" || e.path().filename() == "out") << e.path();
 }
