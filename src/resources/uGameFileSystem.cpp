@@ -163,9 +163,9 @@ bool TGameFileSystem::Mount(const std::string& gameDir, const TEngineProfile& pr
     Profile_ = &profile;
     MountFolder(base, LastComponent(base), warnings);
     if (!mod.empty() && !SameTextAscii(mod, profile.BaseFolder)) {
-        const std::string modDir = mod.find_first_of("/\\") == std::string::npos
-                                       ? ResolveExistingFolder(JoinPath(gameDir, mod))
-                                       : std::string();
+        // A mod is a folder of the game, never a way out of it.
+        const bool plainName = mod.find_first_of("/\\") == std::string::npos && mod != "." && mod != "..";
+        const std::string modDir = plainName ? ResolveExistingFolder(JoinPath(gameDir, mod)) : std::string();
         if (modDir.empty())
             warnings.push_back("The mod folder \"" + mod + "\" is missing from \"" + gameDir + "\"");
         else

@@ -269,10 +269,15 @@ TEST(GameFileSystem, MissingFoldersAreToldNotFatalForAMod) {
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("nomod"), std::string::npos);
     EXPECT_EQ(Content(gfs, "textures/a.tga"), "a");
-    // A mod name is a folder of the game, never a path out of it.
-    warnings.clear();
-    ASSERT_TRUE(gfs.Mount(dir.Path(), EngineProfile(TEngineProfileId::ET), "../etmain", warnings));
-    EXPECT_EQ(warnings.size(), 1u);
+    // A mod name is a folder of the game, never a path out of it (each of these names an existing folder).
+    MakeZip(dir.File("game/etmain/pak0.pk3"), {{"textures/b.tga", "b"}});
+    for (const char* outside : {"../etmain", "..", "."}) {
+        SCOPED_TRACE(outside);
+        warnings.clear();
+        ASSERT_TRUE(gfs.Mount(dir.File("game"), EngineProfile(TEngineProfileId::ET), outside, warnings));
+        EXPECT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(gfs.Sources().size(), 2u); // etmain's loose files and pak0.pk3
+    }
 }
 
 TEST(GameFileSystem, ReadsRefuseWhatTheyCannotTrust) {
