@@ -4,6 +4,10 @@
 // source, and every fact names the file and function it was read from (the *Source strings), so that a row
 // can be checked again when the engine changes.
 //
+// The rows describe a game played locally. Connected to a pure server, every engine reorders its archives by
+// the server's list (FS_ReorderPurePaks), opens only files in the server's archives (loose files only for a
+// few kinds such as .cfg), and ET: Legacy and ioquake3 then leave pk3dirs out; Tarvel does not model that.
+//
 // The table is plain data; uGameFolder decides which row fits a folder, uGameFileSystem mounts a game by a
 // row. The Key of a row is the value a command-line option names it by ("et", "etlegacy", "q3", "rtcw").
 #pragma once
