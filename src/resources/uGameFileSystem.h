@@ -49,6 +49,8 @@ struct TGameSource {
     TGameSourceKind Kind = TGameSourceKind::Archive;
     std::string Path;   // the archive file or the folder on disk ("/"-separated)
     std::string Folder; // the game folder it belongs to, as named on disk ("etmain", "legacy")
+    // Its files are the file system's entries FirstEntry .. FirstEntry + EntryCount - 1, in the source's own
+    // order (an archive's stored order; names sorted on disk).
     std::size_t FirstEntry = 0;
     std::size_t EntryCount = 0;
 };
