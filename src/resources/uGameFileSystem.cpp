@@ -394,6 +394,10 @@ std::vector<TGameFile> TGameFileSystem::ShaderScripts() const {
             if (Find(path, file)) listed.push_back(std::move(file));
         }
     }
+    // The engine reads no more than MAX_SHADER_FILES of the listing, from its top.
+    const int max = Profile_ ? Profile_->Limits.MaxShaderFiles : 0;
+    if (max > 0 && listed.size() > static_cast<std::size_t>(max))
+        listed.resize(static_cast<std::size_t>(max));
     std::reverse(listed.begin(), listed.end());
     return listed;
 }

@@ -118,7 +118,8 @@ class TGameFileSystem {
     bool FindModel(const std::string& name, TGameFile& file) const;
     // The shader scripts the engine reads (scripts/*.shader, one copy per name: the one it opens), in the
     // order it joins their text. The first definition of a shader name in this order is the one the engine
-    // uses.
+    // uses. Beyond the profile's MaxShaderFiles, the files listed last (the lowest sources') are left out, as
+    // the engine leaves them.
     std::vector<TGameFile> ShaderScripts() const;
 
     // Reads a file into bytes. False, with the reason in error, when its source cannot be read, the file is

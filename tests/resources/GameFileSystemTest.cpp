@@ -211,6 +211,23 @@ TEST(GameFileSystem, ShaderScriptsInTheOrderTheEngineJoinsThem) {
     }
 }
 
+TEST(GameFileSystem, ShaderScriptsBeyondTheEnginesLimitAreLeftOut) {
+    TempDir dir;
+    std::vector<ziptest::TZipEntry> scripts;
+    for (int i = 0; i < 4096; ++i)
+        scripts.push_back({"scripts/s" + std::to_string(10000 + i) + ".shader", std::to_string(i), true});
+    MakeZip(dir.File("etmain/pak0.pk3"), scripts);
+    MakeZip(dir.File("etmain/pak1.pk3"), {{"scripts/top.shader", "top"}});
+    TGameFileSystem gfs;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(gfs.Mount(dir.Path(), EngineProfile(TEngineProfileId::ET), "", warnings));
+    const std::vector<TGameFile> read = gfs.ShaderScripts();
+    ASSERT_EQ(read.size(), 4096u);
+    // Listed top down: pak1's script, then pak0's in stored order; the last one stored in pak0 falls off.
+    EXPECT_EQ(read.front().Path, "scripts/s14094.shader");
+    EXPECT_EQ(read.back().Path, "scripts/top.shader");
+}
+
 TEST(GameFileSystem, ListingMergesEverySourceWithTheWinningCopy) {
     const TGame game(EngineProfile(TEngineProfileId::ETLegacy));
     TGameFileSystem gfs;
