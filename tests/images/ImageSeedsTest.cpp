@@ -22,8 +22,10 @@ TEST(ImageSeeds, AreTheHelpersFilesAndDecode) {
         std::vector<std::pair<std::string, ImageBytes>> Files;
         bool (*Decode)(std::span<const std::uint8_t>, TImageData&);
     };
-    for (const Target& t : {Target{"png", PNGSeedFiles(), DecodePNG}, Target{"pcx", PCXSeedFiles(), DecodePCX}}) {
-        const std::filesystem::path dir = std::filesystem::path(TARVEL_SOURCE_DIR) / "fuzz" / "seeds" / t.Name;
+    for (const Target& t :
+         {Target{"png", PNGSeedFiles(), DecodePNG}, Target{"pcx", PCXSeedFiles(), DecodePCX}}) {
+        const std::filesystem::path dir =
+            std::filesystem::path(TARVEL_SOURCE_DIR) / "fuzz" / "seeds" / t.Name;
         if (rewrite) std::filesystem::create_directories(dir);
         for (const auto& [name, bytes] : t.Files) {
             SCOPED_TRACE(name);

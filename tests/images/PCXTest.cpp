@@ -23,8 +23,8 @@ Bytes Palette() {
 }
 
 Bytes Entry(int i) {
-    return {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(3 * i % 256),
-            255};
+    return {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
+            static_cast<std::uint8_t>(3 * i % 256), 255};
 }
 
 Bytes Cat(std::initializer_list<Bytes> parts) {
@@ -73,10 +73,15 @@ std::vector<PCXCase> PCXCases() {
          MakePCX(Paletted(3, 2, 4, {0, 1, 2, 99, 200, 200, 255, 0})), 3, 2,
          Cat({Entry(200), Entry(200), Entry(255), Entry(0), Entry(1), Entry(2)})},
         {"24-bit, three planes per line",
-         MakePCX(TrueColour(2, 2, 2, {10, 11, 20, 21, 30, 31, 40, 41, 50, 51, 60, 61})), 2, 2,
+         MakePCX(TrueColour(2, 2, 2, {10, 11, 20, 21, 30, 31, 40, 41, 50, 51, 60, 61})),
+         2,
+         2,
          {40, 50, 60, 255, 41, 51, 61, 255, 10, 20, 30, 255, 11, 21, 31, 255}},
         {"24-bit with padding after each plane",
-         MakePCX(TrueColour(1, 1, 2, {1, 0xEE, 2, 0xEE, 3, 0xEE})), 1, 1, {1, 2, 3, 255}},
+         MakePCX(TrueColour(1, 1, 2, {1, 0xEE, 2, 0xEE, 3, 0xEE})),
+         1,
+         1,
+         {1, 2, 3, 255}},
         {"xmin and ymin not 0", MakePCX(shifted), 2, 1, Cat({Entry(7), Entry(8)})},
         {"literal, single, empty and line-crossing runs", MakePCX(coded), 3, 2,
          Cat({Entry(2), Entry(2), Entry(2), Entry(5), Entry(0xC1), Entry(6)})},
@@ -150,8 +155,12 @@ TEST(PCX, RefusesDamagedAndHostileFiles) {
         {"palette cut short", cutPalette},
         {"no palette at all", with([](PCXSpec& s) { s.Palette.clear(); })},
         {"pixel data ends early", with([](PCXSpec& s) { s.Lines.resize(7); })},
-        {"pixel data runs into the palette", with([](PCXSpec& s) { s.Body = {0xC7, 1}; })},
-        {"a run past the end of the picture", with([](PCXSpec& s) { s.Body = {0xC9, 1}; })},
+        {"pixel data runs into the palette", with([](PCXSpec& s) {
+             s.Body = {0xC7, 1};
+         })},
+        {"a run past the end of the picture", with([](PCXSpec& s) {
+             s.Body = {0xC9, 1};
+         })},
         {"a run's value missing at the end", with([](PCXSpec& s) {
              s.Body = {0xC7, 1, 0xC1};
              s.Palette.clear();

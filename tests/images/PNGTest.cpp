@@ -50,9 +50,17 @@ std::vector<PNGCase> PNGCases() {
          2,
          false,
          {0, 0, 255, 255, 9, 9, 9, 255, 255, 0, 0, 255, 0, 255, 0, 255}},
-        {"RGBA keeps its alpha", MakePNG(Spec(2, 1, 8, 6, {1, 2, 3, 4, 5, 6, 7, 0})), 2, 1, true,
+        {"RGBA keeps its alpha",
+         MakePNG(Spec(2, 1, 8, 6, {1, 2, 3, 4, 5, 6, 7, 0})),
+         2,
+         1,
+         true,
          {1, 2, 3, 4, 5, 6, 7, 0}},
-        {"palette, 4 bits per index", MakePNG(Spec(3, 1, 4, 3, {0x01, 0x20}, palette)), 3, 1, false,
+        {"palette, 4 bits per index",
+         MakePNG(Spec(3, 1, 4, 3, {0x01, 0x20}, palette)),
+         3,
+         1,
+         false,
          {10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255}},
         {"palette with tRNS: entries beyond its list stay opaque",
          MakePNG(Spec(3, 1, 4, 3, {0x01, 0x20}, palette, {0, 128})),
@@ -60,8 +68,17 @@ std::vector<PNGCase> PNGCases() {
          1,
          true,
          {10, 20, 30, 0, 40, 50, 60, 128, 70, 80, 90, 255}},
-        {"grey, 8 bits", MakePNG(Spec(2, 1, 8, 0, {0, 200})), 2, 1, false, {0, 0, 0, 255, 200, 200, 200, 255}},
-        {"grey, 16 bits: the high byte", MakePNG(Spec(2, 1, 16, 0, {0x12, 0x34, 0xAB, 0xCD})), 2, 1, false,
+        {"grey, 8 bits",
+         MakePNG(Spec(2, 1, 8, 0, {0, 200})),
+         2,
+         1,
+         false,
+         {0, 0, 0, 255, 200, 200, 200, 255}},
+        {"grey, 16 bits: the high byte",
+         MakePNG(Spec(2, 1, 16, 0, {0x12, 0x34, 0xAB, 0xCD})),
+         2,
+         1,
+         false,
          {0x12, 0x12, 0x12, 255, 0xAB, 0xAB, 0xAB, 255}},
         {"grey and alpha", MakePNG(Spec(1, 1, 8, 4, {77, 33})), 1, 1, true, {77, 77, 77, 33}},
         {"grey, 1 bit, tRNS on white",
@@ -82,9 +99,17 @@ std::vector<PNGCase> PNGCases() {
          1,
          true,
          {1, 2, 3, 255, 4, 5, 6, 0}},
-        {"RGBA, 16 bits", MakePNG(Spec(1, 1, 16, 6, {0xAA, 1, 0xBB, 2, 0xCC, 3, 0x7F, 0xFF})), 1, 1, true,
+        {"RGBA, 16 bits",
+         MakePNG(Spec(1, 1, 16, 6, {0xAA, 1, 0xBB, 2, 0xCC, 3, 0x7F, 0xFF})),
+         1,
+         1,
+         true,
          {0xAA, 0xBB, 0xCC, 0x7F}},
-        {"interlaced", MakePNG(interlaced), 2, 2, false,
+        {"interlaced",
+         MakePNG(interlaced),
+         2,
+         2,
+         false,
          {7, 8, 9, 255, 10, 11, 12, 255, 1, 2, 3, 255, 4, 5, 6, 255}},
     };
 }
@@ -125,7 +150,8 @@ TEST(PNG, FilesByExtension) {
 }
 
 // A file of a header chunk and an IDAT chunk of the given bytes (uncompressed, not a zlib stream).
-Bytes WithRawIDAT(std::uint32_t w, std::uint32_t h, std::uint8_t depth, std::uint8_t type, const Bytes& idat) {
+Bytes WithRawIDAT(std::uint32_t w, std::uint32_t h, std::uint8_t depth, std::uint8_t type,
+                  const Bytes& idat) {
     Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     for (const Bytes& chunk :
          {PNGChunk("IHDR", PNGHeaderData(w, h, depth, type)), PNGChunk("IDAT", idat), PNGChunk("IEND", {})})

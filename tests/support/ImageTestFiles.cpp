@@ -52,8 +52,8 @@ ImageBytes PNGChunk(const char type[4], const ImageBytes& data) {
     return out;
 }
 
-ImageBytes PNGHeaderData(std::uint32_t width, std::uint32_t height, std::uint8_t depth, std::uint8_t colourType,
-                         std::uint8_t interlace) {
+ImageBytes PNGHeaderData(std::uint32_t width, std::uint32_t height, std::uint8_t depth,
+                         std::uint8_t colourType, std::uint8_t interlace) {
     ImageBytes d;
     PutBig32(d, width);
     PutBig32(d, height);
@@ -68,7 +68,8 @@ ImageBytes PNGHeaderData(std::uint32_t width, std::uint32_t height, std::uint8_t
 ImageBytes MakePNG(const PNGSpec& spec) {
     ImageBytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     auto append = [&out](const ImageBytes& b) { out.insert(out.end(), b.begin(), b.end()); };
-    append(PNGChunk("IHDR", PNGHeaderData(spec.Width, spec.Height, spec.Depth, spec.ColourType, spec.Interlace)));
+    append(PNGChunk("IHDR",
+                    PNGHeaderData(spec.Width, spec.Height, spec.Depth, spec.ColourType, spec.Interlace)));
     if (!spec.Palette.empty()) append(PNGChunk("PLTE", spec.Palette));
     if (!spec.Transparency.empty()) append(PNGChunk("tRNS", spec.Transparency));
     ImageBytes stream = spec.Stream;
@@ -117,8 +118,8 @@ ImageBytes MakePCX(const PCXSpec& spec) {
 }
 
 std::vector<std::pair<std::string, ImageBytes>> PNGSeedFiles() {
-    auto png = [](std::uint32_t w, std::uint32_t h, std::uint8_t depth, std::uint8_t colourType, ImageBytes rows,
-                  ImageBytes palette = {}, ImageBytes transparency = {}) {
+    auto png = [](std::uint32_t w, std::uint32_t h, std::uint8_t depth, std::uint8_t colourType,
+                  ImageBytes rows, ImageBytes palette = {}, ImageBytes transparency = {}) {
         PNGSpec s;
         s.Width = w;
         s.Height = h;
@@ -132,8 +133,8 @@ std::vector<std::pair<std::string, ImageBytes>> PNGSeedFiles() {
     std::vector<std::pair<std::string, ImageBytes>> files;
     files.emplace_back("rgb8_2x2.png", MakePNG(png(2, 2, 8, 2, {255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 9, 9})));
     files.emplace_back("rgba8_2x1.png", MakePNG(png(2, 1, 8, 6, {1, 2, 3, 4, 5, 6, 7, 8})));
-    files.emplace_back("palette4_trns_3x1.png",
-                       MakePNG(png(3, 1, 4, 3, {0x01, 0x20}, {10, 20, 30, 40, 50, 60, 70, 80, 90}, {0, 128})));
+    files.emplace_back("palette4_trns_3x1.png", MakePNG(png(3, 1, 4, 3, {0x01, 0x20},
+                                                            {10, 20, 30, 40, 50, 60, 70, 80, 90}, {0, 128})));
     files.emplace_back("grey16_2x1.png", MakePNG(png(2, 1, 16, 0, {0x12, 0x34, 0xAB, 0xCD})));
     files.emplace_back("grey1_trns_9x1.png", MakePNG(png(9, 1, 1, 0, {0xA5, 0x80}, {}, {0, 1})));
     // 2 x 2 RGB, Adam7: pass 1 holds (0, 0), pass 6 (1, 0), pass 7 the second row.
@@ -158,7 +159,8 @@ std::vector<std::pair<std::string, ImageBytes>> PCXSeedFiles() {
     };
     std::vector<std::pair<std::string, ImageBytes>> files;
     files.emplace_back("paletted_odd_3x2.pcx", MakePCX(pcx(3, 2, 1, 4, {0, 1, 2, 0, 200, 200, 200, 0})));
-    files.emplace_back("rgb_2x2.pcx", MakePCX(pcx(2, 2, 3, 2, {10, 11, 20, 21, 30, 31, 40, 41, 50, 51, 60, 61})));
+    files.emplace_back("rgb_2x2.pcx",
+                       MakePCX(pcx(2, 2, 3, 2, {10, 11, 20, 21, 30, 31, 40, 41, 50, 51, 60, 61})));
     files.emplace_back("paletted_run_100x1.pcx", MakePCX(pcx(100, 1, 1, 100, ImageBytes(100, 0xC7))));
     return files;
 }

@@ -13,8 +13,8 @@ using ImageBytes = std::vector<std::uint8_t>;
 // One chunk: length, type, data, CRC over type and data.
 ImageBytes PNGChunk(const char type[4], const ImageBytes& data);
 // The IHDR chunk's 13 bytes (compression and filter method 0).
-ImageBytes PNGHeaderData(std::uint32_t width, std::uint32_t height, std::uint8_t depth, std::uint8_t colourType,
-                         std::uint8_t interlace = 0);
+ImageBytes PNGHeaderData(std::uint32_t width, std::uint32_t height, std::uint8_t depth,
+                         std::uint8_t colourType, std::uint8_t interlace = 0);
 
 struct PNGSpec {
     std::uint32_t Width = 0;
@@ -24,7 +24,8 @@ struct PNGSpec {
     std::uint8_t Interlace = 0;
     // Packed scan lines, top row first, each without its filter byte (filter 0 is written).
     ImageBytes Rows;
-    // When not empty, the whole stream to compress instead of Rows (filter bytes included; interlaced passes).
+    // When not empty, the whole stream to compress instead of Rows (filter bytes included; interlaced
+    // passes).
     ImageBytes Stream;
     ImageBytes Palette;      // PLTE data, when not empty
     ImageBytes Transparency; // tRNS data, when not empty
