@@ -9,6 +9,7 @@
 // xmax - xmin + 1 by ymax - ymin + 1 pixels and every plane of a scan line takes bytes_per_line bytes, the
 // bytes beyond the width being padding.
 #include <cstring>
+#include <new>
 
 #include "images/uImages.h"
 
@@ -91,8 +92,9 @@ bool PCXSize(std::span<const std::uint8_t> data, std::int32_t& width, std::int32
     return true;
 }
 
-bool DecodePCX(std::span<const std::uint8_t> data, TImageData& image) {
-    image = TImageData{};
+namespace {
+
+bool Decode(std::span<const std::uint8_t> data, TImageData& image) {
     TPCXLayout layout;
     if (!ReadLayout(data, layout)) return false;
     const std::size_t lineBytes = layout.Planes * layout.BytesPerLine;
@@ -146,6 +148,19 @@ bool DecodePCX(std::span<const std::uint8_t> data, TImageData& image) {
     image.Height = static_cast<std::int32_t>(layout.Height);
     image.HasAlpha = false;
     return true;
+}
+
+} // namespace
+
+bool DecodePCX(std::span<const std::uint8_t> data, TImageData& image) {
+    image = TImageData{};
+    try {
+        return Decode(data, image);
+    } catch (const std::bad_alloc&) {
+        // A picture the machine cannot hold is refused like any other.
+        image = TImageData{};
+        return false;
+    }
 }
 
 } // namespace tarvel

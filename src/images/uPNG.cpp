@@ -2,6 +2,7 @@
 // false) and encoding through QImage (QtGui's built-in PNG writer; no application object needed).
 #include <csetjmp>
 #include <cstring>
+#include <new>
 
 #include <QBuffer>
 #include <QByteArray>
@@ -116,9 +117,15 @@ bool DecodePNG(std::span<const std::uint8_t> data, TImageData& image) {
         if (!Decode(data, d, false, header, rows)) return false;
     }
     // The header was checked: the picture is sized before the decoder's jump buffer is set.
-    image.Pixels.assign(static_cast<std::size_t>(header.Width) * static_cast<std::size_t>(header.Height) * 4,
-                        0);
-    rows.assign(static_cast<std::size_t>(header.Height), nullptr);
+    try {
+        image.Pixels.assign(
+            static_cast<std::size_t>(header.Width) * static_cast<std::size_t>(header.Height) * 4, 0);
+        rows.assign(static_cast<std::size_t>(header.Height), nullptr);
+    } catch (const std::bad_alloc&) {
+        // A picture the machine cannot hold is refused like any other.
+        image = TImageData{};
+        return false;
+    }
     TPNGDecode d;
     if (!Decode(data, d, true, image, rows)) {
         image = TImageData{};

@@ -87,6 +87,15 @@ void ExpectRoundTrip(const TMDM& mesh, const TMDX& animation) {
     TMDSConvertResult converted;
     ConvertToMDMMDX(model, mesh2, animation2, &converted);
     EXPECT_EQ(converted.Warning, "");
+    // Warned of: only what these files hold that an MDS cannot carry.
+    std::size_t expectedWarnings = 0;
+    for (const TMDMSurface& s : mesh.Surfaces)
+        expectedWarnings += s.ShaderIndex != 0 ? 1u : 0u;
+    for (const TMDXBone& b : animation.Bones)
+        expectedWarnings += b.Flags != 0 ? 1u : 0u;
+    for (const TMDMTag& t : mesh.Tags)
+        expectedWarnings += IsRotation(t.Axis) ? 0u : 1u;
+    EXPECT_EQ(built.Warnings.size(), expectedWarnings);
 
     EXPECT_EQ(ArrayToName(mesh2.Header.Name), ArrayToName(mesh.Header.Name));
     EXPECT_EQ(mesh2.Header.LODScale, mesh.Header.LODScale);
