@@ -14,6 +14,7 @@ PACKAGES=(
   libgl-dev libglu1-mesa-dev             # legacy OpenGL and GLU
   libzip-dev                             # PK3 (ZIP) archives; packing the demo archives
   libjpeg-dev                            # JPEG textures
+  libpng-dev                             # PNG textures (brings zlib, which the tests' PNG writer uses)
   libsimpleini-dev                       # settings file
   libtinygltf-dev nlohmann-json3-dev        # glTF export (tinygltf) and its JSON library; tarvel-cli --json
   libgtest-dev libgmock-dev googletest   # tests

@@ -39,6 +39,8 @@ TImageKind ImageKindOfExtension(const std::string& extension) {
     if (e == ".TGA") return TImageKind::TGA;
     if (e == ".BMP") return TImageKind::BMP;
     if (e == ".JPG") return TImageKind::JPG;
+    if (e == ".PNG") return TImageKind::PNG;
+    if (e == ".PCX") return TImageKind::PCX;
     return TImageKind::Unknown;
 }
 
@@ -96,6 +98,10 @@ bool DecodeImageFile(const std::string& fileName, TImageData& image) {
         return DecodeJPEG(bytes, image);
     case TImageKind::BMP:
         return DecodeBMP(bytes, image);
+    case TImageKind::PNG:
+        return DecodePNG(bytes, image);
+    case TImageKind::PCX:
+        return DecodePCX(bytes, image);
     case TImageKind::Unknown:
         break;
     }
@@ -118,7 +124,21 @@ bool ImageFileSize(const std::string& fileName, std::string& extension, std::int
     }
     std::vector<std::uint8_t> bytes;
     if (!ReadFileBytes(fileName, bytes)) return false;
-    return kind == TImageKind::JPG ? JPEGSize(bytes, width, height) : BMPSize(bytes, width, height);
+    switch (kind) {
+    case TImageKind::JPG:
+        return JPEGSize(bytes, width, height);
+    case TImageKind::BMP:
+        return BMPSize(bytes, width, height);
+    case TImageKind::PNG:
+        return PNGSize(bytes, width, height);
+    case TImageKind::PCX:
+        // The palette's place is checked too: the whole file is needed.
+        return PCXSize(bytes, width, height);
+    case TImageKind::TGA:
+    case TImageKind::Unknown:
+        break;
+    }
+    return false;
 }
 
 bool FindImageFile(std::string& name, const std::vector<std::string>& searchFolders) {

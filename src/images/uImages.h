@@ -1,4 +1,5 @@
-// Texture images decoded into memory: TGA (our own reader), JPEG (libjpeg) and BMP (QImage). The result is
+// Texture images decoded into memory: TGA and PCX (our own readers), JPEG (libjpeg), PNG (libpng) and BMP
+// (QImage). The result is
 // always 4 bytes per pixel in the order red, green, blue, alpha, with rows from the bottom of the picture
 // upwards (row 0 is the lowest row, which becomes texture coordinate t = 0). Nothing here needs a GL context.
 #pragma once
@@ -24,7 +25,7 @@ struct TImageData {
 constexpr std::uint64_t MaxImagePixels = std::uint64_t{8192} * 8192;
 
 // Image file kinds by extension (compared without regard to case).
-enum class TImageKind { Unknown, TGA, BMP, JPG };
+enum class TImageKind { Unknown, TGA, BMP, JPG, PNG, PCX };
 TImageKind ImageKindOfExtension(const std::string& extension);
 
 // Truevision TGA, uncompressed or run-length encoded, 24 or 32 bits per pixel; other depths, and pictures of
@@ -46,6 +47,24 @@ std::array<std::uint8_t, 18> EncodeTGAHeader(std::int32_t width, std::int32_t he
 bool DecodeJPEG(std::span<const std::uint8_t> data, TImageData& image);
 bool JPEGSize(std::span<const std::uint8_t> data, std::int32_t& width, std::int32_t& height);
 
+// Any PNG libpng reads: palettes and grey expanded, 16-bit samples cut to their high byte (8 bits per
+// channel), interlaced pictures joined. HasAlpha is true when the file has an alpha channel or a transparency
+// (tRNS) chunk; otherwise alpha is 255. A damaged file, or a picture of more than MaxImagePixels (or more
+// than its file can hold compressed), gives false before the picture is sized (the decoder never exits).
+bool DecodePNG(std::span<const std::uint8_t> data, TImageData& image);
+// Width and height from the header chunk, with the checks DecodePNG makes before sizing the picture.
+bool PNGSize(std::span<const std::uint8_t> data, std::int32_t& width, std::int32_t& height);
+
+// ZSoft PCX, version 5, run-length encoded, 8 bits per sample: one plane of indices into the 256-colour
+// palette that ends the file (behind a 0x0C byte), or three planes of red, green, blue. Each plane of a scan
+// line takes the header's bytes per line (at least the width; the rest is padding); a run may go on into the
+// next scan line. Alpha is 255 and HasAlpha false. False for other layouts, a missing palette or marker,
+// pixel data that runs into the palette or ends early, a run past the end of the picture, and pictures of
+// more than MaxImagePixels or more than the file can hold.
+bool DecodePCX(std::span<const std::uint8_t> data, TImageData& image);
+// Width and height from the 128-byte header (xmax - xmin + 1, ymax - ymin + 1), with its checks.
+bool PCXSize(std::span<const std::uint8_t> data, std::int32_t& width, std::int32_t& height);
+
 // Windows bitmaps of any depth, through QImage; alpha is 255 and HasAlpha false.
 bool DecodeBMP(std::span<const std::uint8_t> data, TImageData& image);
 bool BMPSize(std::span<const std::uint8_t> data, std::int32_t& width, std::int32_t& height);
@@ -65,10 +84,11 @@ void ApplySoftwareGamma(std::uint8_t* pixels, std::int32_t width, std::int32_t h
 // A PNG file of the picture, top row first (row 0 above is the lowest); without HasAlpha it is stored
 // opaque. False for an empty or inconsistent picture.
 bool EncodePNG(const TImageData& image, std::vector<std::uint8_t>& png);
-// Decodes a file by its extension (.tga, .jpg, .bmp). False for other extensions, unreadable files and
-// decoding errors.
+// Decodes a file by its extension (.tga, .jpg, .bmp, .png, .pcx). False for other extensions, unreadable
+// files and decoding errors.
 bool DecodeImageFile(const std::string& fileName, TImageData& image);
-// The pixel size of a file by its extension (TGA: the header words; JPEG and BMP: the decoder's header read);
+// The pixel size of a file by its extension (TGA and PCX: the header words; JPEG, PNG and BMP: the decoder's
+// header read);
 // extension receives the upper-cased extension. False for other extensions and read errors.
 bool ImageFileSize(const std::string& fileName, std::string& extension, std::int32_t& width,
                    std::int32_t& height);

@@ -166,6 +166,16 @@ bool TMDS::LoadFromMemory(std::span<const std::uint8_t> data) {
     return ok;
 }
 
+TAxis MDSTagAxis(const TMDXCompressedBone& c) {
+    const TMatrix m = MatrixMultiply(MatrixMultiply(RotationMatrixX(MDXAngleToDegrees(c.Angles[2])),
+                                                    RotationMatrixY(-MDXAngleToDegrees(c.Angles[0]))),
+                                     RotationMatrixZ(MDXAngleToDegrees(c.Angles[1])));
+    TAxis a;
+    for (int r = 0; r < 3; ++r)
+        a.Rows[r] = {m(r, 0), m(r, 1), m(r, 2)};
+    return a;
+}
+
 std::uint32_t MDSTagReferenceFrame(std::uint32_t frameCount) {
     return frameCount > 3813 ? 3812 : 0;
 }
@@ -300,17 +310,6 @@ void ConvertSurface(const TMDSSurface& in, const TBoneNumbering& numbering, TMDM
     report.DroppedBoneRefs += dropped;
 }
 
-// Rows 0-2 of Rx(angle 2) * Ry(-angle 0) * Rz(angle 1), from the compressed angles of a bone.
-TAxis TagAxis(const TMDXCompressedBone& c) {
-    const TMatrix m = MatrixMultiply(MatrixMultiply(RotationMatrixX(MDXAngleToDegrees(c.Angles[2])),
-                                                    RotationMatrixY(-MDXAngleToDegrees(c.Angles[0]))),
-                                     RotationMatrixZ(MDXAngleToDegrees(c.Angles[1])));
-    TAxis a;
-    for (int r = 0; r < 3; ++r)
-        a.Rows[r] = {m(r, 0), m(r, 1), m(r, 2)};
-    return a;
-}
-
 // The tag bones each converted tag stands on: those the list names, then the others in bone order.
 std::vector<std::size_t> TagBones(const TMDS& model, std::size_t count) {
     std::vector<std::size_t> bones;
@@ -351,7 +350,7 @@ void ConvertTags(const TMDS& model, const TBoneNumbering& numbering, std::uint32
         tag.BoneRefs.assign(chain.rbegin(), chain.rend());
         tag.NumBoneRefs = static_cast<std::uint32_t>(tag.BoneRefs.size());
         tag.Offset = {0.0f, 0.0f, 0.0f};
-        tag.Axis = frame < model.Frames.size() ? TagAxis(model.Frames[frame].Bones[t]) : TagAxis({});
+        tag.Axis = frame < model.Frames.size() ? MDSTagAxis(model.Frames[frame].Bones[t]) : MDSTagAxis({});
     }
     mesh.Header.NumTags = static_cast<std::uint32_t>(mesh.Tags.size());
 }

@@ -88,13 +88,28 @@ class TMDS {
     // Why the last load was refused, in one line (see models/LoadReason.h); empty after a successful load.
     // After EFileError it holds the exception's text.
     const std::string& LoadError() const { return LoadError_; }
+    // Recomputes every offset of the header and the surfaces, writes a temporary file and replaces the target
+    // only when everything was written. False, with nothing written, when the model contradicts its counts
+    // (an array of another length than its count, a frame of another bone count than the bone list). Throws
+    // EFileError when the file cannot be created.
+    bool SaveToFile(const std::string& fileName);
+    // The bytes SaveToFile writes (offsets recomputed likewise); empty when the model contradicts its counts.
+    std::vector<std::uint8_t> SaveToMemory();
     void Clear();
 
     bool IsTagBone(std::size_t bone) const { return bone < Bones.size() && Bones[bone].Flags != 0; }
 
   private:
     std::string LoadError_;
+    template <typename Sink> bool WriteTo(Sink& sink);
 };
+
+// The bone flag that makes a bone a tag (BONEFLAG_TAG of the RTCW sources' qfiles.h).
+inline constexpr std::int32_t MDSTagBoneFlag = 1;
+
+// The axis a tag bone's compressed angles give a converted tag: rows 0-2 of
+// Rx(angle 2) * Ry(-angle 0) * Rz(angle 1).
+TAxis MDSTagAxis(const TMDXCompressedBone& bone);
 
 // The frame whose tag bones give the converted tags their axes: 3812 when the model has more frames than
 // 3813, otherwise 0.
@@ -128,5 +143,50 @@ struct TMDSConvertResult {
 // "tag" + their tag number; a model without frames gives its tags unrotated axes. result, when given,
 // receives what was left out.
 void ConvertToMDMMDX(const TMDS& model, TMDM& mesh, TMDX& animation, TMDSConvertResult* result = nullptr);
+
+// What ConvertToMDS left out, or why it made nothing.
+struct TMDSBuildResult {
+    // One line for each thing the MDS does not carry, in the order found (surfaces, bones, tags); empty when
+    // everything went in. The model is made all the same.
+    std::vector<std::string> Warnings;
+    // Why no model was made, in one line; empty when it was.
+    std::string Error;
+};
+
+// The way back of ConvertToMDMMDX: one MDS from a mesh and the animation it is posed with. The model is
+// emptied first; false (with result->Error) when it cannot be made, and it then holds nothing.
+//
+// - Bones: the animation's, in its order and with its indices (weights and bone references keep theirs),
+//   then one tag bone per mesh tag in tag order: named as the tag, flagged MDSTagBoneFlag, its parent the
+//   tag's bone, its distance from the parent the length of the tag's offset, its torso weight the parent's.
+//   The MDS tag list names these bones (torso weight: the parent's). An animation bone with flags other than
+//   0 is written with 0 (MDS flags mark tag bones).
+// - Frames: the animation's frames and compressed bones as they are (angle 3 included). A tag bone's angles
+//   are the tag's axis in every frame (MDSTagAxis gives it back within the angle unit, 360/65536 degrees);
+//   its offset angles place it where the posed mesh's tag is in that frame, its parent turned by that
+//   frame's angles (within the angle unit, at the tag's distance).
+// - Surfaces: the mesh's, with their collapse maps and MinLOD; each vertex's fixed parent and distance are
+//   the bone and offset length of its heaviest weight. The shader index is written as 0.
+// - Header: the mesh's name, the two level-of-detail numbers exchanged back (an MDM holds them the other way
+//   round), the animation's torso parent.
+//
+// Refused: a mesh or animation that contradicts its counts (arrays of other lengths than their counts, a
+// frame of another bone count than the skeleton, a triangle or collapse-map entry not below the vertex
+// count), and a weight or surface bone reference that names no bone of the animation (an MDS reader refuses
+// those). Not carried, each a warning: a surface's shader index other than 0, an animation bone's flags, a
+// tag's bone references (the conversion makes them from the skeleton), a tag on no bone of the skeleton
+// (written on no bone: parent -1), a tag axis that is not a rotation (a reflection, a scale: the angles its
+// first row and third column give are written), the tags' axes and offsets of an animation without frames.
+// The animation's own name is not kept (an MDS has the mesh's; the conversion gives it to both), without a
+// warning. ConvertToMDMMDX of the result gives the mesh and animation back, except that its tags stand on
+// their bones with offset 0 (it reads no tag offsets) and their axes and the angles carry the angle unit.
+bool ConvertToMDS(const TMDM& mesh, const TMDX& animation, TMDS& model, TMDSBuildResult* result = nullptr);
+
+// ConvertToMDS into a model of its own, then TMDS::SaveToFile: the target is replaced only when everything
+// was written. False when the conversion is refused (result->Error says why) or the write fails; throws
+// EFileError when the file cannot be created. For tarvel-cli and the window: the caller shows
+// result->Warnings.
+bool SaveAsMDS(const std::string& fileName, const TMDM& mesh, const TMDX& animation,
+               TMDSBuildResult* result = nullptr);
 
 } // namespace tarvel

@@ -68,10 +68,12 @@ std::uint32_t TObjTexture::LoadTexture(const std::string& name) {
     TImageData image;
     if (!DecodeImageFile(file, image)) return 0;
     LastHasAlpha = image.HasAlpha;
-    // JPEG and BMP get mipmaps and an RGB texture; TGA is uploaded at its own size with its alpha.
+    // JPEG, BMP and PCX get mipmaps and an RGB texture; TGA is uploaded at its own size with its alpha; PNG
+    // gets mipmaps and keeps its alpha.
     const bool tga = kind == TImageKind::TGA;
-    const std::uint32_t id =
-        CreateTexture(image.Width, image.Height, image.Pixels.data(), !tga, GL_RGBA, tga ? GL_RGBA : GL_RGB);
+    const bool alpha = tga || kind == TImageKind::PNG;
+    const std::uint32_t id = CreateTexture(image.Width, image.Height, image.Pixels.data(), !tga, GL_RGBA,
+                                           alpha ? GL_RGBA : GL_RGB);
     std::string ext;
     std::int32_t w = 0, h = 0;
     ImageSize(file, ext, w, h);

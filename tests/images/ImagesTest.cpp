@@ -442,6 +442,12 @@ TEST(Images, DamagedFilesFailCleanly) {
             case TImageKind::BMP:
                 ok = DecodeBMP(bad, im);
                 break;
+            case TImageKind::PNG:
+                ok = DecodePNG(bad, im);
+                break;
+            case TImageKind::PCX:
+                ok = DecodePCX(bad, im);
+                break;
             case TImageKind::Unknown:
                 break;
             }
