@@ -3,6 +3,8 @@
 // mesh does; what an MDS cannot carry is warned about, and what it cannot hold is refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -93,8 +95,24 @@ void ExpectRoundTrip(const TMDM& mesh, const TMDX& animation) {
         expectedWarnings += s.ShaderIndex != 0 ? 1u : 0u;
     for (const TMDXBone& b : animation.Bones)
         expectedWarnings += b.Flags != 0 ? 1u : 0u;
-    for (const TMDMTag& t : mesh.Tags)
+    // A tag's bone references other than its bone's chain to the root (real meshes have such: the conversion
+    // makes them from the skeleton) are told too.
+    const auto chainToRoot = [&animation](std::int32_t bone) {
+        std::vector<std::uint32_t> chain;
+        while (bone >= 0 && static_cast<std::size_t>(bone) < animation.Bones.size() &&
+               chain.size() < animation.Bones.size()) {
+            chain.push_back(static_cast<std::uint32_t>(bone));
+            bone = animation.Bones[static_cast<std::size_t>(bone)].Parent;
+        }
+        std::reverse(chain.begin(), chain.end());
+        return chain;
+    };
+    std::vector<bool> refsCarried;
+    for (const TMDMTag& t : mesh.Tags) {
         expectedWarnings += IsRotation(t.Axis) ? 0u : 1u;
+        refsCarried.push_back(chainToRoot(t.BoneIndex) == t.BoneRefs);
+        expectedWarnings += refsCarried.back() ? 0u : 1u;
+    }
     EXPECT_EQ(built.Warnings.size(), expectedWarnings);
 
     EXPECT_EQ(ArrayToName(mesh2.Header.Name), ArrayToName(mesh.Header.Name));
@@ -138,7 +156,11 @@ void ExpectRoundTrip(const TMDM& mesh, const TMDX& animation) {
         const TMDMTag& b = mesh2.Tags[t];
         EXPECT_EQ(ArrayToName(b.Name), ArrayToName(a.Name));
         EXPECT_EQ(b.BoneIndex, a.BoneIndex);
-        EXPECT_EQ(b.BoneRefs, a.BoneRefs);
+        if (refsCarried[t])
+            EXPECT_EQ(b.BoneRefs, a.BoneRefs);
+        else
+            EXPECT_TRUE(Warned(built, "tag " + std::to_string(t) + " \"" + ArrayToName(a.Name) +
+                                          "\": bone references not carried"));
         if (IsRotation(a.Axis))
             ExpectAxisNear(b.Axis, a.Axis, 1.5f * UnitRadians + 1e-5f);
         else
