@@ -4,6 +4,7 @@
 
 #include "io/FileIO.h"
 #include "mapimport/uMap.h"
+#include "models/uMDC.h"
 
 namespace tarvel {
 
@@ -105,6 +106,18 @@ bool ReadModelFile(TFileFormat format, const std::string& file, const TReadOptio
         if (loaded.MD3.LoadFromFile(file)) return true;
         reason = Refusal(loaded.MD3, "MD3 file");
         return false;
+    case TFileFormat::MDC: {
+        // Held as the MD3 it decompresses to: shown, animated and edited like one.
+        loaded.Part = TLoadedPart::MD3;
+        loaded.Status = "MDC loaded";
+        TMDC mdc;
+        if (!mdc.LoadFromFile(file)) {
+            reason = Refusal(mdc, "MDC file");
+            return false;
+        }
+        loaded.MD3 = std::move(mdc.Model);
+        return true;
+    }
     case TFileFormat::MDM:
         loaded.Part = TLoadedPart::Mesh;
         loaded.Status = "MDM loaded";

@@ -77,6 +77,8 @@ class TModelDocument {
     std::string MD3File;
     std::string MDMFile;
     std::string MDSFile;
+    // The MD3 held was read from an MDC (and is held decompressed).
+    bool MD3FromMDC = false;
 
     TMD3& MD3;
     // A player model: the mesh, its animation and the animation's named ranges.

@@ -11,7 +11,7 @@ namespace tarvel {
 namespace {
 
 // clang-format off
-constexpr std::array<TFormatRow, 12> Rows{{
+constexpr std::array<TFormatRow, 13> Rows{{
     {TFileFormat::MD3,       2,  "Quake3 Model  (.MD3)",               "*.MD3",    ".md3",  "IDP3", true},
     {TFileFormat::MDM,       3,  "ET Player Model  (.MDM)",            "*.MDM",    ".mdm",  "MDMW", true},
     {TFileFormat::MDX,       4,  "ET Player Animation  (.MDX)",        "*.MDX",    ".mdx",  "MDXW", true},
@@ -24,6 +24,8 @@ constexpr std::array<TFormatRow, 12> Rows{{
     {TFileFormat::Skin,      11, "Model Skin  (*.skin)",               "*.skin",   ".skin", "",     false},
     {TFileFormat::Tag,       12, "Model Tags  (*.tag)",                "*.tag",    ".tag",  "TAG3", false},
     {TFileFormat::Shader,    13, "Shader-file  (.shader)",             "*.shader", "",      "",     false},
+    // The kinds Tarvel opens beyond the first thirteen rows follow them, keeping their numbers.
+    {TFileFormat::MDC,       14, "RTCW/ET Compressed Model  (.MDC)",   "*.MDC",    ".mdc",  "IDPC", true},
 }};
 // clang-format on
 

@@ -25,6 +25,7 @@ enum class TFileFormat : std::uint8_t {
     Skin,
     Tag,
     Shader,
+    MDC,
 };
 
 struct TFormatRow {

@@ -59,6 +59,7 @@ const TEntry Entries[] = {
     TARVEL_ACTION(menuFile, actionFileLoadAnyFromFile, "Load From File...", Always, true),
     TARVEL_SEPARATOR(menuFile),
     TARVEL_ACTION(menuFile, actionFileLoad, "&Load MD3 From File..."),
+    TARVEL_ACTION(menuFile, actionFileLoadMDC, "Load MDC From File..."),
     TARVEL_ACTION(menuFile, actionFileLoadfrompk3, "Load MD3 From &Game...", GameFolder),
     TARVEL_ACTION(menuFile, actionFileLoadfrommappk3, "Load MD3 From &PK3..."),
     TARVEL_SEPARATOR(menuFile),

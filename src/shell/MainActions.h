@@ -69,6 +69,7 @@ class TMainActions : public QObject {
 
     QAction* actionFileLoadAnyFromFile = nullptr;
     QAction* actionFileLoad = nullptr;
+    QAction* actionFileLoadMDC = nullptr;
     QAction* actionFileLoadfrompk3 = nullptr;
     QAction* actionFileLoadfrommappk3 = nullptr;
     QAction* actionFileLoadfromgameMDMMDX = nullptr;

@@ -141,6 +141,9 @@ void TForm1::SetupFileDialogs() {
     FileDialogs_.ShaderOpenDialog.Title = "Select a shader-file";
     FileDialogs_.ShaderOpenDialog.Filter = "Shader-file  (.shader)|*.shader";
     FileDialogs_.ShaderOpenDialog.DefaultExt = ".shader";
+    FileDialogs_.MDCOpenDialog.Title = "Select a model to load";
+    FileDialogs_.MDCOpenDialog.Filter = "RTCW/ET compressed model  (.MDC)|*.MDC";
+    FileDialogs_.MDCOpenDialog.DefaultExt = ".MDC";
     FileDialogs_.MapOpenDialog.Title = "Select a map to load";
     FileDialogs_.MapOpenDialog.Filter = "Quake Map (.map)|*.map";
     FileDialogs_.MapOpenDialog.DefaultExt = ".MAP";

@@ -108,6 +108,7 @@ void TForm1::ReplaceModel(TLoadedModel& loaded, const TLoadOrigin& origin) {
         std::swap(CurrentMD3.Header, loaded.MD3.Header);
         Model.Source = origin.Source;
         Model.Kind = mkMD3;
+        Model.MD3FromMDC = loaded.Format == TFileFormat::MDC;
         ModelTabsMD3();
         UpdateMenus();
         repaint();

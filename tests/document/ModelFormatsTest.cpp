@@ -18,16 +18,20 @@ using namespace tarvel;
 TEST(ModelFormats, TheCombinedDialogsRowsAndTheChoiceByExtensionOrIdent) {
     EXPECT_EQ(
         AnyOpenFilter(),
-        "All Supported Models|*.MD3;*.MDM;*.MDX;*.MDS;*.MAP;*.MS3D|Quake3 Model  (.MD3)|*.MD3|ET Player "
+        "All Supported Models|*.MD3;*.MDM;*.MDX;*.MDS;*.MAP;*.MS3D;*.MDC|Quake3 Model  (.MD3)|*.MD3|ET "
+        "Player "
         "Model  "
         "(.MDM)|*.MDM|ET Player Animation  (.MDX)|*.MDX|ET Player Animation Bones  (.MDX)|*.MDX|ET Player "
         "Animation Frames  (.MDX)|*.MDX|ET Player Animation Tags  (.MDX)|*.MDX|ET Model  (.MDS)|*.MDS|Quake "
         "Map  (.MAP)|*.MAP|MilkShape Model  (.MS3D)|*.MS3D|Model Skin  (*.skin)|*.skin|Model Tags  "
-        "(*.tag)|*.tag|Shader-file  (.shader)|*.shader");
+        "(*.tag)|*.tag|Shader-file  (.shader)|*.shader|RTCW/ET Compressed Model  (.MDC)|*.MDC");
     // Rows count from 1 in the dialog's order; row 1 is no format.
     EXPECT_EQ(FormatOfRow(1), nullptr);
-    EXPECT_EQ(FormatOfRow(14), nullptr);
-    for (int row = 2; row <= 13; ++row) {
+    EXPECT_EQ(FormatOfRow(15), nullptr);
+    // Kinds beyond the first thirteen rows follow them.
+    ASSERT_NE(FormatOfRow(14), nullptr);
+    EXPECT_EQ(FormatOfRow(14)->Format, TFileFormat::MDC);
+    for (int row = 2; row <= 14; ++row) {
         ASSERT_NE(FormatOfRow(row), nullptr) << row;
         EXPECT_EQ(&FormatRow(FormatOfRow(row)->Format), FormatOfRow(row)) << row;
     }
@@ -44,6 +48,7 @@ TEST(ModelFormats, TheCombinedDialogsRowsAndTheChoiceByExtensionOrIdent) {
                            TCase{"x.mds", TFileFormat::MDS, TFileFormat::MDS},
                            TCase{"level.MAP", TFileFormat::Map, TFileFormat::Map},
                            TCase{"m.ms3d", TFileFormat::MS3D, TFileFormat::MS3D},
+                           TCase{"skull.MDC", TFileFormat::MDC, TFileFormat::MDC},
                            TCase{"body.skin", TFileFormat::MS3D, TFileFormat::Skin},
                            TCase{"notes.txt", TFileFormat::MS3D, TFileFormat::MS3D},
                            TCase{"noextension", TFileFormat::MS3D, TFileFormat::MS3D}}) {
@@ -57,6 +62,8 @@ TEST(ModelFormats, TheCombinedDialogsRowsAndTheChoiceByExtensionOrIdent) {
     };
     ASSERT_TRUE(FormatOfIdent(ident("IDP3\x0f"), f));
     EXPECT_EQ(f, TFileFormat::MD3);
+    ASSERT_TRUE(FormatOfIdent(ident("IDPC"), f));
+    EXPECT_EQ(f, TFileFormat::MDC);
     ASSERT_TRUE(FormatOfIdent(ident("MDXW"), f));
     EXPECT_EQ(f, TFileFormat::MDX);
     ASSERT_TRUE(FormatOfIdent(ident("MDSW"), f));
@@ -81,6 +88,14 @@ TEST(LoadedModel, EachFormatReadsIntoAValueOfItsOwnAndARefusalSaysWhy) {
     EXPECT_FALSE(ReadModelFile(TFileFormat::MD3, broken, {}, loaded, reason));
     EXPECT_FALSE(reason.empty());
     EXPECT_EQ(loaded.MD3.Header.NumSurfaces, 0); // emptied before the read
+
+    // An MDC is held as the MD3 it decompresses to; a broken one is refused with the reader's reason.
+    ASSERT_TRUE(ReadModelFile(TFileFormat::MDC, testsupport::Fixture("mdc/skull.mdc"), {}, loaded, reason));
+    EXPECT_EQ(loaded.Part, TLoadedPart::MD3);
+    EXPECT_EQ(loaded.Status, "MDC loaded");
+    EXPECT_GT(loaded.MD3.Header.NumSurfaces, 0);
+    EXPECT_FALSE(ReadModelFile(TFileFormat::MDC, broken, {}, loaded, reason));
+    EXPECT_NE(reason.find("IDPC"), std::string::npos) << reason;
 
     // The rows that read nothing answer with their status.
     for (TFileFormat f : {TFileFormat::MS3D, TFileFormat::Tag, TFileFormat::Shader}) {

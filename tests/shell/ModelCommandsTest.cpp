@@ -17,6 +17,7 @@
 #include "ShellTestSupport.h"
 #include "shell/MainActions.h"
 #include "io/FileIO.h"
+#include "models/uMDC.h"
 
 using namespace tarvel;
 
@@ -106,6 +107,48 @@ TEST(ModelCommands, EnableRulesAreDecidedFromTheModelHeldTheGameFolderAndTheSkin
             << static_cast<int>(c.Rule) << " in set " << static_cast<int>(c.Facts.Set);
 }
 
+TEST(ModelCommands, AnMDCOpensAsTheMD3ItHoldsAndSavesAsEither) {
+    TWindow w;
+    TForm1& f = w.Create();
+    const std::string mdc = testsupport::Fixture("mdc/skull.mdc");
+    w.Dialogs.ChooseFile(mdc);
+    Find<QAction>(f, "actionFileLoadMDC")->trigger();
+    ASSERT_EQ(f.Document().Kind, mkMD3);
+    EXPECT_TRUE(f.Document().MD3FromMDC);
+    EXPECT_EQ(f.StatusText().toStdString(), "MDC loaded");
+    EXPECT_EQ(f.ModelCaption(), "skull.mdc");
+    EXPECT_EQ(VisiblePages(f), MD3Pages);
+    const int surfaces = f.Document().MD3.Header.NumSurfaces;
+    EXPECT_GT(surfaces, 0);
+
+    // "Load From File...": row 14, and under "All Supported Models" by its extension.
+    for (int row : {14, 1}) {
+        f.Document().MD3.Clear();
+        w.Dialogs.ChooseFile(mdc, row);
+        Find<QAction>(f, "actionFileLoadAnyFromFile")->trigger();
+        EXPECT_EQ(f.Document().MD3.Header.NumSurfaces, surfaces) << row;
+        EXPECT_EQ(f.StatusText().toStdString(), "MDC loaded") << row;
+    }
+
+    // Saved as an MDC (the second filter; the extension follows it) or as an MD3 (the default).
+    w.Dialogs.ChooseFile(w.Dir.File("again"), 2);
+    Find<QAction>(f, "actionFileSaveAs")->trigger();
+    EXPECT_EQ(f.StatusText().toStdString(), "Model saved to file: again.mdc");
+    TMDC compressed;
+    ASSERT_TRUE(compressed.LoadFromFile(w.Dir.File("again.mdc"))) << compressed.LoadError();
+    EXPECT_EQ(compressed.Model.Header.NumSurfaces, surfaces);
+    w.Dialogs.ChooseFile(w.Dir.File("plain.md3"));
+    Find<QAction>(f, "actionFileSaveAs")->trigger();
+    TMD3 plain;
+    ASSERT_TRUE(plain.LoadFromFile(w.Dir.File("plain.md3")));
+    EXPECT_EQ(plain.Header.NumSurfaces, surfaces);
+
+    // An MD3 opened after it is no MDC.
+    w.LoadMD3(w.Dir.File("plain.md3"));
+    EXPECT_FALSE(f.Document().MD3FromMDC);
+    EXPECT_TRUE(w.Dialogs.Unexpected.empty());
+}
+
 TEST(ModelCommands, LoadSaveAndClearAnMD3) {
     TWindow w;
     TForm1& f = w.Create();
@@ -141,7 +184,7 @@ TEST(ModelCommands, LoadSaveAndClearAnMD3) {
     const auto saves = w.Dialogs.CallsOf(TKind::Save);
     ASSERT_EQ(saves.size(), 1u);
     EXPECT_EQ(saves[0].Title, "Save a model");
-    EXPECT_EQ(saves[0].Filter, "Quake 3 model (.MD3)|*.MD3");
+    EXPECT_EQ(saves[0].Filter, "Quake 3 model (.MD3)|*.MD3|RTCW/ET compressed model (.MDC)|*.MDC");
     EXPECT_EQ(saves[0].DefaultExt, ".MD3");
     EXPECT_TRUE(saves[0].OverwritePrompt);
     EXPECT_EQ(f.StatusText().toStdString(), "Model saved to file: saved.md3");

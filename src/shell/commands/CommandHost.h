@@ -56,6 +56,7 @@ struct TFileDialogs {
     TFileDialog SkinOpenDialog;
     TFileDialog ShaderOpenDialog;
     TFileDialog MapOpenDialog;
+    TFileDialog MDCOpenDialog;
 };
 
 // The colours and the gamma the view is drawn with (the settings keep them).

@@ -7,6 +7,7 @@
 #include "io/FileExists.h"
 #include "io/FileIO.h"
 #include "mapimport/uMap.h"
+#include "models/uMDC.h"
 #include "models/uMDM.h"
 #include "models/uMDX.h"
 #include "shell/MainActions.h"
@@ -21,6 +22,7 @@ TModelFileCommands::TModelFileCommands(ICommandHost& host) : QObject(host.Owner(
     TMainActions& a = Host.Actions();
     Host.ConnectCommand(a.actionFileLoadAnyFromFile, [this] { actionFileLoadAnyFromFileExecute(); });
     Host.ConnectCommand(a.actionFileLoad, [this] { actionFileLoadExecute(); });
+    Host.ConnectCommand(a.actionFileLoadMDC, [this] { actionFileLoadMDCExecute(); });
     Host.ConnectCommand(a.actionFileSaveAs, [this] { actionFileSaveAsExecute(); });
     Host.ConnectCommand(a.actionModelClear, [this] { actionModelClearExecute(); });
     Host.ConnectCommand(a.actionFileExit, [this] { actionFileExitExecute(); });
@@ -170,6 +172,10 @@ void TModelFileCommands::actionFileLoadExecute() {
     Host.LoadFromDialog(Host.FileDialogs().OpenDialog, TFileFormat::MD3);
 }
 
+void TModelFileCommands::actionFileLoadMDCExecute() {
+    Host.LoadFromDialog(Host.FileDialogs().MDCOpenDialog, TFileFormat::MDC);
+}
+
 void TModelFileCommands::actionFileSaveAsExecute() {
     std::string message;
     Host.SetStatus("");
@@ -178,16 +184,28 @@ void TModelFileCommands::actionFileSaveAsExecute() {
 
     TFileDialog& dialog = Host.FileDialogs().SaveDialog;
     switch (Host.Document().Kind) {
-    case mkMD3:
+    case mkMD3: {
+        // An MD3 (the default) or, compressed, an MDC: by the filter chosen or the name's extension.
         dialog.DefaultExt = ".MD3";
-        dialog.Filter = "Quake 3 model (.MD3)|*.MD3";
+        dialog.Filter = "Quake 3 model (.MD3)|*.MD3|RTCW/ET compressed model (.MDC)|*.MDC";
         dialog.FilterIndex = 1;
         dialog.Title = "Save a model";
-        if (Host.Dialogs().ExecuteSave(dialog) && Host.Document().MD3.SaveToFile(dialog.FileName)) {
-            Host.Document().SetCaption(ExtractFileName(dialog.FileName));
-            message = "Model saved to file: " + ExtractFileName(dialog.FileName);
+        if (!Host.Dialogs().ExecuteSave(dialog)) break;
+        std::string file = dialog.FileName;
+        const std::string ext = LowerCaseAscii(ExtractFileExt(file));
+        const bool asMDC = ext == ".mdc" || (dialog.FilterIndex == 2 && ext != ".md3");
+        if (asMDC && ext != ".mdc") file += ".mdc";
+        std::string why;
+        const bool saved =
+            asMDC ? SaveMD3AsMDC(Host.Document().MD3, file, &why) : Host.Document().MD3.SaveToFile(file);
+        if (saved) {
+            Host.Document().SetCaption(ExtractFileName(file));
+            message = "Model saved to file: " + ExtractFileName(file);
+        } else if (!why.empty()) {
+            message = "Model not saved: " + why;
         }
         break;
+    }
     case mkMDM:
     case mkMDS: {
         // The mesh, then its animation; the message tells of both files or of none.

@@ -1,6 +1,6 @@
 // The model file commands: "Load From File..." (any supported file, by the chosen filter or the file's
-// extension), "&Load MD3 From File...", "&Save As..." (MD3, or a player model's MDM and MDX), Edit › "Clear"
-// and "E&xit".
+// extension), "&Load MD3 From File...", "Load MDC From File...", "&Save As..." (MD3 or MDC, or a player
+// model's MDM and MDX), Edit › "Clear" and "E&xit".
 //
 // A load never loses the model the user has: the file is read into a fresh model object, and only when the
 // read succeeded does its content move into the run-long object and the window switch to it. A cancelled
@@ -27,6 +27,8 @@ class TModelFileCommands : public QObject {
 
     void actionFileLoadAnyFromFileExecute();
     void actionFileLoadExecute();
+    // "Load MDC From File...": an MDC, held as the MD3 it decompresses to.
+    void actionFileLoadMDCExecute();
     void actionFileSaveAsExecute();
     void actionModelClearExecute();
     void actionFileExitExecute();
