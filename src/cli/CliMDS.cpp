@@ -169,7 +169,33 @@ int RunExport(const std::vector<std::string>& args) {
     return 0;
 }
 
+// The way back of convert-mds: an RTCW MDS from a mesh and its animation. What an MDS cannot carry is told as
+// warnings on stderr; the file is written all the same.
+int RunWriteMDS(const std::vector<std::string>& args) {
+    if (args.size() != 3) {
+        std::cerr << "Usage: tarvel-cli mds MESH.mdm ANIM.mdx OUT.mds\n";
+        return 2;
+    }
+    TMDM mesh;
+    TMDX animation;
+    if (!LoadMesh(mesh, args[0]) || !LoadAnimation(animation, args[1])) return 1;
+    TMDSBuildResult built;
+    if (!SaveAsMDS(args[2], mesh, animation, &built)) {
+        std::cerr << "tarvel-cli: could not write " << args[2] << ": "
+                  << (built.Error.empty() ? std::string("the file could not be written") : built.Error)
+                  << '\n';
+        return 1;
+    }
+    for (const std::string& warning : built.Warnings)
+        std::cerr << "tarvel-cli: warning: " << warning << '\n';
+    std::cout << "MDS written: " << args[2] << " (" << mesh.Header.NumSurfaces << " surfaces, "
+              << mesh.Header.NumTags << " tags as tag bones, " << animation.Header.NumFrames << " frames)\n";
+    return 0;
+}
+
 const bool registeredFormat = RegisterCliFormat({"MDS", DetectMDS, InfoMDS, nullptr});
+const bool registeredWrite = RegisterCliCommand(
+    {"mds", "mds MESH.mdm ANIM.mdx OUT.mds  write a player model as an RTCW MDS", RunWriteMDS});
 const bool registeredConvert = RegisterCliCommand(
     {"convert-mds", "convert-mds IN.mds OUT.mdm OUT.mdx  convert an MDS model to a mesh and an animation",
      RunConvertMDS});

@@ -168,6 +168,18 @@ TEST(Cli, ConvertAnMDSThenExportFramesOfTheResult) {
     ASSERT_EQ(RunCommand(Cli() + " info '" + mdx + "'", &out), 0);
     EXPECT_NE(out.find("bones:        4"), std::string::npos) << out;
 
+    // And back: the mesh's tags become tag bones again, and the MDS converts to the same counts.
+    const std::string back = dir.File("back.mds");
+    ASSERT_EQ(RunCommand(Cli() + " mds '" + mdm + "' '" + mdx + "' '" + back + "'", &out), 0);
+    EXPECT_EQ(out, "MDS written: " + back + " (2 surfaces, 2 tags as tag bones, 3 frames)\n");
+    ASSERT_EQ(RunCommand(Cli() + " info '" + back + "'", &out), 0);
+    EXPECT_NE(out.find("bones:        6 (2 tag bones)"), std::string::npos) << out;
+    EXPECT_EQ(RunCommand(Cli() + " mds '" + mdm + "' '" + mdx + "' 2>/dev/null"), 2);
+    EXPECT_EQ(RunCommand(Cli() + " mds '" + mdx + "' '" + mdx + "' '" + back + "' 2>/dev/null"), 1);
+    EXPECT_EQ(RunCommand(Cli() + " mds '" + mdm + "' '" + mdx + "' '" + dir.File("no/such/x.mds") +
+                         "' 2>/dev/null"),
+              1);
+
     ASSERT_EQ(RunCommand(Cli() + " export '" + mdm + "' '" + mdx + "' 1 2 '" + md3 + "'", &out), 0);
     EXPECT_EQ(out, "Frames:1 to 2 exported to file: " + md3 + "\n");
     ASSERT_EQ(RunCommand(Cli() + " info '" + md3 + "'", &out), 0);
