@@ -92,11 +92,13 @@ bool ReadEither(const TGameFileSystem& fs, const std::string& name, bool model, 
 bool ReadSurfaces(const std::vector<std::uint8_t>& bytes, std::vector<TEngineSurfaceInput>& surfaces,
                   std::string& error) {
     const std::span<const std::uint8_t> data(bytes);
-    const auto ident = [&](const char* id) { return bytes.size() >= 4 && std::memcmp(bytes.data(), id, 4) == 0; };
+    const auto ident = [&](const char* id) {
+        return bytes.size() >= 4 && std::memcmp(bytes.data(), id, 4) == 0;
+    };
     const auto md3Surfaces = [&](const TMD3& md3) {
         for (const TSurface& s : md3.Header.Surfaces)
-            surfaces.push_back({ArrayToName(s.Name), s.Shaders.empty() ? std::string() : ArrayToName(s.Shaders[0].Name),
-                                true});
+            surfaces.push_back({ArrayToName(s.Name),
+                                s.Shaders.empty() ? std::string() : ArrayToName(s.Shaders[0].Name), true});
     };
     if (ident("IDP3")) {
         TMD3 md3;
@@ -126,8 +128,8 @@ bool ReadSurfaces(const std::vector<std::uint8_t>& bytes, std::vector<TEngineSur
 void PrintText(const std::string& model, const TEngineProfile& profile, const std::string& mod,
                const std::vector<TEngineSurface>& surfaces) {
     std::cout << "model: " << model << '\n'
-              << "engine: " << profile.Key << " (" << profile.DisplayName << "), mod: "
-              << (mod.empty() ? "none" : mod) << '\n';
+              << "engine: " << profile.Key << " (" << profile.DisplayName
+              << "), mod: " << (mod.empty() ? "none" : mod) << '\n';
     for (const TEngineSurface& s : surfaces) {
         std::cout << "surface \"" << s.Name << "\": shader \"" << s.Shader << '"'
                   << (s.FromSkin ? " (from the skin)" : "") << '\n';
@@ -253,7 +255,8 @@ int RunResolve(const std::vector<std::string>& args) {
     TGameFileSystem fs;
     std::vector<std::string> warnings;
     if (!fs.Mount(gameDir, *profile, mod, warnings)) {
-        std::cerr << "tarvel-cli: " << (warnings.empty() ? "the game cannot be read" : warnings.back()) << '\n';
+        std::cerr << "tarvel-cli: " << (warnings.empty() ? "the game cannot be read" : warnings.back())
+                  << '\n';
         return 1;
     }
     for (const std::string& w : warnings)
@@ -301,11 +304,11 @@ int RunResolve(const std::vector<std::string>& args) {
     return 0;
 }
 
-const bool registered =
-    RegisterCliCommand({"resolve",
-                        "resolve MODEL --game DIR   the engine's shaders and pictures per surface (--mod NAME, "
-                        "--engine et|etlegacy|q3|rtcw, --skin FILE, --json)",
-                        RunResolve});
+const bool registered = RegisterCliCommand(
+    {"resolve",
+     "resolve MODEL --game DIR   the engine's shaders and pictures per surface (--mod NAME, "
+     "--engine et|etlegacy|q3|rtcw, --skin FILE, --json)",
+     RunResolve});
 
 } // namespace
 

@@ -1,5 +1,5 @@
-// tarvel-cli resolve over a synthetic game: the text and JSON answers, a model given as a path in the game (in
-// the engine's model order), a skin, the damaged archive's warning on stderr, and the exit codes.
+// tarvel-cli resolve over a synthetic game: the text and JSON answers, a model given as a path in the game
+// (in the engine's model order), a skin, the damaged archive's warning on stderr, and the exit codes.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -57,19 +57,19 @@ TEST(CliResolve, TellsEachSurfacesShaderAndPictures) {
     // A path in the game: ET: Legacy tries the MD3 before the MDC.
     const TRun text = Resolve("models/box/box.md3" + game_, tmp);
     ASSERT_EQ(text.Exit, 0) << text.Err;
-    for (const char* line : {"model: etmain/pak0.pk3 models/box/box.md3\n",
-                             "engine: etlegacy (",
-                             "surface \"h_head\": shader \"models/box/metal\"\n"
-                             "  definition: etmain/pak0.pk3 scripts/a.shader\n"
-                             "  map textures/box/metal.tga: etmain/pak1.pk3 textures/box/metal.tga\n"
-                             "  map $lightmap: engine picture\n",
-                             "surface \"u_body_1\": shader \"models/box/plain.tga\"\n"
-                             "  definition: none\n"
-                             "  implicit models/box/plain.tga: etmain/pak0.pk3 models/box/plain.tga\n",
-                             "surface \"l_legs\": shader \"models/box/lost\"\n"
-                             "  definition: etmain/pak0.pk3 scripts/a.shader\n"
-                             "  map textures/box/nowhere.tga: not found\n"
-                             "  the engine draws its default shader: picture not found: textures/box/nowhere.tga\n"})
+    for (const char* line :
+         {"model: etmain/pak0.pk3 models/box/box.md3\n", "engine: etlegacy (",
+          "surface \"h_head\": shader \"models/box/metal\"\n"
+          "  definition: etmain/pak0.pk3 scripts/a.shader\n"
+          "  map textures/box/metal.tga: etmain/pak1.pk3 textures/box/metal.tga\n"
+          "  map $lightmap: engine picture\n",
+          "surface \"u_body_1\": shader \"models/box/plain.tga\"\n"
+          "  definition: none\n"
+          "  implicit models/box/plain.tga: etmain/pak0.pk3 models/box/plain.tga\n",
+          "surface \"l_legs\": shader \"models/box/lost\"\n"
+          "  definition: etmain/pak0.pk3 scripts/a.shader\n"
+          "  map textures/box/nowhere.tga: not found\n"
+          "  the engine draws its default shader: picture not found: textures/box/nowhere.tga\n"})
         EXPECT_TRUE(Has(text.Out, line)) << line << "\n---\n" << text.Out;
     EXPECT_TRUE(Has(text.Err, "warning:") && Has(text.Err, "pak3.pk3")) << text.Err;
     EXPECT_FALSE(Has(text.Out, "pak3.pk3"));
@@ -83,7 +83,8 @@ TEST(CliResolve, TellsEachSurfacesShaderAndPictures) {
     ASSERT_EQ(j["surfaces"].size(), 3u);
     const nlohmann::json& head = j["surfaces"][0];
     EXPECT_EQ(head["name"], "h_head");
-    EXPECT_EQ(head["definition"], (nlohmann::json{{"archive", "etmain/pak0.pk3"}, {"file", "scripts/a.shader"}}));
+    EXPECT_EQ(head["definition"],
+              (nlohmann::json{{"archive", "etmain/pak0.pk3"}, {"file", "scripts/a.shader"}}));
     EXPECT_EQ(head["stages"][0]["texture"], "textures/box/metal.tga");
     EXPECT_EQ(head["stages"][0]["found"],
               (nlohmann::json{{"archive", "etmain/pak1.pk3"}, {"entry", "textures/box/metal.tga"}}));
@@ -101,19 +102,21 @@ TEST(CliResolve, SkinsModsAndModelsOnDisk) {
     TempDir tmp;
     const std::string model = tmp.File("box.md3");
     ziptest::WriteText(model, BoxModel());
-    ziptest::WriteText(tmp.File("box.skin"), "tag_head,\nH_HEAD,models/box/plain.tga\nu_body,models/box/metal\n");
+    ziptest::WriteText(tmp.File("box.skin"),
+                       "tag_head,\nH_HEAD,models/box/plain.tga\nu_body,models/box/metal\n");
     // The folder is taken for ET 2.60b; the mod's a.shader hides pak0's, so the metal's definition is pak1's.
-    const TRun r = Resolve(ShellQuoted(model) + " --game " + ShellQuoted(game.Dir.Path()) + " --mod boxmod --skin " +
-                           ShellQuoted(tmp.File("box.skin")),
-                       tmp);
+    const TRun r = Resolve(ShellQuoted(model) + " --game " + ShellQuoted(game.Dir.Path()) +
+                               " --mod boxmod --skin " + ShellQuoted(tmp.File("box.skin")),
+                           tmp);
     ASSERT_EQ(r.Exit, 0) << r.Err;
-    for (const std::string& line : {"model: " + model + "\n", std::string("engine: et ("), std::string("mod: boxmod\n"),
-                                   std::string("surface \"h_head\": shader \"models/box/plain.tga\" (from the skin)\n"),
-                                   std::string("surface \"u_body_1\": shader \"models/box/metal\" (from the skin)\n"
-                                               "  definition: etmain/pak1.pk3 scripts/b.shader\n"),
-                                   std::string("surface \"l_legs\": shader \"\"\n  definition: none\n"
-                                               "  the engine draws its default shader: the skin does not name this "
-                                               "surface\n")})
+    for (const std::string& line :
+         {"model: " + model + "\n", std::string("engine: et ("), std::string("mod: boxmod\n"),
+          std::string("surface \"h_head\": shader \"models/box/plain.tga\" (from the skin)\n"),
+          std::string("surface \"u_body_1\": shader \"models/box/metal\" (from the skin)\n"
+                      "  definition: etmain/pak1.pk3 scripts/b.shader\n"),
+          std::string("surface \"l_legs\": shader \"\"\n  definition: none\n"
+                      "  the engine draws its default shader: the skin does not name this "
+                      "surface\n")})
         EXPECT_TRUE(Has(r.Out, line)) << line << "\n---\n" << r.Out;
 }
 
@@ -144,7 +147,7 @@ TEST(CliResolve, ExitCodes) {
         EXPECT_TRUE(r.Out.empty()) << c.Args << "\n" << r.Out;
     }
     // A path inside the game folder is cut at the base folder.
-    const TRun inside =
-        Resolve("models/box/box.md3 --game " + ShellQuoted(game.Base("")) + " --engine etlegacy --mod ''", tmp);
+    const TRun inside = Resolve(
+        "models/box/box.md3 --game " + ShellQuoted(game.Base("")) + " --engine etlegacy --mod ''", tmp);
     EXPECT_EQ(inside.Exit, 0) << inside.Err;
 }
