@@ -191,8 +191,9 @@ std::string EngineSurfaceName(const std::string& name, bool lodSuffixCut) {
     return s;
 }
 
-TEngineResolver::TEngineResolver(const TGameFileSystem& fs) : Fs_(fs), Profile_(*fs.Profile()) {
-    LoadScripts();
+TEngineResolver::TEngineResolver(const TGameFileSystem& fs)
+    : Fs_(fs), Profile_(fs.Profile() ? *fs.Profile() : EngineProfile(TEngineProfileId::ET)) {
+    if (fs.Mounted()) LoadScripts();
 }
 
 TEngineFileRef TEngineResolver::RefOf(const TGameFile& file) const {

@@ -105,8 +105,8 @@ class TEngineResolver {
     static constexpr std::size_t MaxStages = 32;
     static constexpr std::size_t MaxSurfaces = 4096;
 
-    // Reads the game's shader scripts once (warnings: scripts that cannot be read, caps reached). fs must be
-    // mounted and outlive the resolver.
+    // Reads the game's shader scripts once (warnings: scripts that cannot be read, caps reached). fs must
+    // outlive the resolver; over a file system not mounted nothing is found (and ET's rules apply).
     explicit TEngineResolver(const TGameFileSystem& fs);
 
     // The engine's skin lines of skin text (RE_RegisterSkin for the mounted profile); warnings for caps.

@@ -30,14 +30,16 @@ std::string Tga(unsigned char shade) {
 class TLegacyGame {
   public:
     TLegacyGame() {
-        ziptest::MakeZip(Dir.File("etmain/pak0.pk3"),
-                         {{"scripts/box.shader", "models/box/metal\n{\n\t{\n\t\tmap textures/box/metal.tga\n\t}\n}\n"},
-                          {"textures/box/metal.tga", Tga(40)},
-                          {"models/box/plain.tga", Tga(80)}});
+        ziptest::MakeZip(
+            Dir.File("etmain/pak0.pk3"),
+            {{"scripts/box.shader", "models/box/metal\n{\n\t{\n\t\tmap textures/box/metal.tga\n\t}\n}\n"},
+             {"textures/box/metal.tga", Tga(40)},
+             {"models/box/plain.tga", Tga(80)}});
         ziptest::MakeZip(Dir.File("legacy/legacy.pk3"), {{"textures/box/metal.tga", Tga(200)}});
         TMD3 md3 = md3test::MakeModel(1, 0, 3);
-        const char* names[3][2] = {
-            {"h_head", "models/box/metal"}, {"u_body", "models/box/plain.tga"}, {"l_legs", "models/box/lost"}};
+        const char* names[3][2] = {{"h_head", "models/box/metal"},
+                                   {"u_body", "models/box/plain.tga"},
+                                   {"l_legs", "models/box/lost"}};
         for (int s = 0; s < 3; ++s) {
             NameToArray(names[s][0], md3.Header.Surfaces[static_cast<std::size_t>(s)].Name);
             md3.SetShaderName(s, names[s][1]);
@@ -90,8 +92,9 @@ TEST(CliGltfEngine, MaterialsTakeTheModsPicture) {
         TGameMaterials materials;
         std::string message;
         std::vector<std::string> warnings;
-        ASSERT_TRUE(materials.ResolveInGame(surfaces, true, game.Dir.Path(), EngineProfile(TEngineProfileId::ETLegacy),
-                                            c.Mod, message, warnings))
+        ASSERT_TRUE(materials.ResolveInGame(surfaces, true, game.Dir.Path(),
+                                            EngineProfile(TEngineProfileId::ETLegacy), c.Mod, message,
+                                            warnings))
             << message;
         ASSERT_EQ(materials.Materials.size(), 3u);
         EXPECT_EQ(materials.Materials[0].Name, "models/box/metal");
@@ -105,8 +108,8 @@ TEST(CliGltfEngine, RefusesOptionsItCannotUse) {
     const TLegacyGame game;
     TempDir tmp;
     const std::string out = tmp.File("box.glb");
-    const std::string head = std::string(TARVEL_CLI_PATH) + " gltf " + ShellQuoted(game.Model()) + " " +
-                             ShellQuoted(out);
+    const std::string head =
+        std::string(TARVEL_CLI_PATH) + " gltf " + ShellQuoted(game.Model()) + " " + ShellQuoted(out);
     const struct {
         std::string Options;
         const char* Message;

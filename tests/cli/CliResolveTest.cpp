@@ -146,6 +146,13 @@ TEST(CliResolve, ExitCodes) {
         EXPECT_TRUE(Has(r.Err, c.Message)) << c.Args << "\n" << r.Err;
         EXPECT_TRUE(r.Out.empty()) << c.Args << "\n" << r.Out;
     }
+    // Skeletal models on disk: the shader is the surface's own field.
+    for (const char* fixture : {"mdm/skeleton.mdm", "mdm/skeleton.mds"}) {
+        const TRun r = Resolve(
+            ShellQuoted(Fixture(fixture)) + " --game " + gameDir + " --engine etlegacy --mod ''", tmp);
+        EXPECT_EQ(r.Exit, 0) << fixture << "\n" << r.Err;
+        EXPECT_TRUE(Has(r.Out, "surface \"")) << fixture << "\n" << r.Out;
+    }
     // A path inside the game folder is cut at the base folder.
     const TRun inside = Resolve(
         "models/box/box.md3 --game " + ShellQuoted(game.Base("")) + " --engine etlegacy --mod ''", tmp);

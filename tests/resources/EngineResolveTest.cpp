@@ -260,3 +260,13 @@ TEST(EngineResolve, HostileScriptsAndSkinsEndCleanly) {
     ASSERT_FALSE(warnings.empty());
     EXPECT_NE(warnings.back().find("left out"), std::string::npos);
 }
+
+TEST(EngineResolve, NothingMountedFindsNothing) {
+    const TGameFileSystem empty;
+    const TEngineResolver resolver(empty);
+    TEngineSurface s;
+    resolver.ResolveShader("models/box/metal", s);
+    EXPECT_FALSE(s.HasDefinition);
+    EXPECT_TRUE(s.DefaultShader);
+    EXPECT_FALSE(resolver.FindPicture("models/box/metal.tga").Found);
+}
