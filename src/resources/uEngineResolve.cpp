@@ -288,8 +288,8 @@ TEngineFileRef TEngineResolver::FindPicture(const std::string& name) const {
     TGameFile file;
     if (Fs_.FindImage(name, file)) return RefOf(file);
     if (Profile_.ImageUpperCaseRetry && name.size() >= 3) {
-        // ET 2.60b and RTCW src/renderer/tr_image.c R_LoadImage: once more with the last three letters in
-        // upper case.
+        // ET 2.60b and RTCW src/renderer/tr_image.c R_FindImageFile (not _WIN32): once more with the last
+        // three letters in upper case.
         std::string upper = name;
         for (std::size_t i = upper.size() - 3; i < upper.size(); ++i)
             if (upper[i] >= 'a' && upper[i] <= 'z') upper[i] = static_cast<char>(upper[i] - 'a' + 'A');

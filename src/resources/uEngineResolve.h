@@ -3,13 +3,17 @@
 // that was found, following the rules of one engine (TEngineProfile) over a mounted game (TGameFileSystem).
 //
 // This is not the window's resolution (uResourceSearch, with its own order of folders and the ShaderList); it
-// answers what the game would draw. The rules, each with the engine source it was read from:
+// answers what the game would draw. The rules, each with the engine source it was read from (the releases of
+// uEngineProfiles: ioquake/ioq3 for Quake 3, id-Software/Enemy-Territory, etlegacy/etlegacy,
+// id-Software/RTCW-MP; paths below are inside those repositories):
 //
-// - Skins: RE_RegisterSkin (ioquake3 code/renderergl1/tr_image.c; ET and RTCW src/renderer/tr_image.c): the
-//   text is split by CommaParse into "surface,shader" pairs; surface names are lower-cased; Quake 3 and RTCW
-//   skip a pair whose surface token contains "tag_", ET and ET: Legacy one that starts with "tag_" in any
-//   case; RTCW and ET read "md3_" lines as attached models (RTCW: containing, ET: starting with it, any case)
-//   and RTCW "playerscale" lines as a number, none of them a surface. The first line of a surface name wins
+// - Skins: RE_RegisterSkin (ioq3 code/renderergl1/tr_image.c; ET and RTCW src/renderer/tr_image.c, with
+//   CommaParse in the same file; ET: Legacy is taken to read skins as ET does): the text is split by
+//   CommaParse into "surface,shader" pairs; surface names are lower-cased; Quake 3 and RTCW skip a pair
+//   whose surface token contains "tag_", ET and ET: Legacy one that starts with "tag_" in any case; RTCW
+//   and ET read "md3_" lines as attached models (RTCW: containing, ET: starting with it, any case)
+//   and RTCW "playerscale" lines as a number, none of them a surface (a skipped tag line's second word, as
+//   in the engine, starts the next pair). The first line of a surface name wins
 //   (R_AddMD3Surfaces in tr_mesh.c, R_MDM_AddAnimSurfaces in ET's tr_animation_mdm.c, R_AddAnimSurfaces in
 //   tr_animation.c: the loop breaks at the first match). A surface the skin does not name is drawn with the
 //   engine's default shader, not its own.
@@ -34,8 +38,8 @@
 //   (ImageCandidates). No picture either: the default shader.
 //
 // Work is capped: the shader scripts' joined text (MaxShaderText), the skin's size (MaxSkinBytes) and its
-// lines (MaxSkinSurfaces), stages per shader (MaxStages) and surfaces (MaxSurfaces). Hostile text never reads
-// out of bounds; beyond a cap, the rest is left out with a warning.
+// lines (MaxSkinSurfaces), and surfaces (MaxSurfaces); a shader has at most the engine's 8 stages. Hostile
+// text never reads out of bounds; beyond a cap, the rest is left out with a warning.
 #pragma once
 
 #include <cstdint>
@@ -102,7 +106,6 @@ class TEngineResolver {
     static constexpr std::size_t MaxShaderText = 64u << 20;
     static constexpr std::size_t MaxSkinBytes = 1u << 20;
     static constexpr std::size_t MaxSkinSurfaces = 1024;
-    static constexpr std::size_t MaxStages = 32;
     static constexpr std::size_t MaxSurfaces = 4096;
 
     // Reads the game's shader scripts once (warnings: scripts that cannot be read, caps reached). fs must
