@@ -28,12 +28,12 @@ constexpr const char* Usage =
     "       tarvel-cli gltf MESH.mdm ANIM.mdx OUT.glb\n"
     "       tarvel-cli gltf MODEL.mds OUT.glb\n"
     "  options: --game DIR (embed the textures the game folder gives), --skin FILE (with --game: the skin's\n"
-    "           textures), --engine et|etlegacy|q3|rtcw and --mod NAME (with --game: the engine and mod "
-    "whose\n"
-    "           answer to take; by default the ones the folder looks like), --frames START END (inclusive),\n"
+    "           textures), --frames START END (inclusive),\n"
     "           --scale S (glTF units per game unit, default 1), --fps N (frames per second of an MD3, a\n"
     "           frame range and animation entries without a rate; default 20)\n"
-    "  OUT.gltf writes the text form with OUT.bin beside it.\n";
+    "  OUT.gltf writes the text form with OUT.bin beside it.\n"
+    "  --engine et|etlegacy|q3|rtcw and --mod NAME (with --game): the engine and mod whose textures to\n"
+    "  take; by default the ones the game folder looks like.\n";
 
 bool ParsePositive(const std::string& text, double& value) {
     char* end = nullptr;
@@ -216,12 +216,11 @@ int RunGltf(const std::vector<std::string>& args) {
     return Report(ExportMD3ToGltf(md3, options, out, result), out, result, false);
 }
 
-const bool registered =
-    RegisterCliCommand({"gltf",
-                        "gltf MODEL.md3|MESH.mdm ANIM.mdx|MODEL.mds OUT.glb  as glTF 2.0 "
-                        "(--game DIR, --skin FILE, --engine E, --mod M, --frames S E, --scale S, "
-                        "--fps N)",
-                        RunGltf});
+const bool registered = RegisterCliCommand({"gltf",
+                                            "gltf MODEL.md3|MESH.mdm ANIM.mdx|MODEL.mds OUT.glb  as glTF 2.0 "
+                                            "(--game DIR, --skin FILE, --frames S E, --scale S, --fps N; "
+                                            "--engine E, --mod M)",
+                                            RunGltf});
 
 } // namespace
 
