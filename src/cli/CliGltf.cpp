@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "cli/CliCommands.h"
+#include "cli/CliGame.h"
 #include "cli/CliSkeleton.h"
 #include "export/uGltfExport.h"
 #include "export/uGltfMaterials.h"
@@ -30,7 +31,9 @@ constexpr const char* Usage =
     "           textures), --frames START END (inclusive),\n"
     "           --scale S (glTF units per game unit, default 1), --fps N (frames per second of an MD3, a\n"
     "           frame range and animation entries without a rate; default 20)\n"
-    "  OUT.gltf writes the text form with OUT.bin beside it.\n";
+    "  OUT.gltf writes the text form with OUT.bin beside it.\n"
+    "  --engine et|etlegacy|q3|rtcw and --mod NAME (with --game): the engine and mod whose textures to\n"
+    "  take; by default the ones the game folder looks like.\n";
 
 bool ParsePositive(const std::string& text, double& value) {
     char* end = nullptr;
@@ -66,7 +69,8 @@ int Report(bool ok, const std::string& out, const TGltfResult& result, bool skin
 
 int RunGltf(const std::vector<std::string>& args) {
     std::vector<std::string> files;
-    std::string gameDir, skinFile;
+    std::string gameDir, skinFile, engine, mod;
+    bool modGiven = false;
     TGltfOptions options;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -74,6 +78,11 @@ int RunGltf(const std::vector<std::string>& args) {
             gameDir = args[++i];
         } else if (a == "--skin" && i + 1 < args.size()) {
             skinFile = args[++i];
+        } else if (a == "--engine" && i + 1 < args.size()) {
+            engine = args[++i];
+        } else if (a == "--mod" && i + 1 < args.size()) {
+            mod = args[++i];
+            modGiven = true;
         } else if (a == "--frames" && i + 2 < args.size()) {
             if (!ParseFrameNumber(args[i + 1], options.Start) ||
                 !ParseFrameNumber(args[i + 2], options.End)) {
@@ -108,6 +117,29 @@ int RunGltf(const std::vector<std::string>& args) {
         std::cerr << "tarvel-cli: --skin needs --game (skins are resolved through the game folder)\n";
         return 2;
     }
+    if ((!engine.empty() || modGiven) && gameDir.empty()) {
+        std::cerr << "tarvel-cli: --engine and --mod need --game\n";
+        return 2;
+    }
+    const TEngineProfile* profile = nullptr;
+    if (!engine.empty()) {
+        profile = FindEngineProfile(engine);
+        if (!profile) {
+            std::cerr << "tarvel-cli: unknown engine \"" << engine << "\" (et, etlegacy, q3 or rtcw)\n";
+            return 2;
+        }
+    }
+    // An ET 2.60b folder without a mod keeps the view's search (the model's folder, the shader scripts, the
+    // game archive); every other engine, and a mod, take the engine's own answer.
+    bool engineAnswer = false;
+    if (!gameDir.empty()) {
+        std::string engineGameDir = gameDir, error;
+        if (ResolveGameOptions(engineGameDir, profile, modGiven, mod, error) &&
+            (profile->Id != TEngineProfileId::ET || !mod.empty())) {
+            engineAnswer = true;
+            gameDir = engineGameDir;
+        }
+    }
     const std::string& out = files.back();
     if (GltfFormatOf(out) == TGltfFormat::None) {
         std::cerr << "tarvel-cli: the output must be a .glb or .gltf file\n";
@@ -119,6 +151,16 @@ int RunGltf(const std::vector<std::string>& args) {
     const auto findMaterials = [&](IModelSurfaces& surfaces, TModelKind kind) {
         if (gameDir.empty()) return;
         std::string message;
+        if (engineAnswer) {
+            std::vector<std::string> warnings;
+            const bool ok = materials.ResolveInGame(surfaces, kind == mkMD3, gameDir, *profile, mod, message,
+                                                    warnings, skinFile);
+            for (const std::string& w : warnings)
+                std::cerr << "tarvel-cli: warning: " << w << '\n';
+            SayMaterials(gameDir, ok, message);
+            options.Materials = materials.Materials;
+            return;
+        }
         SayMaterials(gameDir, materials.Resolve(surfaces, kind, files[0], gameDir, message, skinFile),
                      message);
         options.Materials = materials.Materials;
@@ -176,7 +218,8 @@ int RunGltf(const std::vector<std::string>& args) {
 
 const bool registered = RegisterCliCommand({"gltf",
                                             "gltf MODEL.md3|MESH.mdm ANIM.mdx|MODEL.mds OUT.glb  as glTF 2.0 "
-                                            "(--game DIR, --skin FILE, --frames S E, --scale S, --fps N)",
+                                            "(--game DIR, --skin FILE, --frames S E, --scale S, --fps N; "
+                                            "--engine E, --mod M)",
                                             RunGltf});
 
 } // namespace

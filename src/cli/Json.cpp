@@ -111,6 +111,10 @@ void TJsonWriter::Value(const char* key, double v) {
     Add(key, NumberValue(v));
 }
 
+void TJsonWriter::Null(const char* key) {
+    Add(key, nullptr);
+}
+
 void TJsonWriter::Value(const char* key, bool v) {
     Add(key, v);
 }

@@ -37,6 +37,7 @@ class TJsonWriter {
     void Value(const char* key, double v);
     void Value(const char* key, float v) { Value(key, static_cast<double>(v)); }
     void Value(const char* key, bool v);
+    void Null(const char* key);
     void Value(const char* key, const TVector& v);
     void Value(const char* key, const TAxis& a);
     // Prints the document and a line end.

@@ -6,7 +6,10 @@
 
 #include "images/uImages.h"
 #include "io/FileIO.h"
+#include "io/FileExists.h"
 #include "resources/TextureLoader.h"
+#include "resources/uEngineResolve.h"
+#include "resources/uGameFileSystem.h"
 #include "resources/uModelSurfaces.h"
 #include "resources/uQ3Shaders.h"
 #include "resources/uResourceSearch.h"
@@ -160,6 +163,66 @@ bool TGameMaterials::Resolve(IModelSurfaces& surfaces, TModelKind kind, const st
     } catch (const std::exception& e) {
         message = e.what();
         return false;
+    }
+    return true;
+}
+
+bool TGameMaterials::ResolveInGame(IModelSurfaces& surfaces, bool lodSuffixCut, const std::string& gameDir,
+                                   const TEngineProfile& profile, const std::string& mod,
+                                   std::string& message, std::vector<std::string>& warnings,
+                                   const std::string& skinFile) {
+    Materials = PlainMaterials(surfaces);
+    if (WorkDir_.empty()) {
+        message = "Cannot create a work folder for the textures";
+        return false;
+    }
+    TGameFileSystem fs;
+    if (!fs.Mount(gameDir, profile, mod, warnings)) {
+        message = warnings.empty() ? "Cannot read the game " + gameDir : warnings.back();
+        if (!warnings.empty()) warnings.pop_back();
+        return false;
+    }
+    const TEngineResolver resolver(fs);
+    warnings.insert(warnings.end(), resolver.Warnings().begin(), resolver.Warnings().end());
+    std::vector<TEngineSkinLine> skin;
+    if (!skinFile.empty()) {
+        std::vector<std::uint8_t> bytes;
+        std::string error;
+        TGameFile file;
+        bool read = false;
+        try {
+            read = FileExists(skinFile) ? ReadWholeFile(skinFile, bytes)
+                                        : fs.Find(skinFile, file) &&
+                                              fs.ReadFile(file, bytes, error, TEngineResolver::MaxSkinBytes);
+        } catch (const std::exception&) {
+            read = false;
+        }
+        if (!read) {
+            message = "Cannot read the skin " + skinFile;
+            return false;
+        }
+        skin = resolver.ParseSkin(std::string(bytes.begin(), bytes.end()), warnings);
+    }
+    std::vector<TEngineSurfaceInput> inputs;
+    for (int i = 0; i < surfaces.SurfaceCount(); ++i)
+        inputs.push_back({surfaces.SurfaceName(i), surfaces.ShaderName(i), lodSuffixCut});
+    const std::vector<TEngineSurface> answer = resolver.Resolve(inputs, !skinFile.empty(), skin);
+    for (std::size_t i = 0; i < answer.size() && i < Materials.size(); ++i) {
+        const TEngineSurface& s = answer[i];
+        if (!s.Shader.empty()) Materials[i].Name = s.Shader;
+        if (s.DefaultShader) continue;
+        for (const TEngineStage& stage : s.Stages) {
+            TGameFile file;
+            if (!stage.Found.Found || !fs.Find(stage.Found.Path, file)) continue;
+            std::string written, error;
+            if (!fs.Extract(file, WorkDir_ + "game", written, error)) {
+                warnings.push_back("picture not copied: " + stage.Found.Path + ": " + error);
+                continue;
+            }
+            Materials[i].TextureFile = written;
+            Materials[i].Clamp = SameTextAscii(stage.Keyword, "clampMap");
+            break;
+        }
     }
     return true;
 }

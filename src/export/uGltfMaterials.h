@@ -10,6 +10,7 @@
 
 #include "export/uGltfExport.h"
 #include "models/ModelKind.h"
+#include "resources/uEngineProfiles.h"
 
 namespace tarvel {
 
@@ -47,6 +48,15 @@ class TGameMaterials {
     // materials are then plain.
     bool Resolve(IModelSurfaces& surfaces, TModelKind kind, const std::string& modelFile,
                  const std::string& gameDir, std::string& message, const std::string& skinFile = {});
+    // The materials as the game's engine draws them (uEngineResolve): the game in gameDir mounted for profile
+    // and mod, each surface's shader (a skin line first, the skin a file on disk or in the game) and the
+    // picture of its first stage that has one, copied into the work folder; a clampMap stage clamps. Blends,
+    // alpha tests and culling are not read this way. lodSuffixCut: MD3 surface names as the engine matches
+    // them to skin lines. False with message when the game cannot be mounted or the skin read; warnings get
+    // what was skipped (damaged archives, unreadable scripts, pictures that could not be copied).
+    bool ResolveInGame(IModelSurfaces& surfaces, bool lodSuffixCut, const std::string& gameDir,
+                       const TEngineProfile& profile, const std::string& mod, std::string& message,
+                       std::vector<std::string>& warnings, const std::string& skinFile = {});
 
   private:
     std::string WorkDir_;

@@ -1,0 +1,315 @@
+// tarvel-cli "resolve": what the game's engine draws on each surface of a model: the shader name (a skin's
+// first), where its definition was found, and each stage's picture and where that was found.
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <span>
+
+#include "cli/CliCommands.h"
+#include "cli/CliGame.h"
+#include "cli/Json.h"
+#include "io/FileExists.h"
+#include "models/uMD3.h"
+#include "models/uMDC.h"
+#include "models/uMDM.h"
+#include "models/uMDS.h"
+#include "resources/uEngineResolve.h"
+#include "resources/uGameFileSystem.h"
+#include "resources/uGameFolder.h"
+
+namespace tarvel {
+
+namespace {
+
+constexpr const char* Usage =
+    "Usage: tarvel-cli resolve MODEL --game DIR [--mod NAME] [--engine et|etlegacy|q3|rtcw] [--skin FILE]\n"
+    "                          [--json]\n"
+    "  MODEL is a file on disk or, when there is no such file, a path in the game (\"models/x/y.md3\").\n"
+    "  --engine defaults to the engine the game folder looks like, --mod to its usual mod (\"\" for none).\n"
+    "  --skin FILE is a .skin file on disk or in the game.\n";
+
+// A file read from disk or from the game.
+struct TSourceFile {
+    std::vector<std::uint8_t> Bytes;
+    TEngineFileRef Where; // Found only for a file of the game
+    std::string Label;    // as shown: the disk path, or "archive:entry" / the file in the game
+};
+
+std::string LabelOf(const TEngineFileRef& ref) {
+    return ref.Archive.empty() ? ref.File : ref.Archive + " " + ref.Entry;
+}
+
+TEngineFileRef RefOf(const TGameFileSystem& fs, const TGameFile& file) {
+    TEngineFileRef ref;
+    ref.Found = true;
+    ref.Source = fs.SourceLabel(file);
+    ref.Path = file.Path;
+    if (file.ArchiveIndex >= 0) {
+        ref.Archive = ref.Source;
+        ref.Entry = file.Path;
+    } else {
+        ref.File = ref.Source + "/" + file.Path;
+    }
+    return ref;
+}
+
+// A file on disk, else the game's copy (model: by the engine's model order). False with the reason.
+bool ReadEither(const TGameFileSystem& fs, const std::string& name, bool model, std::uint64_t limit,
+                TSourceFile& out, std::string& error) {
+    if (FileExists(name)) {
+        std::ifstream in(name, std::ios::binary);
+        if (!in) {
+            error = "cannot open " + name;
+            return false;
+        }
+        in.seekg(0, std::ios::end);
+        const std::streamoff size = in.tellg();
+        if (size < 0 || static_cast<std::uint64_t>(size) > limit) {
+            error = "too large to read: " + name;
+            return false;
+        }
+        in.seekg(0);
+        out.Bytes.resize(static_cast<std::size_t>(size));
+        if (size > 0 && !in.read(reinterpret_cast<char*>(out.Bytes.data()), size)) {
+            error = "cannot read " + name;
+            return false;
+        }
+        out.Label = name;
+        return true;
+    }
+    TGameFile file;
+    if (!(model ? fs.FindModel(name, file) : fs.Find(name, file))) {
+        error = "not found on disk or in the game: " + name;
+        return false;
+    }
+    if (!fs.ReadFile(file, out.Bytes, error, limit)) return false;
+    out.Where = RefOf(fs, file);
+    out.Label = LabelOf(out.Where);
+    return true;
+}
+
+// The surfaces of a model by its ident. False with the reader's reason.
+bool ReadSurfaces(const std::vector<std::uint8_t>& bytes, std::vector<TEngineSurfaceInput>& surfaces,
+                  std::string& error) {
+    const std::span<const std::uint8_t> data(bytes);
+    const auto ident = [&](const char* id) {
+        return bytes.size() >= 4 && std::memcmp(bytes.data(), id, 4) == 0;
+    };
+    const auto md3Surfaces = [&](const TMD3& md3) {
+        for (const TSurface& s : md3.Header.Surfaces)
+            surfaces.push_back({ArrayToName(s.Name),
+                                s.Shaders.empty() ? std::string() : ArrayToName(s.Shaders[0].Name), true});
+    };
+    if (ident("IDP3")) {
+        TMD3 md3;
+        if (!md3.LoadFromMemory(data)) return error = "not a readable MD3 model: " + md3.LoadError(), false;
+        md3Surfaces(md3);
+    } else if (ident("IDPC")) {
+        TMDC mdc;
+        if (!mdc.LoadFromMemory(data)) return error = "not a readable MDC model: " + mdc.LoadError(), false;
+        md3Surfaces(mdc.Model);
+    } else if (ident("MDMW")) {
+        TMDM mdm;
+        if (!mdm.LoadFromMemory(data)) return error = "not a readable MDM model: " + mdm.LoadError(), false;
+        for (const TMDMSurface& s : mdm.Surfaces)
+            surfaces.push_back({ArrayToName(s.Name), ArrayToName(s.Shader), false});
+    } else if (ident("MDSW")) {
+        TMDS mds;
+        if (!mds.LoadFromMemory(data)) return error = "not a readable MDS model: " + mds.LoadError(), false;
+        for (const TMDSSurface& s : mds.Surfaces)
+            surfaces.push_back({ArrayToName(s.Name), ArrayToName(s.Shader), false});
+    } else {
+        error = "not an MD3, MDC, MDM or MDS model";
+        return false;
+    }
+    return true;
+}
+
+void PrintText(const std::string& model, const TEngineProfile& profile, const std::string& mod,
+               const std::vector<TEngineSurface>& surfaces) {
+    std::cout << "model: " << model << '\n'
+              << "engine: " << profile.Key << " (" << profile.DisplayName
+              << "), mod: " << (mod.empty() ? "none" : mod) << '\n';
+    for (const TEngineSurface& s : surfaces) {
+        std::cout << "surface \"" << s.Name << "\": shader \"" << s.Shader << '"'
+                  << (s.FromSkin ? " (from the skin)" : "") << '\n';
+        if (s.HasDefinition)
+            std::cout << "  definition: " << s.Definition.Source << ' ' << s.Definition.Path << '\n';
+        else
+            std::cout << "  definition: none\n";
+        for (const TEngineStage& st : s.Stages) {
+            std::cout << "  " << st.Keyword << ' ' << st.Texture << ": ";
+            if (st.Builtin)
+                std::cout << "engine picture";
+            else if (st.Keyword == "videoMap")
+                std::cout << "film, no picture";
+            else if (st.Found.Found)
+                std::cout << LabelOf(st.Found);
+            else
+                std::cout << "not found";
+            std::cout << '\n';
+        }
+        if (s.DefaultShader) std::cout << "  the engine draws its default shader: " << s.Note << '\n';
+    }
+}
+
+void WriteJson(const std::string& model, const TSourceFile& file, const TEngineProfile& profile,
+               const std::string& mod, const std::vector<TEngineSurface>& surfaces,
+               const std::vector<std::string>& warnings) {
+    TJsonWriter j(std::cout);
+    j.BeginObject();
+    j.Value("model", model);
+    j.Value("modelFile", file.Label);
+    j.Value("engine", profile.Key);
+    j.Value("mod", mod);
+    j.BeginArray("surfaces");
+    for (const TEngineSurface& s : surfaces) {
+        j.BeginObject();
+        j.Value("name", s.Name);
+        j.Value("shader", s.Shader);
+        j.Value("fromSkin", s.FromSkin);
+        if (s.HasDefinition) {
+            j.BeginObject("definition");
+            j.Value("archive", s.Definition.Source);
+            j.Value("file", s.Definition.Path);
+            j.EndObject();
+        } else {
+            j.Null("definition");
+        }
+        j.BeginArray("stages");
+        for (const TEngineStage& st : s.Stages) {
+            j.BeginObject();
+            j.Value("keyword", st.Keyword);
+            j.Value("texture", st.Texture);
+            j.Value("builtin", st.Builtin);
+            if (st.Found.Found) {
+                j.BeginObject("found");
+                if (!st.Found.Archive.empty()) {
+                    j.Value("archive", st.Found.Archive);
+                    j.Value("entry", st.Found.Entry);
+                } else {
+                    j.Value("file", st.Found.File);
+                }
+                j.EndObject();
+            } else {
+                j.Null("found");
+            }
+            j.EndObject();
+        }
+        j.EndArray();
+        j.Value("defaultShader", s.DefaultShader);
+        j.Value("note", s.Note);
+        j.EndObject();
+    }
+    j.EndArray();
+    j.BeginArray("warnings");
+    for (const std::string& w : warnings)
+        j.Value(nullptr, w);
+    j.EndArray();
+    j.EndObject();
+    j.Finish();
+}
+
+int RunResolve(const std::vector<std::string>& args) {
+    std::vector<std::string> files;
+    std::string gameDir, engine, skinFile, mod;
+    bool modGiven = false, json = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--game" && i + 1 < args.size()) {
+            gameDir = args[++i];
+        } else if (a == "--mod" && i + 1 < args.size()) {
+            mod = args[++i];
+            modGiven = true;
+        } else if (a == "--engine" && i + 1 < args.size()) {
+            engine = args[++i];
+        } else if (a == "--skin" && i + 1 < args.size()) {
+            skinFile = args[++i];
+        } else if (a == "--json") {
+            json = true;
+        } else if (a.size() > 1 && a[0] == '-') {
+            std::cerr << Usage;
+            return 2;
+        } else {
+            files.push_back(a);
+        }
+    }
+    if (files.size() != 1 || gameDir.empty()) {
+        std::cerr << Usage;
+        return 2;
+    }
+    const TEngineProfile* profile = nullptr;
+    if (!engine.empty()) {
+        profile = FindEngineProfile(engine);
+        if (!profile) {
+            std::cerr << "tarvel-cli: unknown engine \"" << engine << "\" (et, etlegacy, q3 or rtcw)\n";
+            return 2;
+        }
+    }
+    std::string error;
+    if (!ResolveGameOptions(gameDir, profile, modGiven, mod, error)) {
+        std::cerr << "tarvel-cli: " << error << '\n';
+        return 1;
+    }
+
+    TGameFileSystem fs;
+    std::vector<std::string> warnings;
+    if (!fs.Mount(gameDir, *profile, mod, warnings)) {
+        std::cerr << "tarvel-cli: " << (warnings.empty() ? "the game cannot be read" : warnings.back())
+                  << '\n';
+        return 1;
+    }
+    for (const std::string& w : warnings)
+        std::cerr << "tarvel-cli: warning: " << w << '\n';
+
+    TSourceFile model;
+    std::vector<TEngineSurfaceInput> surfaces;
+    if (!ReadEither(fs, files[0], true, TGameFileSystem::DefaultReadLimit, model, error)) {
+        std::cerr << "tarvel-cli: " << files[0] << ": " << error << '\n';
+        return 1;
+    }
+    if (!ReadSurfaces(model.Bytes, surfaces, error)) {
+        std::cerr << "tarvel-cli: " << model.Label << ": " << error << '\n';
+        return 1;
+    }
+
+    const TEngineResolver resolver(fs);
+    for (const std::string& w : resolver.Warnings()) {
+        std::cerr << "tarvel-cli: warning: " << w << '\n';
+        warnings.push_back(w);
+    }
+    std::vector<TEngineSkinLine> skin;
+    if (!skinFile.empty()) {
+        TSourceFile skinText;
+        if (!ReadEither(fs, skinFile, false, TEngineResolver::MaxSkinBytes, skinText, error)) {
+            std::cerr << "tarvel-cli: skin " << skinFile << ": " << error << '\n';
+            return 1;
+        }
+        std::vector<std::string> skinWarnings;
+        skin = resolver.ParseSkin(std::string(skinText.Bytes.begin(), skinText.Bytes.end()), skinWarnings);
+        for (const std::string& w : skinWarnings) {
+            std::cerr << "tarvel-cli: warning: " << w << '\n';
+            warnings.push_back(w);
+        }
+    }
+    if (surfaces.size() > TEngineResolver::MaxSurfaces) {
+        warnings.push_back("surfaces beyond " + std::to_string(TEngineResolver::MaxSurfaces) + " left out");
+        std::cerr << "tarvel-cli: warning: " << warnings.back() << '\n';
+    }
+    const std::vector<TEngineSurface> answer = resolver.Resolve(surfaces, !skinFile.empty(), skin);
+    if (json)
+        WriteJson(files[0], model, *profile, mod, answer, warnings);
+    else
+        PrintText(model.Label, *profile, mod, answer);
+    return 0;
+}
+
+const bool registered = RegisterCliCommand(
+    {"resolve",
+     "resolve MODEL --game DIR   the engine's shaders and pictures per surface (--mod NAME, "
+     "--engine et|etlegacy|q3|rtcw, --skin FILE, --json)",
+     RunResolve});
+
+} // namespace
+
+} // namespace tarvel
