@@ -230,7 +230,7 @@ TEST(FrameExportCommand, AsksThenWritesTheRangeAndKeepsThePlayerModel) {
     const auto saves = w.Dialogs.CallsOf(TKind::Save);
     ASSERT_EQ(saves.size(), 1u);
     EXPECT_EQ(saves[0].Title, "Save a model");
-    EXPECT_EQ(saves[0].Filter, "Quake 3 model (.MD3)|*.MD3|RTCW/ET compressed model (.MDC)|*.MDC");
+    EXPECT_EQ(saves[0].Filter, "Quake 3 model (.MD3)|*.MD3");
     EXPECT_EQ(saves[0].DefaultExt, ".MD3");
     EXPECT_EQ(f.StatusText().toStdString(), "Frames:1 to 2 exported to file: range.md3");
     EXPECT_EQ(f.ModelCaption(), "range.md3");
