@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!fs.Mount(game, profile, "", warnings)) return 0;
     const TEngineResolver resolver(fs);
     const std::vector<TEngineSkinLine> skin = resolver.ParseSkin(text, warnings);
-    std::vector<TEngineSurfaceInput> surfaces = {{"h_head_1", "models/x/head.tga", true}, {"body", "", false}};
+    std::vector<TEngineSurfaceInput> surfaces = {{"h_head_1", "models/x/head.tga", true},
+                                                 {"body", "", false}};
     for (const TEngineSkinLine& line : skin) {
         surfaces.push_back({line.Surface, line.Shader, false});
         if (surfaces.size() > 64) break;
