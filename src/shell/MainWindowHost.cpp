@@ -64,10 +64,14 @@ void TForm1::ConnectPagesToCommands() {
     connect(tabTags->bTagAddManually, &QPushButton::clicked, this,
             [this] { RunCommand([this] { MD3EditCommands_->bTagAddManuallyClick(); }); });
 
-    // The check boxes that mirror a menu switch give their state to it.
-    const auto mirror = [this](QCheckBox* box, void (TViewCommands::*handler)(bool)) {
-        connect(box, &QCheckBox::clicked, this,
-                [this, handler] { RunCommand([this, handler] { (ViewCommands_->*handler)(true); }); });
+    // The check boxes that mirror a menu switch give their state to it. (The window is named, not captured as
+    // this: the handlers are lambdas made inside a lambda.)
+    TForm1* const form = this;
+    const auto mirror = [form](QCheckBox* box, void (TViewCommands::*handler)(bool)) {
+        connect(box, &QCheckBox::clicked, form, [form, handler] {
+            TViewCommands* commands = form->ViewCommands_;
+            form->RunCommand([commands, handler] { (commands->*handler)(true); });
+        });
     };
     mirror(tabView->cbConfirmChanges, &TViewCommands::actionSettingsConfirmchangesExecute);
     mirror(tabView->cbCleanup, &TViewCommands::actionSettingsCleanupExecute);
