@@ -322,6 +322,18 @@ bool TGameFileSystem::Find(const std::string& path, TGameFile& file) const {
     return false;
 }
 
+void TGameFileSystem::ForEachFile(const std::function<void(const TGameFile&)>& visit) const {
+    for (std::uint32_t id = 0; id < Entries_.size(); ++id) {
+        const TEntry& entry = Entries_[id];
+        const auto head = Heads_.find(LowerCaseAscii(entry.Path));
+        if (head == Heads_.end()) continue;
+        std::uint32_t used = head->second;
+        while (used != NoEntry && !Visible(Entries_[used], entry.Path))
+            used = Entries_[used].Below;
+        if (used == id) visit(FileOf(id));
+    }
+}
+
 std::vector<TGameFile> TGameFileSystem::AllSources(const std::string& path) const {
     std::vector<TGameFile> out;
     const std::string wanted = GamePath(path);
@@ -470,31 +482,11 @@ bool TGameFileSystem::Extract(const TGameFile& file, const std::string& toDir, s
         error = "\"" + file.Path + "\" belongs to no mounted source";
         return false;
     }
-    const TGameSource& source = Sources_[file.Source];
     const std::string target = WithTrailingSeparator(ToSlashes(toDir)) + file.Path;
-    if (source.Kind == TGameSourceKind::Archive) {
-        TPK3Archive zip;
-        zip.FileName = source.Path;
-        zip.BaseDir = toDir;
-        TPK3Item item;
-        const auto slash = file.Path.rfind('/');
-        item.StoredPath = slash == std::string::npos ? std::string() : file.Path.substr(0, slash + 1);
-        item.FileName = file.Path.substr(slash == std::string::npos ? 0 : slash + 1);
-        item.Size = file.Size;
-        item.Index = file.ArchiveIndex;
-        try {
-            zip.OpenArchive();
-            TPK3CloseGuard guard(zip);
-            zip.ExtractItem(item);
-        } catch (const EArchiveError& e) {
-            error = e.what();
-            return false;
-        }
-        written = target;
-        return true;
-    }
+    // Archive entries are read through the archives kept open, so extracting many files of one archive reads
+    // its directory once; the whole content is read (and checked) before the target is replaced.
     std::vector<std::uint8_t> bytes;
-    if (!ReadDiskFile(JoinPath(source.Path, file.Path), DefaultReadLimit, bytes, error)) return false;
+    if (!ReadFile(file, bytes, error)) return false;
     std::error_code ec;
     fs::create_directories(fs::path(target).parent_path(), ec);
     if (ec) {

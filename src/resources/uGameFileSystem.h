@@ -7,8 +7,8 @@
 // index costs memory per entry, not per byte, and mounting leaves no archive open. Reads open an archive when
 // they first need it and keep the last few (MaxOpenArchives) open, so that reading many pictures of one
 // archive does not read its directory each time; before each use the file on disk is compared with the one
-// opened (device, inode, size, time), and one replaced since is opened again. Extraction opens its archive
-// for that one call. An archive that cannot be opened or is not a ZIP is skipped with a warning naming it;
+// opened (device, inode, size, time), and one replaced since is opened again. Extraction reads the same
+// way. An archive that cannot be opened or is not a ZIP is skipped with a warning naming it;
 // the rest of the game mounts. Lookups and reads may come from several threads (the archives kept open are
 // guarded by a lock); Mount and Clear must not run while another thread uses the file system.
 //
@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -111,6 +112,10 @@ class TGameFileSystem {
     // with the copy the engine uses, sorted by name with ASCII case ignored, folders first.
     std::vector<TGameDirEntry> List(const std::string& folder) const;
 
+    // Calls visit for every file the game uses (each path's copy that Find gives for the path as stored), in
+    // mount order and each source's own order.
+    void ForEachFile(const std::function<void(const TGameFile&)>& visit) const;
+
     // A picture by the name a shader or skin gives, tried with the profile's extensions and rule
     // (ImageCandidates): the first candidate any source has.
     bool FindImage(const std::string& name, TGameFile& file) const;
@@ -127,8 +132,8 @@ class TGameFileSystem {
     bool ReadFile(const TGameFile& file, std::vector<std::uint8_t>& bytes, std::string& error,
                   std::uint64_t limit = DefaultReadLimit) const;
     // Writes a file below toDir with its game path (toDir/models/x.md3), replacing an existing file only
-    // after the whole content was read; the path written is returned. Archive entries go through TPK3Archive,
-    // whose paths never leave toDir.
+    // after the whole content was read; the path written is returned. Paths that would leave toDir (absolute,
+    // "..") are never mounted and are refused here as well. Files larger than DefaultReadLimit are refused.
     bool Extract(const TGameFile& file, const std::string& toDir, std::string& written,
                  std::string& error) const;
 

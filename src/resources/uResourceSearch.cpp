@@ -11,6 +11,9 @@
 #include "io/FileExists.h"
 #include "io/FileIO.h"
 #include "resources/TextureLoader.h"
+#include "resources/uEngineProfiles.h"
+#include "resources/uGameFileSystem.h"
+#include "resources/uGameFolder.h"
 #include "resources/uModelSurfaces.h"
 #include "resources/uPK3Archive.h"
 #include "resources/uQ3Shaders.h"
@@ -25,7 +28,11 @@ constexpr std::int32_t kOneMinusSrcAlpha = 0x0303;
 constexpr std::int32_t kDstColor = 0x0306;
 constexpr std::int32_t kZero = 0;
 
-const char* const kTextureExts[] = {".tga", ".jpg", ".bmp"};
+// The picture extensions the window knows, in the order it tries those the engine does not name.
+const char* const kWindowImageExts[] = {".tga", ".jpg", ".bmp", ".png", ".pcx"};
+
+// Labels of where a picture was found (TResolveResult::StageSources, TSurfaceResolution::TextureSource).
+const char* const kModelFolder = "model folder";
 
 void Say(const TResourceContext& ctx, const std::string& text) {
     if (ctx.Status) ctx.Status(text);
@@ -59,12 +66,17 @@ struct TNameHit {
 // name.
 class TSession {
   public:
-    explicit TSession(TResourceContext& ctx) : Ctx(ctx) {}
+    explicit TSession(TResourceContext& ctx)
+        : Ctx(ctx), Game(ctx.GameDir.empty() ? nullptr : ctx.Game),
+          Exts(WindowImageExtensions(GameProfile(ctx))) {}
     TResourceContext& Ctx;
+    // The game searched (held for the whole resolution), or null without a game folder.
+    const std::shared_ptr<const TGameFileSystem> Game;
+    // The picture extensions tried after a name as given.
+    const std::vector<std::string> Exts;
     // Archive entries extracted during this resolution: target path -> file found there.
     std::unordered_map<std::string, std::string> Extracted;
 
-    TPK3Archive& Game() { return Open(Game_, GameArchivePath(Ctx), Ctx.TempDir); }
     TPK3Archive& Map() { return Open(Map_, Ctx.MapArchivePath, MapTempDir(Ctx.TempDir)); }
 
     // ResolveExistingFile, remembered for the resolution.
@@ -109,7 +121,7 @@ class TSession {
     }
 
   private:
-    std::unique_ptr<TPK3Archive> Game_, Map_;
+    std::unique_ptr<TPK3Archive> Map_;
     std::unordered_map<std::string, TShaderScript> Scripts_;
     std::unordered_map<std::string, std::string> Existing_;
     std::unordered_map<std::string, TNameHit> Names_[3];
@@ -180,66 +192,104 @@ bool FindShaderIn(TSession& s, const std::string& name, bool addToList, std::int
     return false;
 }
 
-// Looks for folder + file in an archive, then with the file's extension replaced by ".tga", ".jpg", ".bmp";
-// file loses its extension when the first try fails.
-bool FindInArchive(TPK3Archive& zip, const std::string& folder, std::string& file, TPK3Item& item) {
+// Looks for folder + file in an archive, then with the file's extension replaced by each of exts; file loses
+// its extension when the first try fails.
+bool FindInArchive(TPK3Archive& zip, const std::string& folder, std::string& file,
+                   const std::vector<std::string>& exts, TPK3Item& item) {
     if (zip.FindEntry(folder + file, item)) return true;
     file = ChangeFileExt(file, "");
-    for (const char* ext : kTextureExts)
+    for (const std::string& ext : exts)
         if (zip.FindEntry(folder + file + ext, item)) return true;
     return false;
 }
 
-bool FindTextureIn(TSession& s, const std::string& name, std::int32_t& flags, std::string& path) {
+// The same over the game: the copy the game uses of the first name any of its sources has.
+bool FindInGame(const TGameFileSystem& game, const std::string& folder, std::string& file,
+                const std::vector<std::string>& exts, TGameFile& hit) {
+    if (game.Find(folder + file, hit)) return true;
+    file = ChangeFileExt(file, "");
+    for (const std::string& ext : exts)
+        if (game.Find(folder + file + ext, hit)) return true;
+    return false;
+}
+
+bool FindTextureIn(TSession& s, const std::string& name, std::int32_t& flags, std::string& path,
+                   std::string* source = nullptr) {
     TResourceContext& ctx = s.Ctx;
     if (name.empty()) return false;
     const std::string slashed = ToSlashes(name);
     const std::string folder = ExtractFilePath(slashed);
     std::string file = ExtractFileName(slashed);
+    auto foundIn = [source](const std::string& where) {
+        if (source) *source = where;
+    };
 
     if (ctx.ModelSource == msDisk && !ctx.ModelDir.empty()) {
         if (FileExists(JoinPath(ctx.ModelDir, file))) {
             path = file;
             flags |= rfTextureFound;
+            foundIn(kModelFolder);
             return true;
         }
         file = ChangeFileExt(file, "");
-        for (const char* ext : kTextureExts)
+        for (const std::string& ext : s.Exts)
             if (FileExists(JoinPath(ctx.ModelDir, file + ext))) {
                 path = file + ext;
                 flags |= rfTextureFound;
+                foundIn(kModelFolder);
                 return true;
             }
     }
     TPK3Item item;
-    if (!ctx.MapArchivePath.empty() && FindInArchive(s.Map(), folder, file, item)) {
+    if (!ctx.MapArchivePath.empty() && FindInArchive(s.Map(), folder, file, s.Exts, item)) {
         path = ToBackslashes(item.FullPath());
         flags |= rfTextureFound | rfArchive;
+        foundIn(ExtractFileName(ctx.MapArchivePath));
         return true;
     }
-    if (!ctx.GameDir.empty() && FindInArchive(s.Game(), folder, file, item)) {
-        path = ToBackslashes(item.FullPath());
+    TGameFile hit;
+    if (s.Game && FindInGame(*s.Game, folder, file, s.Exts, hit)) {
+        path = ToBackslashes(hit.Path);
         flags |= rfTextureFound | rfGame | rfArchive;
+        foundIn(s.Game->SourceLabel(hit));
         return true;
     }
     return false;
 }
 
-// Looks a stage texture up in an archive: the entry fullName, else fullName without its extension + ".tga",
-// ".jpg", ".bmp"; extracts the entry found (once per resolution) and returns its file below base.
-std::string ExtractStageTexture(TPK3Archive& zip, const std::string& fullName,
+// Looks a stage texture up in an archive: the entry fullName, else fullName without its extension + each of
+// exts; extracts the entry found (once per resolution) and returns its file below base.
+std::string ExtractStageTexture(TPK3Archive& zip, const std::string& fullName, const std::vector<std::string>& exts,
                                 std::unordered_map<std::string, std::string>& extracted) {
     TPK3Item item;
     bool found = zip.FindEntry(fullName, item);
     const std::string stem = ChangeFileExt(fullName, "");
-    for (std::size_t i = 0; !found && i < std::size(kTextureExts); ++i)
-        found = zip.FindEntry(stem + kTextureExts[i], item);
+    for (std::size_t i = 0; !found && i < exts.size(); ++i)
+        found = zip.FindEntry(stem + exts[i], item);
     if (!found) return {};
     const std::string target = JoinPath(zip.BaseDir, item.FullPath());
     const auto done = extracted.find(target);
     if (done != extracted.end()) return done->second;
     zip.ExtractItem(item);
     return extracted[target] = ResolveExistingFile(target);
+}
+
+// The same over the game, extracting into the work folder; source receives the game's source of the file.
+// A file the game lists but that cannot be read is an archive error, as for a single archive.
+std::string ExtractGameTexture(TSession& s, const std::string& fullName, std::string& source) {
+    TGameFile hit;
+    bool found = s.Game->Find(fullName, hit);
+    const std::string stem = ChangeFileExt(fullName, "");
+    for (std::size_t i = 0; !found && i < s.Exts.size(); ++i)
+        found = s.Game->Find(stem + s.Exts[i], hit);
+    if (!found) return {};
+    source = s.Game->SourceLabel(hit);
+    const std::string target = JoinPath(s.Ctx.TempDir, hit.Path);
+    const auto done = s.Extracted.find(target);
+    if (done != s.Extracted.end()) return done->second;
+    std::string written, error;
+    if (!s.Game->Extract(hit, s.Ctx.TempDir, written, error)) throw EArchiveError(error);
+    return s.Extracted[target] = ResolveExistingFile(written);
 }
 
 void CreateTexturesIn(TSession& s) {
@@ -249,8 +299,14 @@ void CreateTexturesIn(TSession& s) {
     const std::size_t surfaces =
         ctx.Surfaces ? static_cast<std::size_t>(std::max(0, ctx.Surfaces->SurfaceCount())) : 0;
     const std::size_t objects = std::min(ctx.Database->Shaders.size(), surfaces);
+    const std::string baseFolder = GameProfile(ctx).BaseFolder;
+    ctx.Result.StageSources.assign(objects, {});
     for (std::size_t o = 0; o < objects; ++o) {
+        std::vector<std::string>& sources = ctx.Result.StageSources[o];
+        sources.assign(ctx.Database->Shaders[o].Stages.size(), std::string());
+        std::size_t stageIndex = 0;
         for (TShaderTexture& stage : ctx.Database->Shaders[o].Stages) {
+            std::string& source = sources[stageIndex++];
             const std::string fullName = ToSlashes(stage.Name);
             const std::string fileName = ExtractFileName(fullName);
             stage.GLTexture = 0;
@@ -263,12 +319,17 @@ void CreateTexturesIn(TSession& s) {
 
             std::string file;
             if (!ctx.ModelFileFolder.empty()) file = s.ExistingFile(JoinPath(ctx.ModelFileFolder, fileName));
-            if (file.empty() && !ctx.GameDir.empty())
-                file = s.ExistingFile(JoinPath(ctx.GameDir, "etmain/" + fileName));
-            if (file.empty() && !ctx.MapArchivePath.empty())
-                file = ExtractStageTexture(s.Map(), fullName, s.Extracted);
-            if (file.empty() && !ctx.GameDir.empty())
-                file = ExtractStageTexture(s.Game(), fullName, s.Extracted);
+            if (!file.empty()) source = kModelFolder;
+            if (file.empty() && !ctx.GameDir.empty()) {
+                file = s.ExistingFile(JoinPath(ctx.GameDir, baseFolder + "/" + fileName));
+                if (!file.empty()) source = baseFolder;
+            }
+            if (file.empty() && !ctx.MapArchivePath.empty()) {
+                file = ExtractStageTexture(s.Map(), fullName, s.Exts, s.Extracted);
+                if (!file.empty()) source = ExtractFileName(ctx.MapArchivePath);
+            }
+            if (file.empty() && s.Game) file = ExtractGameTexture(s, fullName, source);
+            if (file.empty()) source.clear();
             if (file.empty() || !ctx.Textures) continue;
 
             std::string ext;
@@ -296,6 +357,14 @@ void AddFound(TResolveResult& r, const std::string& text) {
     r.ShaderNameFound.push_back(text);
 }
 
+// Where the file of a FindShader hit came from (TSurfaceResolution::ShaderSource).
+std::string ShaderSourceOf(const TResourceContext& ctx, std::int32_t flags, std::int32_t entry) {
+    if (flags & rfShaderList) return "ShaderList";
+    const TETShaders& index = (flags & rfGame) ? ctx.Indexes.GameIndex : ctx.Indexes.MapIndex;
+    if (entry < 0 || static_cast<std::size_t>(entry) >= index.size()) return {};
+    return (flags & rfGame) ? index[static_cast<std::size_t>(entry)].Origin : ExtractFileName(ctx.MapArchivePath);
+}
+
 // Index entry's file path and display text for ShaderFileOf.
 bool EntryAt(const TETShaders& index, std::int32_t entry, const TETShader*& e) {
     if (entry < 0 || static_cast<std::size_t>(entry) >= index.size()) return false;
@@ -306,19 +375,23 @@ bool EntryAt(const TETShaders& index, std::int32_t entry, const TETShader*& e) {
 std::string IndexedFilePath(const TResourceContext& ctx, bool game, bool map, const TETShader& e) {
     if (map) return JoinPath(ctx.TempDir, "tmpmap/scripts/" + e.FileName);
     if (game) {
-        return e.Source == 0 ? JoinPath(ctx.GameDir, "etmain/scripts/" + e.FileName)
-                             : JoinPath(ctx.TempDir, "scripts/" + e.FileName);
+        return e.Source == 0
+                   ? JoinPath(ctx.GameDir, std::string(GameProfile(ctx).BaseFolder) + "/scripts/" + e.FileName)
+                   : JoinPath(ctx.TempDir, "scripts/" + e.FileName);
     }
     return e.FileName;
 }
 
+// originOf gives a file's TETShader::Origin (null: none).
 void AddIndexEntries(TResourceContext& ctx, TETShaders& index, const std::vector<std::string>& files,
-                     std::uint8_t source, std::uint8_t kind, bool countFiles) {
+                     std::uint8_t source, std::uint8_t kind, bool countFiles,
+                     const std::function<std::string(const std::string&)>& originOf = {}) {
     for (const std::string& name : files) {
         if (IndexHasFile(index, name)) continue;
         TETShader e;
         e.Source = source;
         e.FileName = name;
+        if (originOf) e.Origin = originOf(name);
         index.push_back(std::move(e));
         if (countFiles) ++ctx.Indexes.ShaderFileCount;
         IndexShaderFile(ctx, kind, static_cast<std::int32_t>(index.size() - 1));
@@ -344,43 +417,121 @@ void TResolveResult::Clear() {
     Surfaces.clear();
     ShaderNameFound.clear();
     ShaderFile.clear();
+    StageSources.clear();
+}
+
+const TEngineProfile& GameProfile(const TResourceContext& ctx) {
+    if (ctx.Game && ctx.Game->Profile()) return *ctx.Game->Profile();
+    if (ctx.GameEngine) return *ctx.GameEngine;
+    return EngineProfile(TEngineProfileId::ET);
+}
+
+std::vector<std::string> WindowImageExtensions(const TEngineProfile& profile) {
+    std::vector<std::string> exts = profile.ImageExtensions;
+    for (const char* ext : kWindowImageExts)
+        if (std::find(exts.begin(), exts.end(), ext) == exts.end()) exts.emplace_back(ext);
+    return exts;
 }
 
 std::string GameArchivePath(const TResourceContext& ctx) {
-    return JoinPath(ctx.GameDir, "etmain/pak0.pk3");
+    const TEngineProfile* profile = ctx.Game ? ctx.Game->Profile() : nullptr;
+    if (!profile) profile = ctx.GameEngine;
+    if (!profile && !ctx.GameDir.empty()) profile = GuessGame(ctx.GameDir).Profile;
+    if (!profile) profile = &EngineProfile(TEngineProfileId::ET);
+    return JoinPath(ctx.GameDir, std::string(profile->BaseFolder) + "/" + profile->MarkerArchive);
 }
 
 bool SetGameFolder(TResourceContext& ctx, const std::string& path) {
+    if (!IndexGameFolder(ctx, path)) return false;
+    ResolveResources(ctx);
+    return true;
+}
+
+namespace {
+
+// Fills GameIndex (cleared by the caller) from the mounted game, without resolving.
+void IndexGame(TResourceContext& ctx) {
+    TETShaders& index = ctx.Indexes.GameIndex;
+    const std::string baseFolder = GameProfile(ctx).BaseFolder;
+    Say(ctx, "Checking for shader-files in game-directory...");
+    AddIndexEntries(ctx, index, ListFilesWithExt(JoinPath(ctx.GameDir, baseFolder + "/scripts/"), ".shader"), 0,
+                    IndexKind::Game, true, [&baseFolder](const std::string&) { return baseFolder; });
+    if (!ctx.Game) return;
+    const TGameFileSystem& game = *ctx.Game;
+
+    // The scripts of an earlier game would otherwise join this one's index.
+    const std::string scriptsDir = JoinPath(ctx.TempDir, "scripts/");
+    for (const std::string& old : ListFilesWithExt(scriptsDir, ".shader")) {
+        std::error_code ignored;
+        std::filesystem::remove(JoinPath(scriptsDir, old), ignored);
+    }
+
+    // Each script name's copy the game uses, by the source that holds it; the base folder's own scripts folder
+    // was read above.
+    const std::vector<TGameSource>& sources = game.Sources();
+    std::vector<std::vector<TGameFile>> bySource(sources.size());
+    for (const TGameDirEntry& entry : game.List("scripts/"))
+        if (!entry.Folder && SameTextAscii(ExtractFileExt(entry.Name), ".shader"))
+            bySource[entry.File.Source].push_back(entry.File);
+    std::unordered_map<std::string, std::string> origins; // lower-cased file name -> source label
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const TGameSource& source = sources[i];
+        const bool baseLoose = source.Kind == TGameSourceKind::LooseFolder && SameTextAscii(source.Folder, baseFolder);
+        if (baseLoose) continue;
+        const std::string name = ExtractFileName(source.Path);
+        Say(ctx, "Checking for shader-files in " +
+                     (SameTextAscii(source.Folder, baseFolder) ? name : source.Folder + "/" + name) + "...");
+        for (const TGameFile& file : bySource[i]) {
+            std::string written, error;
+            if (game.Extract(file, ctx.TempDir, written, error))
+                origins[LowerCaseAscii(ExtractFileName(file.Path))] = game.SourceLabel(file);
+            else
+                ctx.GameWarnings.push_back("Skipped " + game.SourceLabel(file) + ": " + file.Path + ": " + error);
+        }
+    }
+    AddIndexEntries(ctx, index, ListFilesWithExt(scriptsDir, ".shader"), 1, IndexKind::Game, true,
+                    [&origins](const std::string& name) {
+                        const auto it = origins.find(LowerCaseAscii(name));
+                        return it == origins.end() ? std::string() : it->second;
+                    });
+}
+
+void SayTotal(const TResourceContext& ctx) {
+    Say(ctx, "Total shaderfiles/shaders found: " + std::to_string(ctx.Indexes.ShaderFileCount) + " / " +
+                 std::to_string(ctx.Indexes.ShaderCount));
+}
+
+} // namespace
+
+bool IndexGameFolder(TResourceContext& ctx, const std::string& path) {
     Say(ctx, "");
     ctx.Indexes.ClearGameIndex();
     if (path.empty()) return false;
     const std::string folder = WithTrailingSeparator(path);
-    if (!DirectoryExists(folder + "etmain") || !FileExists(folder + "etmain/pak0.pk3")) return false;
+    const TGameGuess guess = GuessGame(folder);
+    const TEngineProfile* profile = ctx.GameEngine ? ctx.GameEngine : guess.Profile;
+    if (!profile || !IsGameFolderOf(folder, *profile)) return false;
+    const std::string mod = !ctx.GameModGuessed           ? ctx.GameMod
+                            : guess.Profile == profile ? guess.Mod
+                                                       : std::string(profile->DefaultMod);
+    auto game = std::make_shared<TGameFileSystem>();
+    std::vector<std::string> warnings;
+    if (!game->Mount(folder, *profile, mod, warnings)) {
+        ctx.GameWarnings = std::move(warnings);
+        return false;
+    }
     ctx.GameDir = folder;
-    BuildGameIndex(ctx);
+    ctx.Game = std::move(game);
+    ctx.GameWarnings = std::move(warnings);
+    IndexGame(ctx);
+    SayTotal(ctx);
     return true;
 }
 
 void BuildGameIndex(TResourceContext& ctx) {
-    TETShaders& index = ctx.Indexes.GameIndex;
-    Say(ctx, "Checking for shader-files in game-directory...");
-    AddIndexEntries(ctx, index, ListFilesWithExt(JoinPath(ctx.GameDir, "etmain/scripts/"), ".shader"), 0,
-                    IndexKind::Game, true);
-
-    Say(ctx, "Checking for shader-files in pak0.pk3...");
-    {
-        TPK3Archive zip;
-        zip.FileName = GameArchivePath(ctx);
-        zip.BaseDir = ctx.TempDir;
-        zip.OpenArchive();
-        TPK3CloseGuard guard(zip);
-        zip.ExtractFiles("scripts/*.shader");
-    }
-    AddIndexEntries(ctx, index, ListFilesWithExt(JoinPath(ctx.TempDir, "scripts/"), ".shader"), 1,
-                    IndexKind::Game, true);
-
-    Say(ctx, "Total shaderfiles/shaders found: " + std::to_string(ctx.Indexes.ShaderFileCount) + " / " +
-                 std::to_string(ctx.Indexes.ShaderCount));
+    ctx.Indexes.ClearGameIndex();
+    IndexGame(ctx);
+    SayTotal(ctx);
     ResolveResources(ctx);
 }
 
@@ -537,10 +688,11 @@ void ResolveResources(TResourceContext& ctx) {
             // The file comes from the index that matched here, not from flags gathered by the surface-name
             // lookup.
             shaderFile = ShaderFileOf(ctx, hitFlags, entry, true);
+            rec.ShaderSource = ShaderSourceOf(ctx, hitFlags, entry);
             if (flags & rfFromSkin) ctx.Skin.SetResolvedName(surfaceName, lookupName);
         } else {
             std::string found;
-            if (FindTextureIn(session, shaderName, flags, found)) {
+            if (FindTextureIn(session, shaderName, flags, found, &rec.TextureSource)) {
                 rec.ShaderIndex = ctx.Database->AddTexture(found, flags);
                 ctx.Surfaces->SetShaderIndex(i, rec.ShaderIndex);
                 if (flags & rfFromSkin) ctx.Skin.SetResolvedName(surfaceName, shaderName);
@@ -591,16 +743,24 @@ void RemoveEarlierExtraction(const std::string& folder, const std::string& entry
 
 } // namespace
 
-bool ExtractGameEntry(const std::string& gameDir, const std::string& tempDir, const std::string& entryPath) {
+bool ExtractGameEntry(const TGameFileSystem& game, const std::string& tempDir, const std::string& entryPath) {
     if (!StaysInside(entryPath)) return false;
     RemoveEarlierExtraction(tempDir, entryPath);
-    TPK3Archive zip;
-    zip.FileName = JoinPath(gameDir, "etmain/pak0.pk3");
-    zip.BaseDir = tempDir;
-    zip.OpenArchive();
-    TPK3CloseGuard guard(zip);
-    zip.ExtractFiles(entryPath);
+    TGameFile file;
+    if (!game.Find(entryPath, file)) return false;
+    std::string written, error;
+    if (!game.Extract(file, tempDir, written, error)) throw EArchiveError(error);
     return FileExists(JoinPath(tempDir, ToSlashes(entryPath)));
+}
+
+bool ExtractGameEntry(const std::string& gameDir, const std::string& tempDir, const std::string& entryPath) {
+    const TGameGuess guess = GuessGame(gameDir);
+    if (!guess.Profile) throw EArchiveError("Not a game folder: " + gameDir);
+    TGameFileSystem game;
+    std::vector<std::string> warnings;
+    if (!game.Mount(gameDir, *guess.Profile, guess.Mod, warnings))
+        throw EArchiveError(warnings.empty() ? "Cannot read the game " + gameDir : warnings.back());
+    return ExtractGameEntry(game, tempDir, entryPath);
 }
 
 bool ExtractMapEntry(const std::string& mapArchivePath, const std::string& tempDir,

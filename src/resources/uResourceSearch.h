@@ -8,13 +8,19 @@
 // drawing.
 //
 // Shader sources are searched in this order: the skin's name replaces the model's, then the ShaderList, the
-// map archive, the game (etmain/scripts and the scripts of etmain/pak0.pk3); plain texture files beside the
-// model, in the map archive, in the game archive. Paths may use "\" or "/"; files on disk are found
-// case-insensitively when the exact name is missing.
+// map archive, the game (the base folder's scripts folder, then the scripts of the game's archives); plain
+// texture files beside the model, in the map archive, in the game. Paths may use "\" or "/"; files on disk are
+// found case-insensitively when the exact name is missing.
+//
+// "The game" is the whole game as its engine mounts it (TGameFileSystem): every archive of the base folder
+// ("etmain", "baseq3" or "main"), then of the mod folder, pk3dirs and loose files where the engine has them,
+// a later source overriding an earlier one. With only etmain/pak0.pk3 that is the one game archive. The rules
+// above stay the window's own; uEngineResolve answers what the engine itself would draw.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +33,8 @@ namespace tarvel {
 class IModelSurfaces;
 class ITextureLoader;
 class TShaders;
+class TGameFileSystem;
+struct TEngineProfile;
 
 // Where a surface's shader or texture was found (stored in TShaderObj::Flags).
 constexpr std::int32_t rfGame = 0x01;              // in the game (GameIndex or the game archive)
@@ -45,6 +53,12 @@ struct TSurfaceResolution {
     std::int32_t ShaderIndex = -1;
     std::string ShaderNameFound; // the name under which the shader was found, or empty
     std::string ShaderFile;      // display text of the shader file, or empty
+    // Where the shader file came from: the game's source ("etmain/pak1.pk3", "legacy" for a loose file), the
+    // map archive's file name, or the ShaderList; empty when no shader was found.
+    std::string ShaderSource;
+    // A plain texture file found for the surface (no shader): where it came from, as ShaderSource, or
+    // "model folder"; empty otherwise.
+    std::string TextureSource;
 };
 
 struct TResolveResult {
@@ -54,6 +68,10 @@ struct TResolveResult {
     // when the resolution stopped before the surfaces).
     std::vector<std::string> ShaderNameFound;
     std::vector<std::string> ShaderFile;
+    // Per shader object, per stage: where its picture file was found ("model folder", "etmain" for a file in
+    // the base folder, the map archive's file name, or the game's source such as "etmain/pak1.pk3"); empty
+    // when none was. Filled when the textures are created.
+    std::vector<std::vector<std::string>> StageSources;
 
     // The shader object to draw the surface with; -1 for none (white).
     std::int32_t ObjectOf(int surface) const;
@@ -63,8 +81,19 @@ struct TResolveResult {
 };
 
 struct TResourceContext {
-    // The folder that holds etmain, with a trailing separator; empty when none is set.
+    // The folder that holds the game's base folder (etmain, baseq3, main), with a trailing separator; empty
+    // when none is set.
     std::string GameDir;
+    // How a game folder is read (set before SetGameFolder): the engine, nullptr to guess it from the folder
+    // (GuessGame); the mod folder, the guess's own (ET: Legacy's "legacy") while GameModGuessed, else GameMod
+    // ("" for the base folder alone).
+    const TEngineProfile* GameEngine = nullptr;
+    bool GameModGuessed = true;
+    std::string GameMod;
+    // The mounted game; null until a game folder was accepted. Replaced whole by each accepted folder.
+    std::shared_ptr<const TGameFileSystem> Game;
+    // What mounting the game and reading its scripts warned of (archives or entries skipped).
+    std::vector<std::string> GameWarnings;
     // The work folder archive entries are extracted to (map archives below TempDir + "tmpmap/").
     std::string TempDir;
 
@@ -99,16 +128,25 @@ struct TResourceContext {
     TResolveResult Result;
 };
 
-// Path of the game archive (GameDir + "etmain/pak0.pk3").
+// Path of the archive that marks the game folder (GameDir + "etmain/pak0.pk3" for ET, "main/mp_pak0.pk3" for
+// RTCW), by the mounted game's engine, else by the folder's guess; ET's when neither is known.
 std::string GameArchivePath(const TResourceContext& ctx);
+// The engine the window reads the game as: the mounted game's, else the one chosen, else ET 2.60b.
+const TEngineProfile& GameProfile(const TResourceContext& ctx);
+// The picture extensions the window tries after a name as given: the engine's own, in its order, then
+// ".tga", ".jpg", ".bmp", ".png", ".pcx" where the engine has not named them.
+std::vector<std::string> WindowImageExtensions(const TEngineProfile& profile);
 
-// Accepts a game folder: clears the status and GameIndex; when the folder holds etmain and etmain/pak0.pk3,
-// sets GameDir (with a trailing separator) and runs BuildGameIndex (which resolves); returns whether it was
-// accepted.
+// Accepts a game folder: clears the status and GameIndex; when the folder is a game folder of the chosen
+// engine (GameEngine, or any when it is guessed), mounts the game, sets GameDir (with a trailing separator) and
+// runs BuildGameIndex (which resolves); returns whether it was accepted.
 bool SetGameFolder(TResourceContext& ctx, const std::string& path);
-// Fills GameIndex from GameDir/etmain/scripts and the game archive's scripts (extracted into
-// TempDir/scripts), reports the counts in the status line, then runs ResolveResources. Archive errors pass on
-// (archive closed).
+// SetGameFolder without the resolution, for running on a worker thread: mounts a fresh game and indexes its
+// scripts; ctx is changed only on the way (status) and at the end. The caller resolves afterwards.
+bool IndexGameFolder(TResourceContext& ctx, const std::string& path);
+// Fills GameIndex from the base folder's scripts folder on disk and the scripts of the game's other sources
+// (each name's copy the game uses, extracted into TempDir/scripts), reports the counts in the status line,
+// then runs ResolveResources. A script that cannot be read is left out with a warning in GameWarnings.
 void BuildGameIndex(TResourceContext& ctx);
 // Adds the shader files extracted from a map archive (TempDir/tmpmap/scripts) to MapIndex. Does not clear the
 // index first and does not resolve.
@@ -141,9 +179,12 @@ void ResolveResources(TResourceContext& ctx);
 // surfaces) and sets a default blend pair on stages without one.
 void CreateTextures(TResourceContext& ctx);
 
-// Extracts one entry of the game archive (gameDir + "etmain/pak0.pk3") into tempDir, keeping its folder path;
-// true when the file is there afterwards. A file an earlier extraction left there is removed first, so a
-// failed extraction never reads as a success. Archive errors pass on.
+// Extracts one file of the game (the copy the game uses) into tempDir, keeping its folder path; true when the
+// file is there afterwards. A file an earlier extraction left there is removed first, so a failed extraction
+// never reads as a success.
+bool ExtractGameEntry(const TGameFileSystem& game, const std::string& tempDir, const std::string& entryPath);
+// The same for the game in gameDir, mounted as the folder's guessed engine for this one call. Archive errors
+// pass on.
 bool ExtractGameEntry(const std::string& gameDir, const std::string& tempDir, const std::string& entryPath);
 // Extracts the map archive's "scripts/*.shader" and then one entry into tempDir + "tmpmap/"; true when the
 // entry's file is there afterwards (a file an earlier extraction left is removed first). Archive errors pass

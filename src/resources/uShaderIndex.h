@@ -1,5 +1,5 @@
 // The three shader-file indexes: which shader names each known shader file defines. GameIndex covers the
-// game's etmain/scripts folder and the scripts of etmain/pak0.pk3, MapIndex the scripts of a map archive,
+// game's base scripts folder (etmain/scripts) and the scripts of the game's archives, MapIndex the scripts of a map archive,
 // ShaderListIndex the user's ShaderList. Shader names are kept as written and compared exactly.
 #pragma once
 
@@ -10,13 +10,16 @@
 namespace tarvel {
 
 struct TETShader {
-    // GameIndex: 0 = in GameDir/etmain/scripts, 1 = extracted from the game archive into TempDir/scripts.
+    // GameIndex: 0 = in the base folder's scripts folder (GameDir/etmain/scripts), 1 = extracted from the game
+    // (an archive, a pk3dir or the mod's folder) into TempDir/scripts.
     // MapIndex: always 1. ShaderListIndex: always 0.
     std::uint8_t Source = 0;
     // GameIndex and MapIndex: the bare file name as found on disk; ShaderListIndex: the full path as listed.
     std::string FileName;
     // Names of the shaders defined in the file, in file order, trimmed, case kept.
     std::vector<std::string> ShaderNames;
+    // GameIndex: where the file came from in the game ("etmain/pak1.pk3", "etmain" for a loose file).
+    std::string Origin;
 };
 
 using TETShaders = std::vector<TETShader>;

@@ -90,6 +90,10 @@ void TIniFile::EraseSection(const std::string& section) {
     Impl_->Ini.Delete(section.c_str(), nullptr);
 }
 
+void TIniFile::EraseKey(const std::string& section, const std::string& key) {
+    Impl_->Ini.Delete(section.c_str(), key.c_str(), false);
+}
+
 std::string TIniFile::Text() const {
     std::string text;
     Impl_->Ini.Save(text);

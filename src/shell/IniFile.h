@@ -35,6 +35,8 @@ class TIniFile {
     void WriteInteger(const std::string& section, const std::string& key, std::int32_t value);
     void WriteFloat(const std::string& section, const std::string& key, float value);
     void EraseSection(const std::string& section);
+    // Removes one key (a section left empty stays); harmless when it is missing.
+    void EraseKey(const std::string& section, const std::string& key);
 
     // Writes everything to the file (temporary file, then rename). Throws EFileError when the temporary file
     // cannot be created; false when writing failed (the previous file stays).

@@ -267,6 +267,8 @@ void TForm1::ConnectControls() {
     ConnectCommand(Actions_->actionSettingsGamedir, [this] { actionSettingsGamedirExecute(); });
     connect(tabView->bSelectGamePath, &QPushButton::clicked, Actions_->actionSettingsGamedir,
             &QAction::trigger);
+    for (QComboBox* choice : {tabView->cbGameEngine, tabView->cbGameMod})
+        connect(choice, &QComboBox::activated, this, [this] { RunCommand([this] { GameChoiceChanged(); }); });
 
     // Pages.
     connect(PageControl_, &QTabWidget::currentChanged, this,

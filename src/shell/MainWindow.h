@@ -303,7 +303,15 @@ class TForm1 : public QMainWindow, private ICommandHost {
     bool ViewPageShowing() const;
 
     // ---- The resource search (MainWindowResources.cpp) ----------------------------------------------------
+    // Reads a game folder (mounting and indexing run aside, with progress in the status line), then
+    // resolves; a refused folder leaves the game that was set.
     void SetGameFolder(const std::string& gameDir);
+    // The engine and mod choices of the View page into the resource search, and back (with the mods of the
+    // current game listed).
+    void TakeGameChoice();
+    void ShowGameChoice();
+    // The page's engine or mod choice changed: the game folder is read again by the new choice.
+    void GameChoiceChanged();
     void BuildShaderListIndex() override;
     void ClearMapIndex() override;
     void BuildMapIndex();
@@ -379,6 +387,9 @@ class TForm1 : public QMainWindow, private ICommandHost {
     // MainWindowResources.cpp
     void RegisterTextureFolders();
     void ClearShaderIndexes();
+    // The archive that marks the game folder set (etmain/pak0.pk3 for ET), which the game must not hold
+    // locked.
+    std::string GameMarkerArchive() const;
     // The window's state as the resource search needs it, before each index build or resolution.
     void PrepareResources();
     // After a resolution: the surfaces' shader objects, the Surfaces page and the view.

@@ -2,11 +2,19 @@
 // textures) is made from here.
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMetaObject>
+#include <QSignalBlocker>
 #include <QStatusBar>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
 
 #include "export/uGltfMaterials.h"
 #include "io/FileExists.h"
 #include "io/FileIO.h"
+#include "resources/uEngineProfiles.h"
+#include "resources/uGameFolder.h"
 #include "shell/Controls.h"
 #include "shell/MainActions.h"
 #include "shell/MainWindow.h"
@@ -58,14 +66,93 @@ void TForm1::ResolutionDone() {
 
 void TForm1::SetGameFolder(const std::string& gameDir) {
     PrepareResources();
-    // An archive error leaves the resolution half done: the view and the page still follow what it holds.
-    TFinally done([this] { ResolutionDone(); });
-    const bool accepted = tarvel::SetGameFolder(Resources, gameDir);
-    if (accepted) {
-        Folders_.GameDir = Resources.GameDir;
-        tabView->leGamePath->setText(FromUtf8(Folders_.GameDir));
+    TakeGameChoice();
+    {
+        // An archive error leaves the resolution half done: the view and the page still follow what it holds.
+        TFinally done([this] { ResolutionDone(); });
+        // Mounting and indexing a large game run aside on a copy of the search's state, so the window keeps
+        // drawing; the status line follows through queued calls, which stop counting once the work is back.
+        TResourceContext work = Resources;
+        work.Surfaces = nullptr;
+        work.Database = nullptr;
+        work.Textures = nullptr;
+        const auto live = std::make_shared<std::atomic<bool>>(true);
+        work.Status = [this, live](const std::string& text) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, live, text] {
+                    if (*live) SetStatus(text);
+                },
+                Qt::QueuedConnection);
+        };
+        bool accepted = false;
+        TFinally stop([&live] { *live = false; });
+        RunAside([&work, &accepted, &gameDir] { accepted = tarvel::IndexGameFolder(work, gameDir); });
+        *live = false;
+        Resources.Indexes.GameIndex = std::move(work.Indexes.GameIndex);
+        Resources.Indexes.ShaderFileCount = work.Indexes.ShaderFileCount;
+        Resources.Indexes.ShaderCount = work.Indexes.ShaderCount;
+        Resources.GameWarnings = std::move(work.GameWarnings);
+        if (accepted) {
+            Resources.GameDir = work.GameDir;
+            Resources.Game = std::move(work.Game);
+            Folders_.GameDir = Resources.GameDir;
+            tabView->leGamePath->setText(FromUtf8(Folders_.GameDir));
+            // The counts stay in the status line as the index build left them, until the resolution.
+            SetStatus("Total shaderfiles/shaders found: " + std::to_string(Resources.Indexes.ShaderFileCount) +
+                      " / " + std::to_string(Resources.Indexes.ShaderCount));
+            tarvel::ResolveResources(Resources);
+        }
+        dlgPK3->GameDir = Folders_.GameDir;
+        dlgPK3->Game = Resources.Game;
     }
-    dlgPK3->GameDir = Folders_.GameDir;
+    ShowGameChoice();
+    // A damaged archive or script is named, never a silent gap.
+    if (!Resources.GameWarnings.empty()) {
+        std::string text = Resources.GameWarnings.front();
+        if (Resources.GameWarnings.size() > 1)
+            text += " (and " + std::to_string(Resources.GameWarnings.size() - 1) + " more)";
+        SetStatus(text);
+    }
+}
+
+void TForm1::TakeGameChoice() {
+    const QString engine = tabView->cbGameEngine->currentData().toString();
+    Resources.GameEngine = engine.isEmpty() ? nullptr : FindEngineProfile(ToUtf8(engine));
+    const int mod = tabView->cbGameMod->currentIndex();
+    Resources.GameModGuessed = mod <= 0;
+    Resources.GameMod = mod <= 1 ? std::string() : ToUtf8(tabView->cbGameMod->currentData().toString());
+}
+
+void TForm1::ShowGameChoice() {
+    {
+        const QSignalBlocker quiet(tabView->cbGameEngine);
+        const int engine = Resources.GameEngine
+                               ? tabView->cbGameEngine->findData(QString::fromLatin1(Resources.GameEngine->Key))
+                               : 0;
+        tabView->cbGameEngine->setCurrentIndex(std::max(0, engine));
+    }
+    const std::vector<std::string> mods = Resources.GameDir.empty()
+                                              ? std::vector<std::string>()
+                                              : ListModFolders(Resources.GameDir, GameProfile(Resources));
+    tabView->ShowMods(mods, Resources.GameModGuessed, Resources.GameMod);
+}
+
+void TForm1::GameChoiceChanged() {
+    TakeGameChoice();
+    if (Folders_.GameDir.empty()) return;
+    TBusyCursor busy;
+    busy.Start();
+    SetGameFolder(Folders_.GameDir);
+    UpdateMenus();
+}
+
+std::string TForm1::GameMarkerArchive() const {
+    TResourceContext probe;
+    probe.GameDir = Folders_.GameDir;
+    probe.GameEngine = Resources.GameEngine;
+    probe.Game = Resources.Game;
+    return GameArchivePath(probe);
 }
 
 void TForm1::BuildShaderListIndex() {

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "io/FileIO.h"
+#include "resources/uEngineProfiles.h"
 #include "shell/IniFile.h"
 #include "shell/MainActions.h"
 #include "shell/TextConvert.h"
@@ -39,6 +40,12 @@ void TForm1::LoadSettings() {
     if (!Folders_.GameDir.empty()) Folders_.GameDir = IncludeTrailingPathDelimiter(Folders_.GameDir);
     if (!DirectoryExists(Folders_.GameDir)) Folders_.GameDir.clear();
     tabView->leGamePath->setText(FromUtf8(Folders_.GameDir));
+    // The engine ("" guesses it from the folder) and the mod ("*" the guess's own, "" the base folder alone).
+    Resources.GameEngine = FindEngineProfile(ini.ReadString("Game", "Engine", ""));
+    const std::string mod = ini.ReadString("Game", "Mod", "*");
+    Resources.GameModGuessed = mod == "*";
+    Resources.GameMod = Resources.GameModGuessed ? std::string() : mod;
+    ShowGameChoice();
 
     ReadToggle(ini, "Settings", "ConfirmChanges", Actions_->actionSettingsConfirmchanges,
                tabView->cbConfirmChanges);
@@ -73,6 +80,15 @@ void TForm1::SaveSettings() {
     if (!folder.empty() && !DirectoryExists(folder)) ForceDirectories(folder);
     TIniFile ini(Folders_.SettingsFile);
     ini.WriteString("Game", "GameDir", Folders_.GameDir);
+    // The engine and mod choices are kept only when made: guessed ones leave no key behind.
+    if (Resources.GameEngine)
+        ini.WriteString("Game", "Engine", Resources.GameEngine->Key);
+    else
+        ini.EraseKey("Game", "Engine");
+    if (Resources.GameModGuessed)
+        ini.EraseKey("Game", "Mod");
+    else
+        ini.WriteString("Game", "Mod", Resources.GameMod);
     ini.WriteBool("Settings", "ConfirmChanges", Actions_->actionSettingsConfirmchanges->isChecked());
     ini.WriteBool("Settings", "Cleanup", Actions_->actionSettingsCleanup->isChecked());
     ini.EraseSection("ShaderList");

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "io/FileIO.h"
+#include "resources/uGameFolder.h"
 #include "shell/AnimationControls.h"
 #include "shell/Controls.h"
 #include "shell/TextConvert.h"
@@ -104,7 +105,7 @@ void TForm1::FormCreate(const TForm1Options& options) {
     Folders_.SettingsFile = settingsFolder + settingsName;
 
     // 5. The game archive must not be locked by another program (the game itself).
-    if (!Folders_.GameDir.empty() && IsFileLocked(Folders_.GameDir + "etmain/pak0.pk3")) {
+    if (!Folders_.GameDir.empty() && IsFileLocked(GameMarkerArchive())) {
         Dialogs_.ShowMessage(
             "The game-files are already in use by another application.\nThis tool will halt..");
         HaltCode_ = 1;
@@ -195,10 +196,13 @@ void TForm1::FirstShow() {
 void TForm1::actionSettingsGamedirExecute() {
     std::string path = Dialogs_.SelectFolder("Select path to \"Wolfenstein - Enemy Territory\"");
     if (path.empty()) return;
-    const auto cut = path.find("etmain");
-    if (cut != std::string::npos) path.erase(cut);
+    // A path chosen inside the game is cut at its base folder ("/games/et/etmain/models" -> "/games/et/"), at a
+    // whole path component only.
+    const std::string cut = CutAtBaseFolder(path);
+    if (!cut.empty()) path = cut;
     path = IncludeTrailingPathDelimiter(path);
-    if (!DirectoryExists(path + "etmain") || ResolveExistingFile(path + "etmain/pak0.pk3").empty()) return;
+    TakeGameChoice();
+    if (Resources.GameEngine ? !IsGameFolderOf(path, *Resources.GameEngine) : !IsGameFolder(path)) return;
     Folders_.GameDir = path;
     tabView->leGamePath->setText(FromUtf8(Folders_.GameDir));
     {

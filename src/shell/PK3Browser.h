@@ -1,20 +1,28 @@
 // The PK3 browser: a modal dialog that lists the entries of a game or map archive matching a mask as a tree
 // of folders and files and lets the user choose one. The main window owns one instance and shows it per
 // command.
+//
+// The game modes list the whole game as its engine mounts it (every archive, the mod, pk3dirs and loose files;
+// each file's copy the game uses), one folder node per folder in the order the game first lists it; a line
+// under the tree names the source of the selected file and the copies it hides.
 #pragma once
 
 #include <QDialog>
 
+#include <memory>
 #include <string>
 
 #include "resources/uPK3Archive.h"
 #include "shell/Dialogs.h"
 
+class QLabel;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace tarvel {
+
+class TGameFileSystem;
 
 class TdlgPK3 : public QDialog {
     Q_OBJECT
@@ -35,6 +43,8 @@ class TdlgPK3 : public QDialog {
     // Set by the owner: the game folder (holding etmain, empty when none) and the work folder.
     std::string GameDir;
     std::string TempDir;
+    // Set by the owner: the mounted game. Without one, the game modes mount GameDir as its engine is guessed.
+    std::shared_ptr<const TGameFileSystem> Game;
 
     // False when there is nothing to show; the dialog then closes itself with Cancel.
     bool HasEntries = true;
@@ -48,6 +58,8 @@ class TdlgPK3 : public QDialog {
     QTreeWidget* tvPK3 = nullptr;
     QPushButton* OKBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
+    // Where the selected file comes from ("etmain/pak1.pk3, over etmain/pak0.pk3").
+    QLabel* lSource = nullptr;
     // The file dialog of the map mode.
     TFileDialog OpenDialogPK3;
     // The archive the tree is listed from.
@@ -64,7 +76,8 @@ class TdlgPK3 : public QDialog {
     // is the folder text followed by the file name. Empty when the selection is no such node.
     std::string SelectedEntryPath() const;
 
-    // Extracts an entry of the game archive into TempDir (with its folder path); true when the file is there.
+    // Extracts a file of the game (the copy the game uses) into TempDir (with its folder path); true when the
+    // file is there. Archive errors pass on.
     bool ExtractGameEntry(const std::string& entryPath);
     // Extracts the map archive's scripts/*.shader and then the entry into TempDir + "tmpmap/"; true when the
     // entry's file is there.
@@ -77,6 +90,11 @@ class TdlgPK3 : public QDialog {
     TDialogs& Dialogs_;
     int Mode_ = pmNone;
 
+    // The game the game modes list and extract from (see Game); throws EArchiveError when there is no game
+    // folder or its marking archive cannot be read.
+    std::shared_ptr<const TGameFileSystem> GameFiles() const;
+    void ListGame(const std::string& mask, QTreeWidgetItem* root);
+    void ShowSource(const QTreeWidgetItem* item);
     void TreeClicked(QTreeWidgetItem* item);
     void TreeDoubleClicked(QTreeWidgetItem* item);
     static bool IsFileNode(const QTreeWidgetItem* item);

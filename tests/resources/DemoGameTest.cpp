@@ -69,21 +69,27 @@ class DemoGame : public ::testing::Test {
 } // namespace
 
 TEST_F(DemoGame, IndexesTheLooseAndTheArchivedScripts) {
+    // The map archive beside pak0.pk3 in etmain is part of the game, as the engine loads it.
     const TETShaders& gi = Ctx.Indexes.GameIndex;
-    ASSERT_EQ(gi.size(), 3u);
+    ASSERT_EQ(gi.size(), 4u);
     EXPECT_EQ(gi[0].FileName, "portals.shader");
     EXPECT_EQ(gi[0].Source, 0);
     EXPECT_EQ(gi[1].FileName, "generic.shader");
-    EXPECT_EQ(gi[2].FileName, "models_weapons2.shader");
+    EXPECT_EQ(gi[2].FileName, "grenade_launcher.shader");
+    EXPECT_EQ(gi[3].FileName, "models_weapons2.shader");
     EXPECT_EQ(gi[1].Source, 1);
+    EXPECT_EQ(gi[0].Origin, "etmain");
+    EXPECT_EQ(gi[1].Origin, "etmain/pak0.pk3");
+    EXPECT_EQ(gi[2].Origin, "etmain/demo_map.pk3");
+    EXPECT_EQ(gi[3].Origin, "etmain/pak0.pk3");
     EXPECT_EQ(gi[0].ShaderNames.size(), 6u);
     EXPECT_EQ(gi[1].ShaderNames,
               (std::vector<std::string>{"models/generic/sphere", "models/generic/sphericalCone64",
                                         "models/generic/sphericalCone240", "gfx/plainColor"}));
-    EXPECT_EQ(Ctx.Indexes.ShaderFileCount, 3);
+    EXPECT_EQ(Ctx.Indexes.ShaderFileCount, 4);
     EXPECT_EQ(Ctx.Indexes.ShaderCount,
               static_cast<std::int32_t>(gi[0].ShaderNames.size() + gi[1].ShaderNames.size() +
-                                        gi[2].ShaderNames.size()));
+                                        gi[2].ShaderNames.size() + gi[3].ShaderNames.size()));
 }
 
 TEST_F(DemoGame, WeaponFromTheGameArchiveGetsItsTextures) {

@@ -1,6 +1,7 @@
 // The PK3 browser dialog: tree shapes per mode, the map-archive choice, closing with Cancel when there is
 // nothing to show, clicks, and the extraction sequences.
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -218,11 +219,15 @@ TEST_F(PK3Dialog, ListsTheDemoGameArchive) {
     GTEST_SKIP() << "demo game folder unknown";
 #endif
     Dlg.Prepare(TdlgPK3::pmGameMD3);
+    // The game's two archives merged: the map archive (loaded first) and pak0.pk3; the root names the folder.
     EXPECT_EQ(Shape(Dlg.tvPK3),
-              (std::vector<std::string>{"+pak0.pk3", "  models/editorcamera/", "    camera.md3",
+              (std::vector<std::string>{"+etmain", "  models/weapons/grenade_launcher/",
+                                        "    grenade_launcher.md3", "  models/editorcamera/", "    camera.md3",
                                         "  models/fx/portal/", "    portals.md3", "  models/generic/",
                                         "    sphericalCone64.md3", "  models/weapons2/bazooka/",
                                         "    bazooka_3rd.md3", "  models/weapons2/mp34/", "    v_mp34.md3"}));
+    Click(Dlg.tvPK3, FindNode(Dlg.tvPK3, "grenade_launcher.md3"));
+    EXPECT_EQ(Dlg.lSource->text().toStdString(), "etmain/demo_map.pk3");
     Dlg.Prepare(TdlgPK3::pmGameSkin);
     EXPECT_EQ(Dlg.tvPK3->topLevelItem(0)->childCount(), 2);
 }

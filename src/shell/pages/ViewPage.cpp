@@ -8,8 +8,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "resources/uEngineProfiles.h"
+#include "shell/TextConvert.h"
 #include "shell/pages/LODGroup.h"
 #include "shell/pages/PageSupport.h"
 
@@ -71,8 +74,18 @@ TViewPage::TViewPage(QWidget* animationControls, QWidget* parent) : QWidget(pare
     st->addWidget(new QLabel(QStringLiteral("Game Path"), gbSettings), 0, 0, 1, 2);
     st->addWidget(leGamePath, 1, 0);
     st->addWidget(bSelectGamePath, 1, 1);
-    st->addWidget(cbConfirmChanges, 2, 0, 1, 2);
-    st->addWidget(cbCleanup, 3, 0, 1, 2);
+    cbGameEngine = DropDownList("cbGameEngine", gbSettings);
+    cbGameEngine->addItem(QStringLiteral("Engine: guessed"), QString());
+    for (const TEngineProfile& profile : EngineProfiles())
+        cbGameEngine->addItem(QString::fromLatin1(profile.DisplayName), QString::fromLatin1(profile.Key));
+    cbGameEngine->setToolTip(QStringLiteral("The engine whose rules the game folder is read by"));
+    cbGameMod = DropDownList("cbGameMod", gbSettings);
+    cbGameMod->setToolTip(QStringLiteral("The mod folder whose archives override the game's"));
+    ShowMods({}, true, {});
+    st->addWidget(cbGameEngine, 2, 0, 1, 2);
+    st->addWidget(cbGameMod, 3, 0, 1, 2);
+    st->addWidget(cbConfirmChanges, 4, 0, 1, 2);
+    st->addWidget(cbCleanup, 5, 0, 1, 2);
     right->addWidget(gbSettings);
     right->addStretch(1);
 
@@ -81,6 +94,25 @@ TViewPage::TViewPage(QWidget* animationControls, QWidget* parent) : QWidget(pare
     rightHost->setFixedWidth(230);
     right->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(rightHost);
+}
+
+void TViewPage::ShowMods(const std::vector<std::string>& mods, bool guessed, const std::string& chosen) {
+    const QSignalBlocker quiet(cbGameMod);
+    cbGameMod->clear();
+    cbGameMod->addItem(QStringLiteral("Mod: guessed"));
+    cbGameMod->addItem(QStringLiteral("Mod: none (base only)"));
+    for (const std::string& mod : mods)
+        cbGameMod->addItem(QStringLiteral("Mod: ") + FromUtf8(mod), FromUtf8(mod));
+    int index = 0;
+    if (!guessed) {
+        index = chosen.empty() ? 1 : cbGameMod->findData(FromUtf8(chosen));
+        if (index < 0) {
+            // A mod the settings name that this game does not have (yet): still shown as the choice.
+            cbGameMod->addItem(QStringLiteral("Mod: ") + FromUtf8(chosen), FromUtf8(chosen));
+            index = cbGameMod->count() - 1;
+        }
+    }
+    cbGameMod->setCurrentIndex(index);
 }
 
 QLayout* TViewPage::ViewAreaLayout() const {

@@ -4,6 +4,9 @@
 
 #include <QWidget>
 
+#include <string>
+#include <vector>
+
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -27,6 +30,9 @@ class TViewPage : public QWidget {
     // The pivot list: the tags of the model, then "origin", which is selected.
     void ClearPivots();
     void ShowPivots(const QStringList& tagNames);
+    // Fills the mod list: the guessed choice, the base folder alone, then mods; selects the guess, the base
+    // folder (chosen empty) or the chosen mod, without signalling a change.
+    void ShowMods(const std::vector<std::string>& mods, bool guessed, const std::string& chosen);
 
     QWidget* gbOGL = nullptr; // the view area
     QComboBox* cbTagPivots = nullptr;
@@ -38,6 +44,11 @@ class TViewPage : public QWidget {
     TLODGroup* gbLOD = nullptr;
     QLineEdit* leGamePath = nullptr;
     QPushButton* bSelectGamePath = nullptr;
+    // How the game folder is read: the engine (item 0 guesses it from the folder; the others hold an engine
+    // key as data) and the mod folder (item 0 the guess's own, item 1 the base folder alone, then the game's
+    // mod folders).
+    QComboBox* cbGameEngine = nullptr;
+    QComboBox* cbGameMod = nullptr;
     QCheckBox* cbConfirmChanges = nullptr;
     QCheckBox* cbCleanup = nullptr;
 };
