@@ -9,22 +9,32 @@ namespace tarvel {
 
 namespace {
 
-// The model limits of ET 2.60b (src/qcommon/qfiles.h, src/game/q_shared.h, src/renderer/tr_local.h,
-// src/renderer/tr_shader.c of id-Software/Enemy-Territory).
-TModelLimits ETLimits() {
+// What all four engines share: MAX_QPATH 64 (q_shared.h; RE_RegisterModel refuses strlen(name) >= MAX_QPATH,
+// md3Shader_t name[MAX_QPATH] in qfiles.h), the MD3 header limits of qfiles.h (MD3_MAX_VERTS 4096,
+// MD3_MAX_TRIANGLES 8192, MD3_MAX_SURFACES 32, MD3_MAX_FRAMES 1024, MD3_MAX_TAGS 16, MD3_MAX_SHADERS 256) and
+// tr_shader.c MAX_SHADER_FILES 4096. Each engine's row starts from these.
+TModelLimits SharedLimits() {
     TModelLimits l;
-    l.MaxQPath = 64;      // q_shared.h MAX_QPATH; RE_RegisterModel refuses strlen(name) >= MAX_QPATH
-    l.MaxShaderName = 64; // qfiles.h md3Shader_t name[MAX_QPATH]
-    l.MD3MaxLods = 4;
+    l.MaxQPath = 64;
+    l.MaxShaderName = 64;
     l.MD3MaxVerts = 4096;
     l.MD3MaxTriangles = 8192;
     l.MD3MaxSurfaces = 32;
     l.MD3MaxFrames = 1024;
     l.MD3MaxTags = 16;
     l.MD3MaxShaders = 256;
-    // tr_init.c R_Init: tess.maxShaderVerts = SHADER_MAX_VERTEXES (1025), maxShaderIndicies = 6 * 1025;
-    // tr_model.c R_LoadMD3 / R_LoadMDC / R_LoadMDS / R_LoadMDM refuse numVerts > maxShaderVerts and
-    // numTriangles * 3 > maxShaderIndicies.
+    l.MaxShaderFiles = 4096;
+    return l;
+}
+
+// ET 2.60b (id-Software/Enemy-Territory): src/qcommon/qfiles.h MD3_MAX_LODS 4, SHADER_MAX_VERTEXES 1025,
+// SHADER_MAX_INDEXES 6 * 1025, MDM_MAX_VERTS 6000, MDM_MAX_TRIANGLES 8192, MDM_MAX_SURFACES 32, MDM_MAX_TAGS
+// 128, MDX_MAX_BONES 128, MDS_MAX_BONES 128. src/renderer/tr_init.c R_Init sets tess.maxShaderVerts and
+// maxShaderIndicies from them; src/renderer/tr_model.c R_LoadMDC, R_LoadMD3, R_LoadMDS and R_LoadMDM stop
+// with ERR_DROP when numVerts > maxShaderVerts or numTriangles * 3 > maxShaderIndicies.
+TModelLimits ETLimits() {
+    TModelLimits l = SharedLimits();
+    l.MD3MaxLods = 4;
     l.SurfaceMaxVerts = 1025;
     l.SurfaceMaxTriangles = 2050;
     l.MDMMaxVerts = 6000;
@@ -33,13 +43,13 @@ TModelLimits ETLimits() {
     l.MDMMaxTags = 128;
     l.MDXMaxBones = 128;
     l.MDSMaxBones = 128;
-    l.MaxShaderFiles = 4096; // tr_shader.c MAX_SHADER_FILES
     return l;
 }
 
-// ET: Legacy v2.85.0: src/qcommon/qfiles.h comments the MD3 header limits out as unused; the renderer checks
-// SHADER_MAX_VERTEXES (10000) and SHADER_MAX_INDEXES (6 * 10000) in src/renderer/tr_model.c R_LoadMD3 and the
-// skeletal loads.
+// ET: Legacy v2.85.0: src/qcommon/qfiles.h comments the MD3 header limits out as unused and raises
+// SHADER_MAX_VERTEXES to 10000 (SHADER_MAX_INDEXES 6 * 10000); src/renderer/tr_model.c R_LoadMDC, R_LoadMD3,
+// R_LoadMDS and R_LoadMDM stop with Ren_Drop when numVerts > SHADER_MAX_VERTEXES or numTriangles * 3 >
+// SHADER_MAX_INDEXES. The rest as ET 2.60b.
 TModelLimits ETLegacyLimits() {
     TModelLimits l = ETLimits();
     l.MD3MaxVerts = 0;
@@ -53,39 +63,26 @@ TModelLimits ETLegacyLimits() {
     return l;
 }
 
-// ioquake3: code/qcommon/qfiles.h (MD3_*, SHADER_MAX_VERTEXES 1000, SHADER_MAX_INDEXES 6 * 1000),
-// code/renderergl1/tr_model.c R_LoadMD3 refuses numVerts >= SHADER_MAX_VERTEXES and
-// numTriangles * 3 >= SHADER_MAX_INDEXES; tr_shader.c MAX_SHADER_FILES 4096. No MDC, MDS, MDM or MDX.
+// ioquake3: code/qcommon/qfiles.h MD3_MAX_LODS 3, SHADER_MAX_VERTEXES 1000, SHADER_MAX_INDEXES 6 * 1000;
+// code/renderergl1/tr_model.c R_LoadMD3 (and R_LoadMDR) leave the model out when numVerts >=
+// SHADER_MAX_VERTEXES or numTriangles * 3 >= SHADER_MAX_INDEXES. No MDC, MDS, MDM or MDX.
 TModelLimits Quake3Limits() {
-    TModelLimits l;
-    l.MaxQPath = 64;
-    l.MaxShaderName = 64;
+    TModelLimits l = SharedLimits();
     l.MD3MaxLods = 3;
-    l.MD3MaxVerts = 4096;
-    l.MD3MaxTriangles = 8192;
-    l.MD3MaxSurfaces = 32;
-    l.MD3MaxFrames = 1024;
-    l.MD3MaxTags = 16;
-    l.MD3MaxShaders = 256;
     l.SurfaceMaxVerts = 999;
     l.SurfaceMaxTriangles = 1999;
-    l.MaxShaderFiles = 4096;
     return l;
 }
 
-// RTCW multiplayer: src/qcommon/qfiles.h (MD3_MAX_LODS 1, SHADER_MAX_VERTEXES 1000, MDS_*; no MDM or MDX),
-// src/renderer/tr_model.c R_LoadMD3 / R_LoadMDC / R_LoadMDS refuse numVerts > SHADER_MAX_VERTEXES and
-// numTriangles * 3 > SHADER_MAX_INDEXES.
+// RTCW multiplayer: src/qcommon/qfiles.h MD3_MAX_LODS 1, SHADER_MAX_VERTEXES 1000, MDS_MAX_BONES 128; no MDM
+// or MDX. src/renderer/tr_model.c R_LoadMDC, R_LoadMD3 and R_LoadMDS stop with ERR_DROP when numVerts >
+// SHADER_MAX_VERTEXES or numTriangles * 3 > SHADER_MAX_INDEXES.
 TModelLimits RTCWLimits() {
-    TModelLimits l = ETLimits();
+    TModelLimits l = SharedLimits();
     l.MD3MaxLods = 1;
     l.SurfaceMaxVerts = 1000;
     l.SurfaceMaxTriangles = 2000;
-    l.MDMMaxVerts = 0;
-    l.MDMMaxTriangles = 0;
-    l.MDMMaxSurfaces = 0;
-    l.MDMMaxTags = 0;
-    l.MDXMaxBones = 0;
+    l.MDSMaxBones = 128;
     return l;
 }
 
@@ -130,8 +127,9 @@ std::vector<TEngineProfile> MakeProfiles() {
             "src/renderer/tr_model.c RE_RegisterModel (last letter 'c' first: MDC, then '3': MD3)",
             "src/renderer/tr_shader.c ScanAndLoadShaderFiles, FindShaderInShaderText, "
             "BuildShaderChecksumLookup; src/qcommon/files.c FS_ListFilteredFiles",
-            "src/qcommon/qfiles.h MD3_*, MDM_*, MDX_*, MDS_*, SHADER_MAX_VERTEXES; src/renderer/tr_init.c "
-            "tess.maxShaderVerts; src/renderer/tr_model.c R_LoadMD3",
+            "src/qcommon/qfiles.h MD3_*, MDM_*, MDX_*, MDS_*, SHADER_MAX_VERTEXES 1025; "
+            "src/renderer/tr_init.c "
+            "R_Init tess.maxShaderVerts; src/renderer/tr_model.c R_LoadMDC, R_LoadMD3, R_LoadMDS, R_LoadMDM",
         },
     });
 
@@ -169,7 +167,7 @@ std::vector<TEngineProfile> MakeProfiles() {
             "src/renderer/tr_shader.c ScanAndLoadShaderFiles, FindShaderInShaderText, "
             "BuildShaderChecksumLookup; src/qcommon/files.c FS_ListFilteredFiles",
             "src/qcommon/qfiles.h (MD3 header limits unused), SHADER_MAX_VERTEXES 10000; "
-            "src/renderer/tr_model.c R_LoadMD3 and the skeletal loads",
+            "src/renderer/tr_model.c R_LoadMDC, R_LoadMD3, R_LoadMDS, R_LoadMDM",
         },
     });
 
@@ -207,7 +205,8 @@ std::vector<TEngineProfile> MakeProfiles() {
             "no MDC",
             "code/renderergl1/tr_shader.c ScanAndLoadShaderFiles, FindShaderInShaderText; "
             "code/qcommon/files.c FS_ListFilteredFiles",
-            "code/qcommon/qfiles.h MD3_*, SHADER_MAX_VERTEXES; code/renderergl1/tr_model.c R_LoadMD3",
+            "code/qcommon/qfiles.h MD3_*, SHADER_MAX_VERTEXES 1000; code/renderergl1/tr_model.c R_LoadMD3, "
+            "R_LoadMDR",
         },
     });
 
@@ -248,7 +247,8 @@ std::vector<TEngineProfile> MakeProfiles() {
             "then MD3)",
             "src/renderer/tr_shader.c ScanAndLoadShaderFiles, FindShaderInShaderText, "
             "BuildShaderChecksumLookup; src/qcommon/files.c FS_ListFilteredFiles",
-            "src/qcommon/qfiles.h MD3_*, MDS_*, SHADER_MAX_VERTEXES 1000; src/renderer/tr_model.c R_LoadMD3",
+            "src/qcommon/qfiles.h MD3_*, MDS_*, SHADER_MAX_VERTEXES 1000; src/renderer/tr_model.c R_LoadMDC, "
+            "R_LoadMD3, R_LoadMDS",
         },
     });
     return rows;

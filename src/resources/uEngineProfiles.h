@@ -63,8 +63,9 @@ struct TModelLimits {
     int MD3MaxFrames = 0;    // MD3_MAX_FRAMES (per model)
     int MD3MaxTags = 0;      // MD3_MAX_TAGS (per frame)
     int MD3MaxShaders = 0;   // MD3_MAX_SHADERS (per surface)
-    // What the renderer's model load really refuses (SHADER_MAX_VERTEXES / SHADER_MAX_INDEXES checks): a
-    // surface of more vertices or triangles than these is not loaded.
+    // What the renderer's model load really refuses (SHADER_MAX_VERTEXES / SHADER_MAX_INDEXES checks in
+    // R_LoadMD3 and its kin): a surface of more vertices or triangles than these is not loaded (ioquake3
+    // leaves the model out; ET 2.60b, ET: Legacy and RTCW stop the map with ERR_DROP).
     int SurfaceMaxVerts = 0;
     int SurfaceMaxTriangles = 0;
     int MDMMaxVerts = 0; // MDM_MAX_VERTS (per surface)

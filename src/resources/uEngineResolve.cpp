@@ -16,9 +16,17 @@ constexpr std::size_t MaxTokenChars = 1024;
 constexpr std::size_t MaxShaderStages = 8;
 // MAX_IMAGE_ANIMATIONS (tr_local.h): animMap frames beyond it are read over.
 constexpr std::size_t MaxAnimFrames = 8;
+// MAX_PART_MODELS (ET: Legacy src/renderer/tr_local.h): RE_RegisterSkin stops at the model line after them.
+constexpr std::size_t MaxPartModels = 7;
 
 bool IsEt(const TEngineProfile& p) {
     return p.Id == TEngineProfileId::ET || p.Id == TEngineProfileId::ETLegacy;
+}
+
+// COM_FixPath (q_shared.c): every "\" made "/". ET 2.60b and ET: Legacy apply it to the joined shader text
+// (ScanAndLoadShaderFiles) and to the name R_FindShader looks up.
+void FixPath(std::string& s) {
+    std::replace(s.begin(), s.end(), '\\', '/');
 }
 
 // A byte as the engine's plain char compares it: signed, so bytes from 0x80 count as blanks.
@@ -171,23 +179,29 @@ std::string CutToQPath(const TEngineProfile& profile, std::string s) {
 } // namespace
 
 std::string EngineStripExtension(const TEngineProfile& profile, const std::string& name) {
+    std::string stripped = name;
     if (profile.Id == TEngineProfileId::ET || profile.Id == TEngineProfileId::RTCW) {
-        // ET 2.60b and RTCW src/game/q_shared.c COM_StripExtension: everything before the first ".".
-        return name.substr(0, name.find('.'));
+        // ET 2.60b and RTCW src/game/q_shared.c COM_StripExtension2: everything before the first ".".
+        stripped = name.substr(0, name.find('.'));
+    } else {
+        // ioquake3 code/qcommon/q_shared.c and ET: Legacy src/qcommon/q_shared.c COM_StripExtension: the last
+        // "." when no "/" follows it.
+        const std::size_t dot = name.rfind('.');
+        const std::size_t slash = name.rfind('/');
+        if (dot != npos && (slash == npos || slash < dot)) stripped = name.substr(0, dot);
     }
-    // ioquake3 code/qcommon/q_shared.c and ET: Legacy src/qcommon/q_shared.c COM_StripExtension: the last "."
-    // when no "/" follows it.
-    const std::size_t dot = name.rfind('.');
-    if (dot == npos) return name;
-    const std::size_t slash = name.rfind('/');
-    if (slash != npos && slash > dot) return name;
-    return name.substr(0, dot);
+    // ET 2.60b and ET: Legacy R_FindShader: COM_FixPath after the cut.
+    if (IsEt(profile)) FixPath(stripped);
+    return stripped;
 }
 
 std::string EngineSurfaceName(const std::string& name, bool lodSuffixCut) {
-    std::string s = LowerCaseAscii(name.substr(0, name.find('\0')));
-    // R_LoadMD3 / R_LoadMDC (tr_model.c): "strip off a trailing _1 or _2".
-    if (lodSuffixCut && s.size() > 2 && s[s.size() - 2] == '_') s.resize(s.size() - 2);
+    std::string s = name.substr(0, name.find('\0'));
+    // R_LoadMDS and R_LoadMDM (tr_model.c) keep the name as stored.
+    if (!lodSuffixCut) return s;
+    // R_LoadMD3 / R_LoadMDC (tr_model.c): Q_strlwr, then "strip off a trailing _1 or _2".
+    s = LowerCaseAscii(s);
+    if (s.size() > 2 && s[s.size() - 2] == '_') s.resize(s.size() - 2);
     return s;
 }
 
@@ -213,7 +227,10 @@ TEngineFileRef TEngineResolver::RefOf(const TGameFile& file) const {
 
 void TEngineResolver::LoadScripts() {
     // ScanAndLoadShaderFiles (tr_shader.c): every script's text, joined in the order the engine reads them.
-    // strcat joins them, so a script's text ends at its first zero byte.
+    // ioquake3 and RTCW join with strcat, so a script's text ends at its first zero byte. ET 2.60b and ET:
+    // Legacy copy each script and step on by its whole size: after a zero byte the joined text holds zeros
+    // up to the next script, and the reading of the text ends there, at the scripts read after it too.
+    const bool et = IsEt(Profile_);
     for (const TGameFile& file : Fs_.ShaderScripts()) {
         std::vector<std::uint8_t> bytes;
         std::string error;
@@ -222,7 +239,8 @@ void TEngineResolver::LoadScripts() {
                                 error);
             continue;
         }
-        std::string text(bytes.begin(), std::find(bytes.begin(), bytes.end(), std::uint8_t{0}));
+        const auto zero = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});
+        std::string text(bytes.begin(), zero);
         if (Text_.size() + text.size() + 1 > MaxShaderText) {
             Warnings_.push_back("shader scripts beyond " + std::to_string(MaxShaderText >> 20) +
                                 " MB of text left out, from " + file.Path);
@@ -246,6 +264,7 @@ void TEngineResolver::LoadScripts() {
                 continue;
             }
         }
+        if (et) FixPath(text);
         TScript script;
         script.Begin = Text_.size();
         Text_ += text;
@@ -253,6 +272,11 @@ void TEngineResolver::LoadScripts() {
         Text_ += '\n';
         script.Where = RefOf(file);
         Scripts_.push_back(std::move(script));
+        if (et && zero != bytes.end()) {
+            Warnings_.push_back("shader scripts after a zero byte not read by the engine: " +
+                                Fs_.SourceLabel(file) + "/" + file.Path);
+            break;
+        }
     }
 
     // FindShaderInShaderText: a name, then its braced section skipped, over the whole joined text; the first
@@ -300,26 +324,39 @@ TEngineFileRef TEngineResolver::FindPicture(const std::string& name) const {
 
 std::vector<TEngineSkinLine> TEngineResolver::ParseSkin(const std::string& rawText,
                                                         std::vector<std::string>& warnings) const {
-    // RE_RegisterSkin (ioquake3 code/renderergl1/tr_image.c; RTCW and ET src/renderer/tr_image.c).
+    // RE_RegisterSkin (ioquake3 code/renderergl1/tr_image.c; RTCW, ET 2.60b and ET: Legacy
+    // src/renderer/tr_image.c).
     std::vector<TEngineSkinLine> lines;
     std::string text = rawText.substr(0, rawText.find('\0'));
     if (text.size() > MaxSkinBytes) {
         warnings.push_back("skin text beyond " + std::to_string(MaxSkinBytes >> 10) + " KB left out");
         text.resize(MaxSkinBytes);
     }
-    const bool et = IsEt(Profile_);
+    const bool et = Profile_.Id == TEngineProfileId::ET;
+    const bool etLegacy = Profile_.Id == TEngineProfileId::ETLegacy;
     const bool rtcw = Profile_.Id == TEngineProfileId::RTCW;
+    std::size_t models = 0;
     std::size_t pos = 0;
     while (pos < text.size()) {
         const std::string token = CommaParse(text, pos);
         if (token.empty()) break;
         const std::string surface = LowerCaseAscii(CutToQPath(Profile_, token));
         if (pos < text.size() && text[pos] == ',') ++pos;
-        // Tag lines: ET reads a "tag_" prefix in any case, Quake 3 and RTCW "tag_" anywhere in the token.
+        // Tag lines: ET 2.60b reads a "tag_" prefix in any case (Q_stricmpn), the others "tag_" anywhere in
+        // the token, in lower case (strstr).
         if (et ? StartsWithNoCase(token, "tag_") : token.find("tag_") != npos) continue;
-        // Attached models ("md3_..., models/x.md3") and RTCW's player scale take the next token.
-        if ((et && StartsWithNoCase(token, "md3_")) || (rtcw && token.find("md3_") != npos) ||
-            (rtcw && token.find("playerscale") != npos)) {
+        // Attached models ("md3_..., models/x.md3"): a prefix in any case in ET 2.60b, anywhere in lower case
+        // in RTCW and ET: Legacy; ET: Legacy stops reading the skin at the model line after MAX_PART_MODELS.
+        const bool model =
+            (et && StartsWithNoCase(token, "md3_")) || ((rtcw || etLegacy) && token.find("md3_") != npos);
+        if (model && etLegacy && models >= MaxPartModels) {
+            warnings.push_back("skin lines after " + std::to_string(MaxPartModels) +
+                               " model lines left out, as the engine does");
+            break;
+        }
+        // Attached models and RTCW's player scale take the next token.
+        if (model || (rtcw && token.find("playerscale") != npos)) {
+            if (model) ++models;
             CommaParse(text, pos);
             continue;
         }
@@ -417,8 +454,9 @@ bool TEngineResolver::ParseDefinition(const std::string& shaderName, std::size_t
         }
         p.SkipRestOfLine();
     }
-    if (!implicitMap.empty()) {
+    if (!implicitMap.empty() && !failed) {
         // ET R_FindShader: with an implicit mapping the parsed stages give way to one stage of that picture.
+        // A stage whose picture is missing has already failed ParseShader: the default shader, as without it.
         out.Stages.clear();
         out.DefaultShader = false;
         out.Note.clear();

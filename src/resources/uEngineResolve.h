@@ -7,32 +7,46 @@
 // uEngineProfiles: ioquake/ioq3 for Quake 3, id-Software/Enemy-Territory, etlegacy/etlegacy,
 // id-Software/RTCW-MP; paths below are inside those repositories):
 //
-// - Skins: RE_RegisterSkin (ioq3 code/renderergl1/tr_image.c; ET and RTCW src/renderer/tr_image.c, with
-//   CommaParse in the same file; ET: Legacy is taken to read skins as ET does): the text is split by
-//   CommaParse into "surface,shader" pairs; surface names are lower-cased; Quake 3 and RTCW skip a pair
-//   whose surface token contains "tag_", ET and ET: Legacy one that starts with "tag_" in any case; RTCW
-//   and ET read "md3_" lines as attached models (RTCW: containing, ET: starting with it, any case)
-//   and RTCW "playerscale" lines as a number, none of them a surface (a skipped tag line's second word, as
-//   in the engine, starts the next pair). The first line of a surface name wins
-//   (R_AddMD3Surfaces in tr_mesh.c, R_MDM_AddAnimSurfaces in ET's tr_animation_mdm.c, R_AddAnimSurfaces in
-//   tr_animation.c: the loop breaks at the first match). A surface the skin does not name is drawn with the
+// - Skins: RE_RegisterSkin (ioq3 code/renderergl1/tr_image.c; ET 2.60b, ET: Legacy and RTCW
+//   src/renderer/tr_image.c, with CommaParse in the same file; for ET: Legacy the default renderer, opengl1):
+//   the text is split by CommaParse into "surface,shader" pairs; surface names are lower-cased (Q_strlwr);
+//   ET 2.60b skips a pair whose surface token starts with "tag_" in any case (Q_stricmpn), the others one
+//   whose token contains "tag_" in lower case (strstr); ET 2.60b, ET: Legacy and RTCW read "md3_" lines as
+//   attached models (ET 2.60b: starting with it, any case; ET: Legacy and RTCW: containing it, strstr; ET:
+//   Legacy stops reading the skin at the model line after MAX_PART_MODELS, 7) and RTCW "playerscale" lines
+//   as a number, none of them a surface (a skipped tag line's second word, as in the engine, starts the next
+//   pair). ET: Legacy's renderer2 (src/renderer2/tr_skin.c) reads tag and model lines as ET 2.60b does;
+//   Tarvel follows the default renderer. The first line of a surface name wins (R_AddMD3Surfaces in
+//   tr_mesh.c, R_AddMDCSurfaces in tr_cmesh.c, R_MDM_AddAnimSurfaces in tr_animation_mdm.c,
+//   R_AddAnimSurfaces in tr_animation_mds.c / RTCW tr_animation.c: the loop breaks at the first match, strcmp
+//   of the skin's lower-cased name and the surface's). A surface the skin does not name is drawn with the
 //   engine's default shader, not its own.
-// - Surface names: R_LoadMD3 and R_LoadMDC (tr_model.c) lower-case them and cut a trailing "_1" (any "_"
-//   and one character) that LOD files carry; MDS and MDM surfaces are lower-cased only (R_LoadMDS,
-//   R_LoadMDM).
-// - Shader lookup: R_FindShader (tr_shader.c) strips the extension (COM_StripExtension: at the first "." in
-//   ET 2.60b and RTCW, at the last "." after the last "/" in ioquake3 and ET: Legacy) and looks the name up,
-//   ASCII case ignored, in the joined text of every shader script (ScanAndLoadShaderFiles; the first
-//   definition in TGameFileSystem::ShaderScripts order wins). ioquake3 leaves out a script whose braces do
-//   not pair.
+// - Surface names: R_LoadMD3 and R_LoadMDC (tr_model.c, all four engines) lower-case them and cut the last
+//   two characters when the second-to-last is "_" (the "_1" LOD files carry); R_LoadMDS and R_LoadMDM keep
+//   the name as stored, so a skin line (lower case) never names an MDS or MDM surface with an upper-case
+//   letter.
+// - Shader lookup: R_FindShader (tr_shader.c) strips the extension (COM_StripExtension2 in
+//   src/game/q_shared.c: at the first "." in ET 2.60b and RTCW; COM_StripExtension in q_shared.c: at the
+//   last "." when no "/" follows it in ioquake3 and ET: Legacy), ET 2.60b and ET: Legacy then make every "\"
+//   a "/" (COM_FixPath), and looks the name up, ASCII case ignored, in the joined text of every shader
+//   script (ScanAndLoadShaderFiles; the first definition in TGameFileSystem::ShaderScripts order wins).
+//   ioquake3 (code/renderergl1/tr_shader.c ScanAndLoadShaderFiles) leaves out a script where a name is not
+//   followed by "{" or a brace is left open; ET 2.60b, ET: Legacy and RTCW keep every script, so an open
+//   brace swallows the scripts joined after it. ET 2.60b and ET: Legacy make every "\" in the joined text a
+//   "/" (COM_FixPath), and their join ends at a script's first zero byte (each script is copied with strcpy
+//   and the next one placed after its whole size, the gap left zero); ioquake3 and RTCW join with strcat, so
+//   only the rest of that script is lost.
 // - Stages: ParseShader / ParseStage (tr_shader.c): "map", "clampMap", "animMap" (up to 8 frames; more are
 //   ignored), "videoMap" (a film, no picture); ET, ET: Legacy and RTCW also "mapComp" / "mapNoComp" (taken
 //   or not by the player's texture compression; listed as found). "$whiteimage" is the engine's white
 //   picture, "$lightmap" on a model (no lightmap) the white picture too. A picture that is not found makes
 //   the parse fail and the engine draws its default shader.
-// - ET and ET: Legacy header keywords "implicitMap", "implicitMask", "implicitBlend" name the picture of
-//   the one stage the engine makes ("-" for the shader's own name; ".tga" added to a name without extension),
-//   as R_FindShader does after ParseShader.
+// - ET and ET: Legacy header keywords "implicitMap", "implicitMask", "implicitBlend" (ParseShader in
+//   src/renderer/tr_shader.c of both, alike: any keyword starting with "implicit", case ignored; its picture
+//   the next word on the line, "-" when none) name the picture of the one stage the engine makes ("-" for the
+//   shader's own name as asked for; ".tga" added by COM_DefaultExtension when no "." follows the last "/"),
+//   as R_FindShader does after ParseShader succeeded. A stage picture that is not found fails ParseShader
+//   first: the default shader.
 // - Without a definition the engine makes an implicit shader of one stage: the picture named like the shader
 //   (R_FindShader -> R_FindImageFile with the name as given), found by the profile's picture rules
 //   (ImageCandidates). No picture either: the default shader.
@@ -92,7 +106,9 @@ struct TEngineSurface {
 struct TEngineSurfaceInput {
     std::string Name;
     std::string Shader; // MD3/MDC: the first shader record's name (empty without one); MDM/MDS: the field
-    bool LodSuffixCut = false; // MD3/MDC: the engine cuts a trailing "_N" from the name (R_LoadMD3)
+    // MD3/MDC: the engine lower-cases the name and cuts a trailing "_N" (R_LoadMD3); false for MDM/MDS,
+    // whose names the engine keeps as stored.
+    bool LodSuffixCut = false;
 };
 
 // A skin file as the engine reads it.
@@ -158,7 +174,8 @@ class TEngineResolver {
 
 // The shader name R_FindShader looks up for name (COM_StripExtension by the profile's engine).
 std::string EngineStripExtension(const TEngineProfile& profile, const std::string& name);
-// The surface name the engine matches skin lines against (lower case; "_N" cut when lodSuffixCut).
+// The surface name the engine matches skin lines against (with lodSuffixCut lower case and "_N" cut; else
+// as stored).
 std::string EngineSurfaceName(const std::string& name, bool lodSuffixCut);
 
 } // namespace tarvel

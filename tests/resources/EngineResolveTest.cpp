@@ -1,6 +1,7 @@
 // The engine's answer for a model's shaders and pictures over synthetic games: which definition and which
 // picture each engine uses (archive order, the mod, extension orders, stripped names, ET's implicit shaders,
-// scripts with open braces), skins as each engine reads them, and hostile text.
+// scripts with open braces, "\" in names, zero bytes in scripts), skins and surface names as each engine
+// reads them, and hostile text.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -154,10 +155,12 @@ TEST(EngineResolve, SkinLinesAsEachEngineReadsThem) {
         TEngineProfileId Id;
         const char* Lines; // "surface=shader;" ...
     } cases[] = {
+        // ET 2.60b skips tag and model lines by their prefix in any case.
         {TEngineProfileId::ET,
          "h_head=models/box/metal;l_legs=models/box/plain.tga;h_head=models/box/paint;u_tag_x=;"},
-        {TEngineProfileId::ETLegacy,
-         "h_head=models/box/metal;l_legs=models/box/plain.tga;h_head=models/box/paint;u_tag_x=;"},
+        // ET: Legacy, as RTCW, by a lower-case "tag_" or "md3_" anywhere in the word.
+        {TEngineProfileId::ETLegacy, "h_head=models/box/metal;l_legs=models/box/plain.tga;h_head=models/box/"
+                                     "paint;tag_weapon=u_tag_x;,=;"},
         // Quake 3 knows no model lines; "Tag_Weapon" holds no lower-case "tag_", "u_tag_x" does.
         {TEngineProfileId::Quake3,
          "h_head=models/box/metal;md3_belt=models/box/box.md3;l_legs=models/box/plain.tga;"
@@ -202,16 +205,115 @@ TEST(EngineResolve, SkinLinesAsEachEngineReadsThem) {
     }
 }
 
+TEST(EngineResolve, EtLegacyStopsTheSkinAfterSevenModels) {
+    // ET: Legacy keeps MAX_PART_MODELS (7) model lines and ends the skin at the eighth; ET 2.60b reads on.
+    std::string skin;
+    for (int i = 0; i < 8; ++i)
+        skin += "md3_part" + std::to_string(i) + ",models/box/box.md3\n";
+    skin += "h_head,models/box/metal\n";
+    for (const TEngineProfileId id : {TEngineProfileId::ET, TEngineProfileId::ETLegacy}) {
+        const TEngineProfile& profile = EngineProfile(id);
+        SCOPED_TRACE(profile.Key);
+        const TGame game(profile);
+        TGameFileSystem fs;
+        Mount(game, fs, false);
+        const TEngineResolver resolver(fs);
+        std::vector<std::string> warnings;
+        const std::vector<TEngineSkinLine> lines = resolver.ParseSkin(skin, warnings);
+        if (id == TEngineProfileId::ET) {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0].Surface, "h_head");
+            EXPECT_TRUE(warnings.empty());
+        } else {
+            EXPECT_TRUE(lines.empty());
+            ASSERT_EQ(warnings.size(), 1u);
+            EXPECT_NE(warnings[0].find("7 model lines"), std::string::npos) << warnings[0];
+        }
+    }
+}
+
+TEST(EngineResolve, SkeletalSurfaceNamesKeepTheirCase) {
+    // R_LoadMDM and R_LoadMDS do not lower-case: an MDM surface "U_Torso" is never named by a skin, whose
+    // names are lower case; "u_torso" is.
+    const TEngineProfile& profile = EngineProfile(TEngineProfileId::ET);
+    const TGame game(profile);
+    TGameFileSystem fs;
+    Mount(game, fs, false);
+    const TEngineResolver resolver(fs);
+    std::vector<std::string> warnings;
+    const std::vector<TEngineSkinLine> lines = resolver.ParseSkin("U_Torso,models/box/metal\n", warnings);
+    const std::vector<TEngineSurface> answer = resolver.Resolve(
+        {{"U_Torso", "models/box/lost", false}, {"u_torso", "models/box/lost", false}}, true, lines);
+    ASSERT_EQ(answer.size(), 2u);
+    EXPECT_TRUE(answer[0].DefaultShader);
+    EXPECT_FALSE(answer[0].FromSkin);
+    EXPECT_TRUE(answer[1].FromSkin);
+    EXPECT_EQ(answer[1].Shader, "models/box/metal");
+}
+
+TEST(EngineResolve, ShaderTextAsEachEngineJoinsIt) {
+    // pak0a: an implicit mapping over a stage whose picture is missing, and a definition named with "\".
+    // pak0z (read after pak0 and pak0a, before pak1 and pak2): a script with a zero byte.
+    const char zeroScript[] = "models/box/zero\n{\n{\nmap $whiteimage\n}\n}\n\0models/box/after\n{\n}\n";
+    const struct {
+        TEngineProfileId Id;
+        const char* Glass2; // implicitMap of a present picture, a stage of a missing one
+        const char* Slash;  // "models/box/slash", defined as "models\box\slash"
+        bool ZeroEndsText;  // pak1's and pak2's scripts are not read
+    } cases[] = {
+        {TEngineProfileId::ET, "etmain/pak0a.pk3:scripts/extra.shader map=textures/box/nowhere.tga@- default",
+         "etmain/pak0a.pk3:scripts/extra.shader map=textures/box/a1.tga@etmain/pak0.pk3:textures/box/a1.tga",
+         true},
+        {TEngineProfileId::ETLegacy,
+         "etmain/pak0a.pk3:scripts/extra.shader map=textures/box/nowhere.tga@- default",
+         "etmain/pak0a.pk3:scripts/extra.shader map=textures/box/a1.tga@etmain/pak0.pk3:textures/box/a1.tga",
+         true},
+        {TEngineProfileId::Quake3,
+         "baseq3/pak0a.pk3:scripts/extra.shader map=textures/box/nowhere.tga@- default",
+         "none implicit=models/box/slash@- default", false},
+        {TEngineProfileId::RTCW, "main/pak0a.pk3:scripts/extra.shader map=textures/box/nowhere.tga@- default",
+         "none implicit=models/box/slash@- default", false},
+    };
+    for (const auto& c : cases) {
+        const TEngineProfile& profile = EngineProfile(c.Id);
+        SCOPED_TRACE(profile.Key);
+        const TGame game(profile);
+        ziptest::MakeZip(
+            game.Base("pak0a.pk3"),
+            {{"scripts/extra.shader", "models/box/glass2\n{\n\timplicitMap models/box/glass.tga\n"
+                                      "\t{\n\t\tmap textures/box/nowhere.tga\n\t}\n}\n"
+                                      "models\\box\\slash\n{\n\t{\n\t\tmap textures\\box\\a1.tga\n"
+                                      "\t}\n}\n"}});
+        ziptest::MakeZip(game.Base("pak0z.pk3"),
+                         {{"scripts/zero.shader", std::string(zeroScript, sizeof(zeroScript) - 1)}});
+        TGameFileSystem fs;
+        Mount(game, fs, false);
+        const TEngineResolver resolver(fs);
+        EXPECT_EQ(Answer(resolver, "models/box/glass2"), c.Glass2);
+        EXPECT_EQ(Answer(resolver, "models/box/slash"), c.Slash);
+        EXPECT_EQ(Answer(resolver, "models/box/zero"),
+                  game.Label("pak0z.pk3") + ":scripts/zero.shader map=$whiteimage@builtin");
+        EXPECT_EQ(Answer(resolver, "models/box/after"), "none implicit=models/box/after@- default");
+        // pak1's second definition of the metal stays hidden behind pak0's either way; pak2's broken script
+        // is read only where the zero byte does not end the text (ioquake3 leaves it out for its brace).
+        const bool brokenRead = Answer(resolver, "models/box/broken").rfind("none", 0) != 0;
+        EXPECT_EQ(brokenRead, c.Id == TEngineProfileId::RTCW);
+        bool zeroWarned = false;
+        for (const std::string& w : resolver.Warnings())
+            zeroWarned = zeroWarned || w.find("zero byte") != std::string::npos;
+        EXPECT_EQ(zeroWarned, c.ZeroEndsText);
+    }
+}
+
 TEST(EngineResolve, NamesAsTheEngineCutsThem) {
     const struct {
         const char* Name;
         const char* Et; // first "."
         const char* Q3; // last "." before no "/"
     } cases[] = {
-        {"models/a/b.tga", "models/a/b", "models/a/b"},
-        {"models/v1.5/b.tga", "models/v1", "models/v1.5/b"},
-        {"models/v1.5/b", "models/v1", "models/v1.5/b"},
-        {"plain", "plain", "plain"},
+        {"models/a/b.tga", "models/a/b", "models/a/b"},  {"models/v1.5/b.tga", "models/v1", "models/v1.5/b"},
+        {"models/v1.5/b", "models/v1", "models/v1.5/b"}, {"plain", "plain", "plain"},
+        {"models/a.b/c", "models/a", "models/a.b/c"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(EngineStripExtension(EngineProfile(TEngineProfileId::ET), c.Name), c.Et) << c.Name;
@@ -219,9 +321,26 @@ TEST(EngineResolve, NamesAsTheEngineCutsThem) {
         EXPECT_EQ(EngineStripExtension(EngineProfile(TEngineProfileId::Quake3), c.Name), c.Q3) << c.Name;
         EXPECT_EQ(EngineStripExtension(EngineProfile(TEngineProfileId::ETLegacy), c.Name), c.Q3) << c.Name;
     }
+    // ET 2.60b and ET: Legacy make "\" a "/" after the cut (COM_FixPath); ET: Legacy cuts at a "." with no
+    // "/" after it, before that.
+    const struct {
+        TEngineProfileId Id;
+        const char* Stripped;
+    } slashes[] = {
+        {TEngineProfileId::ET, "models/v1"},
+        {TEngineProfileId::ETLegacy, "models/v1.5/b"},
+        {TEngineProfileId::Quake3, "models\\v1.5\\b"},
+        {TEngineProfileId::RTCW, "models\\v1"},
+    };
+    for (const auto& c : slashes)
+        EXPECT_EQ(EngineStripExtension(EngineProfile(c.Id), "models\\v1.5\\b.tga"), c.Stripped);
+    // MD3 and MDC names: lower case, the last two characters cut when the second-to-last is "_"; MDS and MDM
+    // names as stored.
     EXPECT_EQ(EngineSurfaceName("U_Body_1", true), "u_body");
-    EXPECT_EQ(EngineSurfaceName("U_Body_1", false), "u_body_1");
+    EXPECT_EQ(EngineSurfaceName("U_Body_x", true), "u_body");
+    EXPECT_EQ(EngineSurfaceName("U_Body_1", false), "U_Body_1");
     EXPECT_EQ(EngineSurfaceName("ab", true), "ab");
+    EXPECT_EQ(EngineSurfaceName("_a", true), "_a");
 }
 
 TEST(EngineResolve, HostileScriptsAndSkinsEndCleanly) {
