@@ -260,13 +260,14 @@ bool FindTextureIn(TSession& s, const std::string& name, std::int32_t& flags, st
 // Looks a stage texture up in an archive: the entry fullName, else fullName without its extension + each of
 // exts; extracts the entry found (once per resolution) and returns its file below base.
 std::string ExtractStageTexture(TPK3Archive& zip, const std::string& fullName, const std::vector<std::string>& exts,
-                                std::unordered_map<std::string, std::string>& extracted) {
+                                std::unordered_map<std::string, std::string>& extracted, std::string* entry) {
     TPK3Item item;
     bool found = zip.FindEntry(fullName, item);
     const std::string stem = ChangeFileExt(fullName, "");
     for (std::size_t i = 0; !found && i < exts.size(); ++i)
         found = zip.FindEntry(stem + exts[i], item);
     if (!found) return {};
+    if (entry) *entry = item.FullPath();
     const std::string target = JoinPath(zip.BaseDir, item.FullPath());
     const auto done = extracted.find(target);
     if (done != extracted.end()) return done->second;
@@ -276,7 +277,7 @@ std::string ExtractStageTexture(TPK3Archive& zip, const std::string& fullName, c
 
 // The same over the game, extracting into the work folder; source receives the game's source of the file.
 // A file the game lists but that cannot be read is an archive error, as for a single archive.
-std::string ExtractGameTexture(TSession& s, const std::string& fullName, std::string& source) {
+std::string ExtractGameTexture(TSession& s, const std::string& fullName, std::string& source, std::string& path) {
     TGameFile hit;
     bool found = s.Game->Find(fullName, hit);
     const std::string stem = ChangeFileExt(fullName, "");
@@ -284,6 +285,7 @@ std::string ExtractGameTexture(TSession& s, const std::string& fullName, std::st
         found = s.Game->Find(stem + s.Exts[i], hit);
     if (!found) return {};
     source = s.Game->SourceLabel(hit);
+    path = hit.Path;
     const std::string target = JoinPath(s.Ctx.TempDir, hit.Path);
     const auto done = s.Extracted.find(target);
     if (done != s.Extracted.end()) return done->second;
@@ -302,11 +304,13 @@ void CreateTexturesIn(TSession& s) {
     const std::string baseFolder = GameProfile(ctx).BaseFolder;
     ctx.Result.StageSources.assign(objects, {});
     for (std::size_t o = 0; o < objects; ++o) {
-        std::vector<std::string>& sources = ctx.Result.StageSources[o];
-        sources.assign(ctx.Database->Shaders[o].Stages.size(), std::string());
+        std::vector<TPictureSource>& sources = ctx.Result.StageSources[o];
+        sources.assign(ctx.Database->Shaders[o].Stages.size(), TPictureSource{});
         std::size_t stageIndex = 0;
         for (TShaderTexture& stage : ctx.Database->Shaders[o].Stages) {
-            std::string& source = sources[stageIndex++];
+            std::string& source = sources[stageIndex].Source;
+            std::string& foundPath = sources[stageIndex].Path;
+            ++stageIndex;
             const std::string fullName = ToSlashes(stage.Name);
             const std::string fileName = ExtractFileName(fullName);
             stage.GLTexture = 0;
@@ -319,17 +323,26 @@ void CreateTexturesIn(TSession& s) {
 
             std::string file;
             if (!ctx.ModelFileFolder.empty()) file = s.ExistingFile(JoinPath(ctx.ModelFileFolder, fileName));
-            if (!file.empty()) source = kModelFolder;
+            if (!file.empty()) {
+                source = kModelFolder;
+                foundPath = ExtractFileName(file);
+            }
             if (file.empty() && !ctx.GameDir.empty()) {
                 file = s.ExistingFile(JoinPath(ctx.GameDir, baseFolder + "/" + fileName));
-                if (!file.empty()) source = baseFolder;
+                if (!file.empty()) {
+                    source = baseFolder;
+                    foundPath = ExtractFileName(file);
+                }
             }
             if (file.empty() && !ctx.MapArchivePath.empty()) {
-                file = ExtractStageTexture(s.Map(), fullName, s.Exts, s.Extracted);
+                file = ExtractStageTexture(s.Map(), fullName, s.Exts, s.Extracted, &foundPath);
                 if (!file.empty()) source = ExtractFileName(ctx.MapArchivePath);
             }
-            if (file.empty() && s.Game) file = ExtractGameTexture(s, fullName, source);
-            if (file.empty()) source.clear();
+            if (file.empty() && s.Game) file = ExtractGameTexture(s, fullName, source, foundPath);
+            if (file.empty()) {
+                source.clear();
+                foundPath.clear();
+            }
             if (file.empty() || !ctx.Textures) continue;
 
             std::string ext;

@@ -45,6 +45,14 @@ constexpr std::int32_t rfFromSkin = 0x10;          // the name came from the ski
 constexpr std::int32_t rfShaderList = 0x20;        // found in ShaderListIndex
 constexpr std::int32_t rfArchive = 0x40;           // found in MapIndex or GameIndex, or in an archive
 
+// Where a picture file was found: Source is "model folder", the base folder ("etmain") for a file in it, the
+// map archive's file name, or the game's source ("etmain/pak1.pk3", "legacy"); Path the file's name there (a
+// path inside the archive or game, or the file name in a folder). Both empty when none was found.
+struct TPictureSource {
+    std::string Source;
+    std::string Path;
+};
+
 // What one resolution found for one surface.
 struct TSurfaceResolution {
     std::int32_t Flags = 0;
@@ -68,10 +76,8 @@ struct TResolveResult {
     // when the resolution stopped before the surfaces).
     std::vector<std::string> ShaderNameFound;
     std::vector<std::string> ShaderFile;
-    // Per shader object, per stage: where its picture file was found ("model folder", "etmain" for a file in
-    // the base folder, the map archive's file name, or the game's source such as "etmain/pak1.pk3"); empty
-    // when none was. Filled when the textures are created.
-    std::vector<std::vector<std::string>> StageSources;
+    // Per shader object, per stage: where its picture file was found. Filled when the textures are created.
+    std::vector<std::vector<TPictureSource>> StageSources;
 
     // The shader object to draw the surface with; -1 for none (white).
     std::int32_t ObjectOf(int surface) const;

@@ -54,6 +54,7 @@ bool ParseSkinLine(const std::string& line, TSkinRec& rec) {
 
 void TSkin::LoadFromText(const std::string& text) {
     Records.clear();
+    Text = text;
     for (const std::string& line : TextLines(text)) {
         TSkinRec rec;
         if (ParseSkinLine(line, rec)) Records.push_back(std::move(rec));
@@ -61,7 +62,7 @@ void TSkin::LoadFromText(const std::string& text) {
 }
 
 bool TSkin::LoadSkin(const std::string& fileName) {
-    Records.clear();
+    Clear();
     if (fileName.empty()) return false;
     const std::string real = ResolveExistingFile(fileName);
     if (real.empty()) return false;

@@ -21,8 +21,13 @@ struct TSkinRec {
 class TSkin {
   public:
     std::vector<TSkinRec> Records;
+    // The text the records were read from (for the engine's own reading of the same skin).
+    std::string Text;
 
-    void Clear() { Records.clear(); }
+    void Clear() {
+        Records.clear();
+        Text.clear();
+    }
     bool Empty() const { return Records.empty(); }
 
     // Empties the table, then reads the file when it exists (case-insensitive fallback on the name). Returns
