@@ -181,54 +181,49 @@ TMounted& Mounted() {
     return m;
 }
 
-void BM_FindAndReadModel(benchmark::State& state) {
+// The mounted game, or null when it could not be mounted (the benchmark then says so and is skipped).
+TMounted* MountedOrSkip(benchmark::State& state) {
     TMounted& m = Mounted();
-    if (!m.Ok) {
-        state.SkipWithError("cannot mount the benchmark game");
-        return;
-    }
+    if (m.Ok) return &m;
+    state.SkipWithError("cannot mount the benchmark game");
+    return nullptr;
+}
+
+// Finds the model and reads its bytes, each time; with closeFirst no archive is kept open between reads.
+void FindAndReadModel(benchmark::State& state, bool closeFirst) {
+    TMounted* m = MountedOrSkip(state);
+    if (!m) return;
     std::vector<std::uint8_t> bytes;
     std::string error;
     for (auto _ : state) {
+        if (closeFirst) m->Gfs.CloseArchives();
         TGameFile file;
-        const bool ok = m.Gfs.FindModel(kModelPath, file) && m.Gfs.ReadFile(file, bytes, error);
+        const bool ok = m->Gfs.FindModel(kModelPath, file) && m->Gfs.ReadFile(file, bytes, error);
         if (!ok || bytes.size() != 250000) state.SkipWithError("the model was not read from pak2");
         benchmark::DoNotOptimize(bytes.data());
     }
+}
+
+void BM_FindAndReadModel(benchmark::State& state) {
+    FindAndReadModel(state, false);
 }
 BENCHMARK(BM_FindAndReadModel)->Unit(benchmark::kMillisecond);
 
 // The same with no archive kept open: each read opens pak2 and reads its directory first.
 void BM_FindAndReadModel_Cold(benchmark::State& state) {
-    TMounted& m = Mounted();
-    if (!m.Ok) {
-        state.SkipWithError("cannot mount the benchmark game");
-        return;
-    }
-    std::vector<std::uint8_t> bytes;
-    std::string error;
-    for (auto _ : state) {
-        m.Gfs.CloseArchives();
-        TGameFile file;
-        const bool ok = m.Gfs.FindModel(kModelPath, file) && m.Gfs.ReadFile(file, bytes, error);
-        if (!ok || bytes.size() != 250000) state.SkipWithError("the model was not read from pak2");
-        benchmark::DoNotOptimize(bytes.data());
-    }
+    FindAndReadModel(state, true);
 }
 BENCHMARK(BM_FindAndReadModel_Cold)->Unit(benchmark::kMillisecond);
 
 void BM_FindImage(benchmark::State& state) {
-    TMounted& m = Mounted();
-    if (!m.Ok) {
-        state.SkipWithError("cannot mount the benchmark game");
-        return;
-    }
+    TMounted* m = MountedOrSkip(state);
+    if (!m) return;
     // Pictures asked for by their .tga names, one after another through the first half of the game.
     int i = 1;
     for (auto _ : state) {
         TGameFile file;
         const std::string name = BaseEntry(i).Name;
-        benchmark::DoNotOptimize(m.Gfs.FindImage(name, file));
+        benchmark::DoNotOptimize(m->Gfs.FindImage(name, file));
         i = (i % 9000) + 1;
         if (i % 3 == 0 || i % 50 == 0) ++i;
     }
@@ -236,14 +231,11 @@ void BM_FindImage(benchmark::State& state) {
 BENCHMARK(BM_FindImage)->Unit(benchmark::kMicrosecond);
 
 void BM_ListFolder(benchmark::State& state) {
-    TMounted& m = Mounted();
-    if (!m.Ok) {
-        state.SkipWithError("cannot mount the benchmark game");
-        return;
-    }
+    TMounted* m = MountedOrSkip(state);
+    if (!m) return;
     std::size_t n = 0;
     for (auto _ : state) {
-        n = m.Gfs.List("textures/set5").size();
+        n = m->Gfs.List("textures/set5").size();
         benchmark::DoNotOptimize(n);
     }
     state.counters["entries"] = static_cast<double>(n);

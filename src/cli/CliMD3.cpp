@@ -2,6 +2,8 @@
 #include <cstring>
 #include <iostream>
 
+#include "cli/CliMD3.h"
+
 #include "cli/CliFormats.h"
 #include "cli/Json.h"
 #include "io/FileExists.h"
@@ -28,13 +30,17 @@ TVector VertexPosition(const TMD3Vertex& v) {
             static_cast<float>(v.Z) / 64.0f};
 }
 
-void PrintText(const TMD3& md3) {
+void PrintText(const TMD3& md3, const TMD3SummaryHead& head) {
     const THeader& h = md3.Header;
-    std::cout << "MD3 model\n"
+    std::cout << head.Title << '\n'
               << "  name:        " << ArrayToName(h.Name) << '\n'
-              << "  version:     " << h.Version << '\n'
+              << "  version:     " << head.Version << '\n'
               << "  flags:       " << h.Flags << '\n'
-              << "  frames:      " << h.NumFrames << '\n'
+              << "  frames:      " << h.NumFrames;
+    if (head.Compressed)
+        std::cout << " (" << head.Compressed->BaseFrames << " base, " << head.Compressed->CompressedFrames
+                  << " compressed)";
+    std::cout << '\n'
               << "  tags:        " << h.NumTags << '\n'
               << "  surfaces:    " << h.NumSurfaces << '\n'
               << "  skins:       " << h.NumSkins << '\n';
@@ -62,15 +68,19 @@ void PrintText(const TMD3& md3) {
     }
 }
 
-void PrintJson(const TMD3& md3) {
+void PrintJson(const TMD3& md3, const TMD3SummaryHead& head) {
     const THeader& h = md3.Header;
     TJsonWriter j(std::cout);
     j.BeginObject();
-    j.Value("format", "md3");
+    j.Value("format", head.Format);
     j.Value("name", ArrayToName(h.Name));
-    j.Value("version", h.Version);
+    j.Value("version", head.Version);
     j.Value("flags", h.Flags);
     j.Value("numFrames", h.NumFrames);
+    if (head.Compressed) {
+        j.Value("numBaseFrames", head.Compressed->BaseFrames);
+        j.Value("numCompFrames", head.Compressed->CompressedFrames);
+    }
     j.Value("numTags", h.NumTags);
     j.Value("numSurfaces", h.NumSurfaces);
     j.Value("numSkins", h.NumSkins);
@@ -135,10 +145,7 @@ void PrintJson(const TMD3& md3) {
 int InfoMD3(const std::string& path, bool json) {
     TMD3 md3;
     if (!Load(md3, path)) return 1;
-    if (json)
-        PrintJson(md3);
-    else
-        PrintText(md3);
+    PrintMD3Summary(md3, {"MD3 model", "md3", md3.Header.Version, nullptr}, json);
     return 0;
 }
 
@@ -161,5 +168,12 @@ int ResaveMD3(const std::string& in, const std::string& out) {
 const bool registered = RegisterCliFormat({"MD3", DetectMD3, InfoMD3, ResaveMD3});
 
 } // namespace
+
+void PrintMD3Summary(const TMD3& md3, const TMD3SummaryHead& head, bool json) {
+    if (json)
+        PrintJson(md3, head);
+    else
+        PrintText(md3, head);
+}
 
 } // namespace tarvel

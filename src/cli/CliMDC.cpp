@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "cli/CliFormats.h"
-#include "cli/Json.h"
+#include "cli/CliMD3.h"
 #include "io/FileExists.h"
 #include "io/FileIO.h"
 #include "models/uMDC.h"
@@ -22,127 +22,12 @@ bool Load(TMDC& mdc, const std::string& path) {
     return false;
 }
 
-TVector VertexPosition(const TMD3Vertex& v) {
-    return {static_cast<float>(v.X) / 64.0f, static_cast<float>(v.Y) / 64.0f,
-            static_cast<float>(v.Z) / 64.0f};
-}
-
-void PrintText(const TMDC& mdc) {
-    const THeader& h = mdc.Model.Header;
-    std::cout << "MDC model\n"
-              << "  name:        " << ArrayToName(h.Name) << '\n'
-              << "  version:     " << MDCVersion << '\n'
-              << "  flags:       " << h.Flags << '\n'
-              << "  frames:      " << h.NumFrames << " (" << mdc.Origin.BaseFrames << " base, "
-              << mdc.Origin.CompressedFrames << " compressed)\n"
-              << "  tags:        " << h.NumTags << '\n'
-              << "  surfaces:    " << h.NumSurfaces << '\n'
-              << "  skins:       " << h.NumSkins << '\n';
-    for (int f = 0; f < h.NumFrames; ++f) {
-        const TMD3Frame& fr = h.Frames[static_cast<std::size_t>(f)];
-        std::cout << "  frame " << f << " \"" << ArrayToName(fr.Name) << "\": min "
-                  << Vec(fr.BoundsMin.X, fr.BoundsMin.Y, fr.BoundsMin.Z) << " max "
-                  << Vec(fr.BoundsMax.X, fr.BoundsMax.Y, fr.BoundsMax.Z) << " origin "
-                  << Vec(fr.LocalOrigin.X, fr.LocalOrigin.Y, fr.LocalOrigin.Z) << " radius "
-                  << Num(static_cast<double>(fr.Radius)) << '\n';
-    }
-    if (h.NumFrames > 0)
-        for (int t = 0; t < h.NumTags; ++t) {
-            const TMD3Tag& tag = h.Tags[static_cast<std::size_t>(t)];
-            std::cout << "  tag " << t << " \"" << ArrayToName(tag.Name) << "\": origin "
-                      << Vec(tag.Origin.X, tag.Origin.Y, tag.Origin.Z) << '\n';
-        }
-    for (int i = 0; i < h.NumSurfaces; ++i) {
-        const TSurface& s = h.Surfaces[static_cast<std::size_t>(i)];
-        std::cout << "  surface " << i << " \"" << ArrayToName(s.Name) << "\": " << s.NumVerts
-                  << " vertices, " << s.NumTriangles << " triangles, " << s.NumFrames << " frames, "
-                  << s.NumShaders << " shaders\n";
-        for (const TMD3Shader& sh : s.Shaders)
-            std::cout << "    shader \"" << ArrayToName(sh.Name) << "\"\n";
-    }
-}
-
-// The MD3's document (see README, "info --json" for MD3) with "format": "mdc" and the stored frame counts;
-// positions and normals are the decompressed ones.
-void PrintJson(const TMDC& mdc) {
-    const THeader& h = mdc.Model.Header;
-    TJsonWriter j(std::cout);
-    j.BeginObject();
-    j.Value("format", "mdc");
-    j.Value("name", ArrayToName(h.Name));
-    j.Value("version", MDCVersion);
-    j.Value("flags", h.Flags);
-    j.Value("numFrames", h.NumFrames);
-    j.Value("numBaseFrames", mdc.Origin.BaseFrames);
-    j.Value("numCompFrames", mdc.Origin.CompressedFrames);
-    j.Value("numTags", h.NumTags);
-    j.Value("numSurfaces", h.NumSurfaces);
-    j.Value("numSkins", h.NumSkins);
-    j.BeginArray("frames");
-    for (int f = 0; f < h.NumFrames; ++f) {
-        const TMD3Frame& fr = h.Frames[static_cast<std::size_t>(f)];
-        j.BeginObject();
-        j.Value("name", ArrayToName(fr.Name));
-        j.Value("boundsMin", fr.BoundsMin);
-        j.Value("boundsMax", fr.BoundsMax);
-        j.Value("localOrigin", fr.LocalOrigin);
-        j.Value("radius", fr.Radius);
-        j.BeginArray("tags");
-        for (int t = 0; t < h.NumTags; ++t) {
-            const TMD3Tag& tag = h.Tags[static_cast<std::size_t>(f) * static_cast<std::size_t>(h.NumTags) +
-                                        static_cast<std::size_t>(t)];
-            j.BeginObject();
-            j.Value("name", ArrayToName(tag.Name));
-            j.Value("origin", tag.Origin);
-            j.Value("axis", tag.Axis);
-            j.EndObject();
-        }
-        j.EndArray();
-        j.EndObject();
-    }
-    j.EndArray();
-    j.BeginArray("surfaces");
-    for (int i = 0; i < h.NumSurfaces; ++i) {
-        const TSurface& s = h.Surfaces[static_cast<std::size_t>(i)];
-        j.BeginObject();
-        j.Value("name", ArrayToName(s.Name));
-        j.Value("flags", s.Flags);
-        j.Value("numFrames", s.NumFrames);
-        j.Value("numShaders", s.NumShaders);
-        j.Value("numVerts", s.NumVerts);
-        j.Value("numTriangles", s.NumTriangles);
-        j.BeginArray("shaders");
-        for (const TMD3Shader& sh : s.Shaders)
-            j.Value(nullptr, ArrayToName(sh.Name));
-        j.EndArray();
-        j.BeginArray("frameVertices");
-        const auto V = static_cast<std::size_t>(s.NumVerts);
-        for (int f = 0; V > 0 && f < h.NumFrames; ++f) {
-            const std::size_t base = static_cast<std::size_t>(f) * V;
-            const TMD3Vertex& first = s.Vertices[base];
-            const TMD3Vertex& last = s.Vertices[base + V - 1];
-            j.BeginObject();
-            j.Value("firstPosition", VertexPosition(first));
-            j.Value("firstNormal", DecodeNormal(first.Normal));
-            j.Value("lastPosition", VertexPosition(last));
-            j.Value("lastNormal", DecodeNormal(last.Normal));
-            j.EndObject();
-        }
-        j.EndArray();
-        j.EndObject();
-    }
-    j.EndArray();
-    j.EndObject();
-    j.Finish();
-}
-
 int InfoMDC(const std::string& path, bool json) {
     TMDC mdc;
     if (!Load(mdc, path)) return 1;
-    if (json)
-        PrintJson(mdc);
-    else
-        PrintText(mdc);
+    // The MD3's summary (see README, "info --json" for MD3) with the stored frame counts; positions and
+    // normals are the decompressed ones.
+    PrintMD3Summary(mdc.Model, {"MDC model", "mdc", MDCVersion, &mdc.Origin}, json);
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "io/ModelSave.h"
 #include "models/LoadReason.h"
 #include "models/SkinnedSurfaceReading.h"
+#include "models/SkinnedSurfaceWriting.h"
 #include "models/uMD3.h"
 
 namespace tarvel {
@@ -24,7 +25,6 @@ namespace {
 constexpr std::uint64_t HeaderSize = sizeof(TMDMHeader);
 constexpr std::uint64_t SurfaceBlockSize = sizeof(TMDMSurfaceFields);
 constexpr std::uint64_t VertexSize = sizeof(TMDMVertexFields);
-constexpr std::uint64_t WeightSize = sizeof(TMDMWeight);
 constexpr std::uint64_t TriangleSize = sizeof(TMDMTriangle);
 constexpr std::uint64_t TagBlockSize = sizeof(TMDMTagFields);
 
@@ -213,10 +213,7 @@ void TMDM::SetSurfaceShader(int surface, const std::string& text) {
 }
 
 std::uint64_t TMDM::SurfaceSize(const TMDMSurface& s) {
-    std::uint64_t n = SurfaceBlockSize;
-    for (const TMDMVertex& v : s.Vertices)
-        n += VertexSize + WeightSize * v.NumWeights;
-    return n + TriangleSize * s.NumTriangles + 4ull * s.NumVerts + 4ull * s.NumBoneRefs;
+    return SkinnedSurfaceSize<TMDMVertexFields>(s);
 }
 
 std::uint64_t TMDM::TagSize(const TMDMTag& t) {
@@ -234,36 +231,16 @@ template <typename T> bool Consistent(const std::vector<T>& v, std::uint32_t cou
 template <typename Sink> bool TMDM::WriteTo(Sink& sink) {
     // A model whose counts contradict its arrays is not written.
     if (!Consistent(Surfaces, Header.NumSurfaces) || !Consistent(Tags, Header.NumTags)) return false;
-    for (const TMDMSurface& s : Surfaces) {
-        if (!Consistent(s.Vertices, s.NumVerts) || !Consistent(s.Triangles, s.NumTriangles) ||
-            !Consistent(s.CollapseMap, s.NumVerts) || !Consistent(s.BoneRefs, s.NumBoneRefs))
-            return false;
-        for (const TMDMVertex& v : s.Vertices)
-            if (!Consistent(v.Weights, v.NumWeights)) return false;
-    }
+    for (const TMDMSurface& s : Surfaces)
+        if (!SkinnedSurfaceConsistent(s)) return false;
     for (const TMDMTag& t : Tags)
         if (!Consistent(t.BoneRefs, t.NumBoneRefs)) return false;
 
     // Offsets from the counts. The surfaces' header offsets are negative 32-bit numbers, so the whole file
     // must stay below 2 GiB.
     std::uint64_t at = HeaderSize;
-    for (TMDMSurface& s : Surfaces) {
-        std::uint64_t vertexBytes = 0;
-        for (const TMDMVertex& v : s.Vertices)
-            vertexBytes += VertexSize + WeightSize * v.NumWeights;
-        const std::uint64_t triangles = SurfaceBlockSize + vertexBytes;
-        const std::uint64_t collapseMap = triangles + TriangleSize * s.NumTriangles;
-        const std::uint64_t boneRefs = collapseMap + 4ull * s.NumVerts;
-        const std::uint64_t size = boneRefs + 4ull * s.NumBoneRefs;
-        if (at + size > INT32_MAX) return false;
-        s.OfsHeader = -static_cast<std::int32_t>(at);
-        s.OfsVerts = static_cast<std::uint32_t>(SurfaceBlockSize);
-        s.OfsTriangles = static_cast<std::uint32_t>(triangles);
-        s.OfsCollapseMap = static_cast<std::uint32_t>(collapseMap);
-        s.OfsBoneRefs = static_cast<std::uint32_t>(boneRefs);
-        s.OfsEnd = static_cast<std::uint32_t>(size);
-        at += size;
-    }
+    for (TMDMSurface& s : Surfaces)
+        if (!PlaceSkinnedSurface<TMDMVertexFields>(s, at)) return false;
     const std::uint64_t tagsAt = at;
     for (const TMDMTag& t : Tags)
         at += TagSize(t);
@@ -273,19 +250,8 @@ template <typename Sink> bool TMDM::WriteTo(Sink& sink) {
     Header.OfsEnd = static_cast<std::uint32_t>(at);
 
     if (!sink.Write(&Header, HeaderSize)) return false;
-    for (const TMDMSurface& s : Surfaces) {
-        const TMDMSurfaceFields& f = s;
-        if (!sink.Write(&f, SurfaceBlockSize)) return false;
-        for (const TMDMVertex& v : s.Vertices) {
-            const TMDMVertexFields& vf = v;
-            if (!sink.Write(&vf, VertexSize)) return false;
-            if (v.NumWeights > 0 && !sink.Write(v.Weights.data(), WeightSize * v.NumWeights)) return false;
-        }
-        if (s.NumTriangles > 0 && !sink.Write(s.Triangles.data(), TriangleSize * s.NumTriangles))
-            return false;
-        if (s.NumVerts > 0 && !sink.Write(s.CollapseMap.data(), 4ull * s.NumVerts)) return false;
-        if (s.NumBoneRefs > 0 && !sink.Write(s.BoneRefs.data(), 4ull * s.NumBoneRefs)) return false;
-    }
+    for (const TMDMSurface& s : Surfaces)
+        if (!WriteSkinnedSurface<TMDMVertexFields>(sink, s)) return false;
     for (const TMDMTag& t : Tags) {
         const TMDMTagFields& tf = t;
         if (!sink.Write(&tf, TagBlockSize)) return false;

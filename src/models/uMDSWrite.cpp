@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "io/ModelSave.h"
+#include "models/SkinnedSurfaceWriting.h"
 #include "models/uMD3.h"
 #include "models/uMDS.h"
 
@@ -17,10 +18,6 @@ namespace tarvel {
 namespace {
 
 constexpr std::uint64_t HeaderSize = sizeof(TMDSHeader);
-constexpr std::uint64_t SurfaceBlockSize = sizeof(TMDMSurfaceFields);
-constexpr std::uint64_t VertexSize = sizeof(TMDSVertexFields);
-constexpr std::uint64_t WeightSize = sizeof(TMDMWeight);
-constexpr std::uint64_t TriangleSize = sizeof(TMDMTriangle);
 constexpr std::uint64_t TagSize = sizeof(TMDSTag);
 constexpr std::uint64_t BoneSize = sizeof(TMDSBone);
 constexpr std::uint64_t FrameBlockSize = sizeof(TMDXFrameFields);
@@ -39,13 +36,8 @@ template <typename Sink> bool TMDS::WriteTo(Sink& sink) {
         return false;
     for (const TMDSFrame& f : Frames)
         if (!Consistent(f.Bones, Header.NumBones)) return false;
-    for (const TMDSSurface& s : Surfaces) {
-        if (!Consistent(s.Vertices, s.NumVerts) || !Consistent(s.Triangles, s.NumTriangles) ||
-            !Consistent(s.CollapseMap, s.NumVerts) || !Consistent(s.BoneRefs, s.NumBoneRefs))
-            return false;
-        for (const TMDSVertex& v : s.Vertices)
-            if (!Consistent(v.Weights, v.NumWeights)) return false;
-    }
+    for (const TMDSSurface& s : Surfaces)
+        if (!SkinnedSurfaceConsistent(s)) return false;
 
     // Header, frames, bones, surfaces, tags. The surfaces' header offsets are negative 32-bit numbers, so the
     // whole file must stay below 2 GiB.
@@ -55,23 +47,8 @@ template <typename Sink> bool TMDS::WriteTo(Sink& sink) {
     const std::uint64_t bonesAt = at;
     at += BoneSize * Header.NumBones;
     const std::uint64_t surfacesAt = at;
-    for (TMDSSurface& s : Surfaces) {
-        std::uint64_t vertexBytes = 0;
-        for (const TMDSVertex& v : s.Vertices)
-            vertexBytes += VertexSize + WeightSize * v.NumWeights;
-        const std::uint64_t triangles = SurfaceBlockSize + vertexBytes;
-        const std::uint64_t collapseMap = triangles + TriangleSize * s.NumTriangles;
-        const std::uint64_t boneRefs = collapseMap + 4ull * s.NumVerts;
-        const std::uint64_t size = boneRefs + 4ull * s.NumBoneRefs;
-        if (at + size > INT32_MAX) return false;
-        s.OfsHeader = -static_cast<std::int32_t>(at);
-        s.OfsVerts = static_cast<std::uint32_t>(SurfaceBlockSize);
-        s.OfsTriangles = static_cast<std::uint32_t>(triangles);
-        s.OfsCollapseMap = static_cast<std::uint32_t>(collapseMap);
-        s.OfsBoneRefs = static_cast<std::uint32_t>(boneRefs);
-        s.OfsEnd = static_cast<std::uint32_t>(size);
-        at += size;
-    }
+    for (TMDSSurface& s : Surfaces)
+        if (!PlaceSkinnedSurface<TMDSVertexFields>(s, at)) return false;
     const std::uint64_t tagsAt = at;
     at += TagSize * Header.NumTags;
     if (at > INT32_MAX) return false;
@@ -89,19 +66,8 @@ template <typename Sink> bool TMDS::WriteTo(Sink& sink) {
             return false;
     }
     if (!Bones.empty() && !sink.Write(Bones.data(), BoneSize * Bones.size())) return false;
-    for (const TMDSSurface& s : Surfaces) {
-        const TMDMSurfaceFields& sf = s;
-        if (!sink.Write(&sf, SurfaceBlockSize)) return false;
-        for (const TMDSVertex& v : s.Vertices) {
-            const TMDSVertexFields& vf = v;
-            if (!sink.Write(&vf, VertexSize)) return false;
-            if (v.NumWeights > 0 && !sink.Write(v.Weights.data(), WeightSize * v.NumWeights)) return false;
-        }
-        if (s.NumTriangles > 0 && !sink.Write(s.Triangles.data(), TriangleSize * s.NumTriangles))
-            return false;
-        if (s.NumVerts > 0 && !sink.Write(s.CollapseMap.data(), 4ull * s.NumVerts)) return false;
-        if (s.NumBoneRefs > 0 && !sink.Write(s.BoneRefs.data(), 4ull * s.NumBoneRefs)) return false;
-    }
+    for (const TMDSSurface& s : Surfaces)
+        if (!WriteSkinnedSurface<TMDSVertexFields>(sink, s)) return false;
     if (!Tags.empty() && !sink.Write(Tags.data(), TagSize * Tags.size())) return false;
     return true;
 }

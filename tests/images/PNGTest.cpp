@@ -16,19 +16,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-PNGSpec Spec(std::uint32_t w, std::uint32_t h, std::uint8_t depth, std::uint8_t colourType, Bytes rows,
-             Bytes palette = {}, Bytes transparency = {}) {
-    PNGSpec s;
-    s.Width = w;
-    s.Height = h;
-    s.Depth = depth;
-    s.ColourType = colourType;
-    s.Rows = std::move(rows);
-    s.Palette = std::move(palette);
-    s.Transparency = std::move(transparency);
-    return s;
-}
-
 struct PNGCase {
     const char* What;
     Bytes File;
@@ -39,68 +26,68 @@ struct PNGCase {
 
 std::vector<PNGCase> PNGCases() {
     const Bytes palette = {10, 20, 30, 40, 50, 60, 70, 80, 90};
-    PNGSpec interlaced = Spec(2, 2, 8, 2, {});
+    PNGSpec interlaced = PNGSpecOf(2, 2, 8, 2, {});
     interlaced.Interlace = 1;
     // Adam7 of 2 x 2: pass 1 holds (0, 0), pass 6 (1, 0), pass 7 the lower row.
     interlaced.Stream = {0, 1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 10, 11, 12};
     return {
         {"RGB, rows turned bottom-up",
-         MakePNG(Spec(2, 2, 8, 2, {255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 9, 9})),
+         MakePNG(PNGSpecOf(2, 2, 8, 2, {255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 9, 9})),
          2,
          2,
          false,
          {0, 0, 255, 255, 9, 9, 9, 255, 255, 0, 0, 255, 0, 255, 0, 255}},
         {"RGBA keeps its alpha",
-         MakePNG(Spec(2, 1, 8, 6, {1, 2, 3, 4, 5, 6, 7, 0})),
+         MakePNG(PNGSpecOf(2, 1, 8, 6, {1, 2, 3, 4, 5, 6, 7, 0})),
          2,
          1,
          true,
          {1, 2, 3, 4, 5, 6, 7, 0}},
         {"palette, 4 bits per index",
-         MakePNG(Spec(3, 1, 4, 3, {0x01, 0x20}, palette)),
+         MakePNG(PNGSpecOf(3, 1, 4, 3, {0x01, 0x20}, palette)),
          3,
          1,
          false,
          {10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255}},
         {"palette with tRNS: entries beyond its list stay opaque",
-         MakePNG(Spec(3, 1, 4, 3, {0x01, 0x20}, palette, {0, 128})),
+         MakePNG(PNGSpecOf(3, 1, 4, 3, {0x01, 0x20}, palette, {0, 128})),
          3,
          1,
          true,
          {10, 20, 30, 0, 40, 50, 60, 128, 70, 80, 90, 255}},
         {"grey, 8 bits",
-         MakePNG(Spec(2, 1, 8, 0, {0, 200})),
+         MakePNG(PNGSpecOf(2, 1, 8, 0, {0, 200})),
          2,
          1,
          false,
          {0, 0, 0, 255, 200, 200, 200, 255}},
         {"grey, 16 bits: the high byte",
-         MakePNG(Spec(2, 1, 16, 0, {0x12, 0x34, 0xAB, 0xCD})),
+         MakePNG(PNGSpecOf(2, 1, 16, 0, {0x12, 0x34, 0xAB, 0xCD})),
          2,
          1,
          false,
          {0x12, 0x12, 0x12, 255, 0xAB, 0xAB, 0xAB, 255}},
-        {"grey and alpha", MakePNG(Spec(1, 1, 8, 4, {77, 33})), 1, 1, true, {77, 77, 77, 33}},
+        {"grey and alpha", MakePNG(PNGSpecOf(1, 1, 8, 4, {77, 33})), 1, 1, true, {77, 77, 77, 33}},
         {"grey, 1 bit, tRNS on white",
-         MakePNG(Spec(3, 1, 1, 0, {0xA0}, {}, {0, 1})),
+         MakePNG(PNGSpecOf(3, 1, 1, 0, {0xA0}, {}, {0, 1})),
          3,
          1,
          true,
          {255, 255, 255, 0, 0, 0, 0, 255, 255, 255, 255, 0}},
         {"RGB, 16 bits: the high bytes",
-         MakePNG(Spec(1, 1, 16, 2, {0x10, 0xFF, 0x20, 0x01, 0xFE, 0x80})),
+         MakePNG(PNGSpecOf(1, 1, 16, 2, {0x10, 0xFF, 0x20, 0x01, 0xFE, 0x80})),
          1,
          1,
          false,
          {0x10, 0x20, 0xFE, 255}},
         {"RGB with a tRNS colour key",
-         MakePNG(Spec(2, 1, 8, 2, {1, 2, 3, 4, 5, 6}, {}, {0, 4, 0, 5, 0, 6})),
+         MakePNG(PNGSpecOf(2, 1, 8, 2, {1, 2, 3, 4, 5, 6}, {}, {0, 4, 0, 5, 0, 6})),
          2,
          1,
          true,
          {1, 2, 3, 255, 4, 5, 6, 0}},
         {"RGBA, 16 bits",
-         MakePNG(Spec(1, 1, 16, 6, {0xAA, 1, 0xBB, 2, 0xCC, 3, 0x7F, 0xFF})),
+         MakePNG(PNGSpecOf(1, 1, 16, 6, {0xAA, 1, 0xBB, 2, 0xCC, 3, 0x7F, 0xFF})),
          1,
          1,
          true,
@@ -132,7 +119,7 @@ TEST(PNG, DecodesEveryLayoutPixelExact) {
 
 TEST(PNG, FilesByExtension) {
     TempDir dir;
-    const Bytes file = MakePNG(Spec(1, 2, 8, 2, {1, 2, 3, 4, 5, 6}));
+    const Bytes file = MakePNG(PNGSpecOf(1, 2, 8, 2, {1, 2, 3, 4, 5, 6}));
     WriteBytes(dir.File("a.PNG"), file);
     EXPECT_EQ(ImageKindOfExtension(".Png"), TImageKind::PNG);
     TImageData im;
@@ -160,7 +147,7 @@ Bytes WithRawIDAT(std::uint32_t w, std::uint32_t h, std::uint8_t depth, std::uin
 }
 
 TEST(PNG, RefusesDamagedAndHostileFiles) {
-    const Bytes good = MakePNG(Spec(2, 2, 8, 2, {255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 9, 9}));
+    const Bytes good = MakePNG(PNGSpecOf(2, 2, 8, 2, {255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 9, 9}));
     Bytes badCrc = good;
     badCrc[8 + 8 + 4] ^= 1; // a byte of IHDR's data
     Bytes cutInData = good;
@@ -168,7 +155,7 @@ TEST(PNG, RefusesDamagedAndHostileFiles) {
     Bytes noEnd = good;
     noEnd.resize(good.size() - 12);
     // 20000 x 20000 pixels is beyond MaxImagePixels; 8000 x 8000 within it, but not in a file of 70 bytes.
-    const Bytes huge = MakePNG(Spec(20000, 20000, 8, 6, {}));
+    const Bytes huge = MakePNG(PNGSpecOf(20000, 20000, 8, 6, {}));
     const Bytes tooBigForFile = WithRawIDAT(8000, 8000, 8, 6, {0x78, 0x9C, 0x03, 0x00});
     const std::vector<std::pair<const char*, Bytes>> cases = {
         {"empty", {}},
@@ -178,13 +165,13 @@ TEST(PNG, RefusesDamagedAndHostileFiles) {
         {"header CRC wrong", badCrc},
         {"cut inside the image data", cutInData},
         {"no end chunk", noEnd},
-        {"zero width", MakePNG(Spec(0, 1, 8, 2, {}))},
+        {"zero width", MakePNG(PNGSpecOf(0, 1, 8, 2, {}))},
         {"beyond MaxImagePixels", huge},
         {"more pixels than the file can hold", tooBigForFile},
         {"image data not a zlib stream", WithRawIDAT(1, 1, 8, 2, {0, 1, 2, 3})},
-        {"palette picture without a palette", MakePNG(Spec(1, 1, 8, 3, {0}))},
-        {"16-bit palette", MakePNG(Spec(1, 1, 16, 3, {0, 0}, {1, 2, 3}))},
-        {"too few rows", MakePNG(Spec(1, 3, 8, 2, {1, 2, 3}))},
+        {"palette picture without a palette", MakePNG(PNGSpecOf(1, 1, 8, 3, {0}))},
+        {"16-bit palette", MakePNG(PNGSpecOf(1, 1, 16, 3, {0, 0}, {1, 2, 3}))},
+        {"too few rows", MakePNG(PNGSpecOf(1, 3, 8, 2, {1, 2, 3}))},
     };
     for (const auto& [what, file] : cases) {
         SCOPED_TRACE(what);

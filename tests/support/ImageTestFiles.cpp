@@ -65,6 +65,19 @@ ImageBytes PNGHeaderData(std::uint32_t width, std::uint32_t height, std::uint8_t
     return d;
 }
 
+PNGSpec PNGSpecOf(std::uint32_t width, std::uint32_t height, std::uint8_t depth, std::uint8_t colourType,
+                  ImageBytes rows, ImageBytes palette, ImageBytes transparency) {
+    PNGSpec s;
+    s.Width = width;
+    s.Height = height;
+    s.Depth = depth;
+    s.ColourType = colourType;
+    s.Rows = std::move(rows);
+    s.Palette = std::move(palette);
+    s.Transparency = std::move(transparency);
+    return s;
+}
+
 ImageBytes MakePNG(const PNGSpec& spec) {
     ImageBytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     auto append = [&out](const ImageBytes& b) { out.insert(out.end(), b.begin(), b.end()); };
@@ -118,27 +131,17 @@ ImageBytes MakePCX(const PCXSpec& spec) {
 }
 
 std::vector<std::pair<std::string, ImageBytes>> PNGSeedFiles() {
-    auto png = [](std::uint32_t w, std::uint32_t h, std::uint8_t depth, std::uint8_t colourType,
-                  ImageBytes rows, ImageBytes palette = {}, ImageBytes transparency = {}) {
-        PNGSpec s;
-        s.Width = w;
-        s.Height = h;
-        s.Depth = depth;
-        s.ColourType = colourType;
-        s.Rows = std::move(rows);
-        s.Palette = std::move(palette);
-        s.Transparency = std::move(transparency);
-        return s;
-    };
     std::vector<std::pair<std::string, ImageBytes>> files;
-    files.emplace_back("rgb8_2x2.png", MakePNG(png(2, 2, 8, 2, {255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 9, 9})));
-    files.emplace_back("rgba8_2x1.png", MakePNG(png(2, 1, 8, 6, {1, 2, 3, 4, 5, 6, 7, 8})));
-    files.emplace_back("palette4_trns_3x1.png", MakePNG(png(3, 1, 4, 3, {0x01, 0x20},
-                                                            {10, 20, 30, 40, 50, 60, 70, 80, 90}, {0, 128})));
-    files.emplace_back("grey16_2x1.png", MakePNG(png(2, 1, 16, 0, {0x12, 0x34, 0xAB, 0xCD})));
-    files.emplace_back("grey1_trns_9x1.png", MakePNG(png(9, 1, 1, 0, {0xA5, 0x80}, {}, {0, 1})));
+    files.emplace_back("rgb8_2x2.png",
+                       MakePNG(PNGSpecOf(2, 2, 8, 2, {255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 9, 9})));
+    files.emplace_back("rgba8_2x1.png", MakePNG(PNGSpecOf(2, 1, 8, 6, {1, 2, 3, 4, 5, 6, 7, 8})));
+    files.emplace_back(
+        "palette4_trns_3x1.png",
+        MakePNG(PNGSpecOf(3, 1, 4, 3, {0x01, 0x20}, {10, 20, 30, 40, 50, 60, 70, 80, 90}, {0, 128})));
+    files.emplace_back("grey16_2x1.png", MakePNG(PNGSpecOf(2, 1, 16, 0, {0x12, 0x34, 0xAB, 0xCD})));
+    files.emplace_back("grey1_trns_9x1.png", MakePNG(PNGSpecOf(9, 1, 1, 0, {0xA5, 0x80}, {}, {0, 1})));
     // 2 x 2 RGB, Adam7: pass 1 holds (0, 0), pass 6 (1, 0), pass 7 the second row.
-    PNGSpec interlaced = png(2, 2, 8, 2, {});
+    PNGSpec interlaced = PNGSpecOf(2, 2, 8, 2, {});
     interlaced.Interlace = 1;
     interlaced.Stream = {0, 1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 10, 11, 12};
     files.emplace_back("rgb8_interlaced_2x2.png", MakePNG(interlaced));

@@ -30,6 +30,9 @@ struct PNGSpec {
     ImageBytes Palette;      // PLTE data, when not empty
     ImageBytes Transparency; // tRNS data, when not empty
 };
+// A spec of plain rows (no interlacing, no stream of the caller's), with a palette and tRNS data when given.
+PNGSpec PNGSpecOf(std::uint32_t width, std::uint32_t height, std::uint8_t depth, std::uint8_t colourType,
+                  ImageBytes rows, ImageBytes palette = {}, ImageBytes transparency = {});
 // Signature, IHDR, PLTE, tRNS, one zlib-compressed IDAT, IEND.
 ImageBytes MakePNG(const PNGSpec& spec);
 
