@@ -54,6 +54,7 @@ class TArchiveCommands;
 class TBonesPage;
 class TBusyCursor;
 class TdlgPK3;
+class TEngineResolver;
 class TGeneralPage;
 class TGLView;
 class THelpPage;
@@ -352,6 +353,9 @@ class TForm1 : public QMainWindow, private ICommandHost {
     QWidget* GLContainer_ = nullptr;
     // The shader object of each surface from the last resolution (what the view draws with).
     std::vector<std::int32_t> SurfaceObjects_;
+    // The engine's own reading of the mounted game (its shader scripts joined), built aside with each game
+    // read; the Surfaces page compares every resolution with it.
+    std::shared_ptr<const TEngineResolver> Engine_;
 
     // MainWindow.cpp
     void CreatePages();

@@ -14,6 +14,8 @@
 #include "io/FileExists.h"
 #include "io/FileIO.h"
 #include "resources/uEngineProfiles.h"
+#include "resources/uEngineResolve.h"
+#include "resources/uResolutionCompare.h"
 #include "resources/uGameFolder.h"
 #include "shell/Controls.h"
 #include "shell/MainActions.h"
@@ -60,6 +62,16 @@ void TForm1::PrepareResources() {
 
 void TForm1::ResolutionDone() {
     SurfaceObjects_ = Resources.Result.SurfaceObjects();
+    // What the game itself would draw; advisory, so a failure only leaves the page without it.
+    tabSurfaces->EngineAnswers.clear();
+    if (Engine_ && Resources.Game && !Resources.GameDir.empty()) {
+        tabSurfaces->EngineName = QString::fromLatin1(Engine_->Profile().DisplayName);
+        try {
+            tabSurfaces->EngineAnswers = CompareWithEngine(Resources, *Engine_);
+        } catch (const std::exception&) {
+            tabSurfaces->EngineAnswers.clear();
+        }
+    }
     tabSurfaces->ShowResolution();
     RedrawIfViewShowing();
 }
@@ -86,8 +98,17 @@ void TForm1::SetGameFolder(const std::string& gameDir) {
                 Qt::QueuedConnection);
         };
         bool accepted = false;
+        std::shared_ptr<const TEngineResolver> engine;
         TFinally stop([&live] { *live = false; });
-        RunAside([&work, &accepted, &gameDir] { accepted = tarvel::IndexGameFolder(work, gameDir); });
+        RunAside([&work, &accepted, &engine, &gameDir] {
+            accepted = tarvel::IndexGameFolder(work, gameDir);
+            if (accepted) {
+                // The resolver keeps a reference to the game; the window keeps both for as long as it uses it.
+                auto game = work.Game;
+                engine = std::shared_ptr<const TEngineResolver>(new TEngineResolver(*game),
+                                                                [game](const TEngineResolver* r) { delete r; });
+            }
+        });
         *live = false;
         Resources.Indexes.GameIndex = std::move(work.Indexes.GameIndex);
         Resources.Indexes.ShaderFileCount = work.Indexes.ShaderFileCount;
@@ -96,6 +117,7 @@ void TForm1::SetGameFolder(const std::string& gameDir) {
         if (accepted) {
             Resources.GameDir = work.GameDir;
             Resources.Game = std::move(work.Game);
+            Engine_ = std::move(engine);
             Folders_.GameDir = Resources.GameDir;
             tabView->leGamePath->setText(FromUtf8(Folders_.GameDir));
             // The counts stay in the status line as the index build left them, until the resolution.

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "io/FileExists.h"
 #include "models/uMD3.h"
 #include "models/uMDM.h"
 #include "resources/uQ3Shaders.h"
@@ -88,7 +89,10 @@ TSurfacesPage::TSurfacesPage(const TShaders& database, const TResourceContext& r
     auto* sfLayout = new QVBoxLayout(gbShaderFile);
     cbShaderFile = DropDownList("cbShaderFile", gbShaderFile);
     cbShaderNameFound = DropDownList("cbShaderNameFound", gbShaderFile);
+    leShaderSource = ReadOnlyEdit("leShaderSource", gbShaderFile);
+    leShaderSource->setToolTip(QStringLiteral("The archive or folder the shader file came from"));
     sfLayout->addWidget(cbShaderFile);
+    sfLayout->addWidget(leShaderSource);
     sfLayout->addWidget(cbShaderNameFound);
     left->addWidget(gbShaderFile);
 
@@ -108,7 +112,14 @@ TSurfacesPage::TSurfacesPage(const TShaders& database, const TResourceContext& r
     dimRow->addWidget(leTextureDimensions, 1);
     dimRow->addWidget(cbHasAlpha);
     texForm->addRow(QStringLiteral("Dimensions"), dimRow);
+    leTextureSource = ReadOnlyEdit("leTextureSource", page);
+    leTextureSource->setToolTip(QStringLiteral("The archive or folder the texture file came from"));
+    texForm->addRow(QStringLiteral("From"), leTextureSource);
     left->addLayout(texForm);
+    lEngineAnswer = Named<QLabel>("lEngineAnswer", page);
+    lEngineAnswer->setWordWrap(true);
+    lEngineAnswer->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    left->addWidget(lEngineAnswer);
 
     pShaderProps = Named<QWidget>("pShaderProps", page);
     auto* props = new QGridLayout(pShaderProps);
@@ -331,6 +342,24 @@ void TSurfacesPage::ShowResolution() {
     };
     fill(cbShaderFile, r.ShaderFile, true);
     fill(cbShaderNameFound, r.ShaderNameFound, false);
+    // The texture indicators tell the picture order of the game's engine.
+    std::string order;
+    for (const std::string& ext : WindowImageExtensions(GameProfile(Resources_)))
+        order += (order.empty() ? "" : ", ") + ext;
+    const QString tried = QStringLiteral("\nTried as named, then as ") + FromUtf8(order);
+    shapeTextureFile->setToolTip(QStringLiteral("A plain texture file") + tried);
+    shapeShaderTexture->setToolTip(QStringLiteral("The shader's texture") + tried);
+    shapeSkinTexture->setToolTip(QStringLiteral("Skin names a texture file") + tried);
+    shapeShaderlistTexture->setToolTip(QStringLiteral("A texture named in the ShaderList") + tried);
+    // Surfaces the game draws differently are marked in the surface list.
+    for (int i = 0; i < cbNamesSurfaces->count(); ++i) {
+        const bool differs = static_cast<std::size_t>(i) < EngineAnswers.size() &&
+                             EngineAnswers[static_cast<std::size_t>(i)].Differs;
+        cbNamesSurfaces->setItemData(i, differs ? QVariant(QColor(190, 0, 0)) : QVariant(), Qt::ForegroundRole);
+        cbNamesSurfaces->setItemData(
+            i, differs ? QVariant(EngineName + QStringLiteral(" draws it differently")) : QVariant(),
+            Qt::ToolTipRole);
+    }
     if (Model_ || MDM_) ShowSurface(cbNamesSurfaces->currentIndex());
     if (cbShaderTextures->count() > 0) cbShaderTextures->setCurrentIndex(0);
 }
@@ -385,10 +414,33 @@ void TSurfacesPage::ShowSurface(int surface) {
     leNumVerts->setText(QString::number(verts));
     leNumTriangles->setText(QString::number(triangles));
     SelectLine(cbShaderFile, cbNamesSurfaces->currentIndex());
+    {
+        const auto& recs = Resources_.Result.Surfaces;
+        const auto* rec = static_cast<std::size_t>(surface) < recs.size() ? &recs[static_cast<std::size_t>(surface)]
+                                                                         : nullptr;
+        leShaderSource->setText(rec ? FromUtf8(rec->ShaderSource) : QString());
+    }
+    ShowEngineAnswer(surface);
     lNumTextures->setText(QString::number(cbShaderTextures->count()));
     leNumSurfaces->setText(QString::number(cbNamesSurfaces->count()));
     const TSkinRec* skin = Resources_.Skin.Find(LowerCase(name));
     leSkin->setText(skin ? FromLatin1(skin->ShaderName) : QString());
+}
+
+void TSurfacesPage::ShowEngineAnswer(int surface) {
+    if (surface < 0 || static_cast<std::size_t>(surface) >= EngineAnswers.size()) {
+        lEngineAnswer->clear();
+        lEngineAnswer->setToolTip(QString());
+        return;
+    }
+    const TSurfaceComparison& c = EngineAnswers[static_cast<std::size_t>(surface)];
+    QPalette pal = lEngineAnswer->palette();
+    pal.setColor(QPalette::WindowText, c.Differs ? QColor(190, 0, 0) : palette().color(QPalette::WindowText));
+    lEngineAnswer->setPalette(pal);
+    lEngineAnswer->setText(c.Differs ? EngineName + QStringLiteral(" draws: ") + FromUtf8(c.Engine)
+                                     : EngineName + QStringLiteral(" draws the same."));
+    lEngineAnswer->setToolTip(QStringLiteral("Shown here: ") + FromUtf8(c.Window) + QStringLiteral("\n") +
+                              EngineName + QStringLiteral(": ") + FromUtf8(c.Engine));
 }
 
 const TShaderTexture* TSurfacesPage::StageOf(int surface, int stage) const {
@@ -403,6 +455,17 @@ void TSurfacesPage::ShowTexture(int surface, int stage) {
     const int object = SurfaceObject(surface);
     const TShaderTexture* info = StageOf(surface, stage);
     const bool validStage = info != nullptr;
+    {
+        const auto& sources = Resources_.Result.StageSources;
+        const TPictureSource* found =
+            validStage && static_cast<std::size_t>(object) < sources.size() &&
+                    static_cast<std::size_t>(stage) < sources[static_cast<std::size_t>(object)].size()
+                ? &sources[static_cast<std::size_t>(object)][static_cast<std::size_t>(stage)]
+                : nullptr;
+        leTextureSource->setText(found && !found->Source.empty()
+                                     ? FromUtf8(found->Source + ": " + ToSlashes(found->Path))
+                                     : QString());
+    }
     if (validStage) {
         cbHasAlpha->setChecked(info->HasAlpha);
         leTextureDimensions->setText(QString::number(info->Width) + QStringLiteral("x") +

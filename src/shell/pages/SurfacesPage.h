@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "resources/uResolutionCompare.h"
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -70,7 +72,17 @@ class TSurfacesPage : public QWidget {
                        std::vector<std::uint8_t>& pixels)>
         ReadTexture;
 
+    // What the game itself draws, per surface (set by the window before ShowResolution; empty without a game),
+    // and the engine's name for the line that tells it.
+    std::vector<TSurfaceComparison> EngineAnswers;
+    QString EngineName;
+
     QComboBox* cbNamesSurfaces = nullptr;
+    // Where the surface's shader file and the selected texture came from ("etmain/pak1.pk3").
+    QLineEdit* leShaderSource = nullptr;
+    QLineEdit* leTextureSource = nullptr;
+    // Whether the game draws the surface as shown, and if not, what it draws.
+    QLabel* lEngineAnswer = nullptr;
     QLineEdit* leNumSurfaces = nullptr;
     QComboBox* cbNamesShaders = nullptr;
     QLineEdit* leNumShaders = nullptr;
@@ -132,6 +144,7 @@ class TSurfacesPage : public QWidget {
     // The stage of the surface's shader object; null when either does not exist.
     const TShaderTexture* StageOf(int surface, int stage) const;
     void ShowTexturePreview(int surface, int stage);
+    void ShowEngineAnswer(int surface);
 
     const TShaders& Database_;
     const TResourceContext& Resources_;
