@@ -1,7 +1,7 @@
 // The window's resource search over a whole game: later archives of the base folder and the mod override
 // earlier ones for the shader index, the shader files and the stage pictures; the picture extensions follow
-// the engine; damaged archives and unreadable scripts are warnings; Quake 3 and RTCW folders are read as their
-// engines read them; scripts extracted for an earlier game never join the next one's index.
+// the engine; damaged archives and unreadable scripts are warnings; Quake 3 and RTCW folders are read as
+// their engines read them; scripts extracted for an earlier game never join the next one's index.
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -103,8 +103,8 @@ class GameSearch : public ::testing::Test {
 
 } // namespace
 
-// pak1.pk3 sorts above pak0.pk3: its script of the same name and its picture of the same name are the ones used,
-// even where an extraction of pak0's picture is still lying in the work folder.
+// pak1.pk3 sorts above pak0.pk3: its script of the same name and its picture of the same name are the ones
+// used, even where an extraction of pak0's picture is still lying in the work folder.
 TEST_F(GameSearch, LaterBaseArchiveOverridesScriptAndPicture) {
     MakeZip(Game + "etmain/pak0.pk3",
             {{"scripts/over.shader", OneStageShader("models/x/old", "models/x/t.tga")},
@@ -149,8 +149,8 @@ TEST_F(GameSearch, LaterBaseArchiveOverridesScriptAndPicture) {
 // The engine lists scripts/*.shader ignoring the case of the folder and of the extension: an archive that
 // spells its folder "Scripts" is indexed beside one that spells it "scripts".
 TEST_F(GameSearch, ScriptsFolderIsFoundInAnyCase) {
-    MakeZip(Game + "etmain/pak0.pk3", {{"scripts/a.shader", OneStageShader("models/a/s", "models/a/t.tga")},
-                                       {"models/a/t.tga", "a"}});
+    MakeZip(Game + "etmain/pak0.pk3",
+            {{"scripts/a.shader", OneStageShader("models/a/s", "models/a/t.tga")}, {"models/a/t.tga", "a"}});
     MakeZip(Game + "etmain/pak1.pk3", {{"Scripts/B.SHADER", OneStageShader("models/b/s", "models/a/t.tga")}});
     ASSERT_TRUE(SetGameFolder(Ctx, Game));
     EXPECT_EQ(IndexedFiles(), (std::vector<std::string>{"a.shader", "B.SHADER"}));
@@ -164,8 +164,9 @@ TEST_F(GameSearch, ScriptsFolderIsFoundInAnyCase) {
     EXPECT_EQ(StageBytes(0), "a");
 }
 
-// etmain beside legacy/ is ET: Legacy with its mod: the mod's archive overrides the base's script and pictures.
-// With the base folder alone chosen, the base's answer comes back, and the mod's extracted scripts are gone.
+// etmain beside legacy/ is ET: Legacy with its mod: the mod's archive overrides the base's script and
+// pictures. With the base folder alone chosen, the base's answer comes back, and the mod's extracted scripts
+// are gone.
 TEST_F(GameSearch, ModOverridesTheBaseUnlessTheBaseAloneIsChosen) {
     MakeZip(Game + "etmain/pak0.pk3",
             {{"scripts/skin.shader", OneStageShader("models/x/skin", "models/x/t.tga")},
@@ -177,6 +178,7 @@ TEST_F(GameSearch, ModOverridesTheBaseUnlessTheBaseAloneIsChosen) {
              {"scripts/modextra.shader", OneStageShader("models/x/extra", "models/x/t.tga")},
              {"models/x/t.tga", "mod picture"},
              {"models/x/plain.tga", "mod plain"}});
+    WriteText(Game + "legacy/scripts/modloose.shader", OneStageShader("models/x/loose", "models/x/t.tga"));
 
     const struct {
         const char* Name;
@@ -191,12 +193,19 @@ TEST_F(GameSearch, ModOverridesTheBaseUnlessTheBaseAloneIsChosen) {
         {"mod guessed",
          true,
          {"pak0.pk3", "legacy/legacy_v2.pk3", "legacy"},
-         {"modextra.shader", "skin.shader"},
+         {"modextra.shader", "modloose.shader", "skin.shader"},
          {"models/x/skin", "models/x/modonly"},
          "legacy/legacy_v2.pk3",
          "mod picture",
          "mod plain"},
-        {"base alone", false, {"pak0.pk3"}, {"skin.shader"}, {"models/x/skin"}, "etmain/pak0.pk3", "base picture", "base plain"},
+        {"base alone",
+         false,
+         {"pak0.pk3"},
+         {"skin.shader"},
+         {"models/x/skin"},
+         "etmain/pak0.pk3",
+         "base picture",
+         "base plain"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -209,7 +218,8 @@ TEST_F(GameSearch, ModOverridesTheBaseUnlessTheBaseAloneIsChosen) {
         for (const std::string& source : c.Checked)
             said.push_back("Checking for shader-files in " + source + "...");
         ASSERT_GE(Statuses.size(), said.size());
-        EXPECT_EQ(std::vector<std::string>(Statuses.begin(), Statuses.begin() + static_cast<std::ptrdiff_t>(said.size())),
+        EXPECT_EQ(std::vector<std::string>(Statuses.begin(),
+                                           Statuses.begin() + static_cast<std::ptrdiff_t>(said.size())),
                   said);
         EXPECT_TRUE(Ctx.GameWarnings.empty());
         EXPECT_EQ(IndexedFiles(), c.Files);
@@ -219,7 +229,7 @@ TEST_F(GameSearch, ModOverridesTheBaseUnlessTheBaseAloneIsChosen) {
         EXPECT_EQ(skin->Origin, c.Origin);
         EXPECT_EQ(skin->ShaderNames, c.SkinNames);
 
-        UseModel({"models/x/skin", "models/x/plain", "models/x/extra"}, msGameArchive);
+        UseModel({"models/x/skin", "models/x/plain", "models/x/extra", "models/x/loose"}, msGameArchive);
         ResolveResources(Ctx);
         EXPECT_EQ(Rec(0).ShaderSource, c.Origin);
         EXPECT_EQ(StageSource(0), c.Origin);
@@ -228,16 +238,18 @@ TEST_F(GameSearch, ModOverridesTheBaseUnlessTheBaseAloneIsChosen) {
         EXPECT_EQ(StageBytes(1), c.Plain);
         // The mod's own shader exists only while the mod is read.
         EXPECT_EQ(Rec(2).ShaderIndex >= 0, c.ModGuessed);
+        EXPECT_EQ(Rec(3).ShaderSource, c.ModGuessed ? "legacy" : "");
     }
 }
 
 // A stage names "models/x/t.tga" and the game has only t.png and t.pcx: ET: Legacy tries .png first, ET 2.60b
-// its own table (.tga .jpg .pcx .bmp) before the .png the window adds. Pictures beside a disk model follow the
-// same order; a lone .png is found for both.
+// its own table (.tga .jpg .pcx .bmp) before the .png the window adds. Pictures beside a disk model follow
+// the same order; a lone .png is found for both.
 TEST_F(GameSearch, PictureExtensionsFollowTheEngine) {
-    MakeZip(Game + "etmain/pak0.pk3", {{"scripts/x.shader", OneStageShader("models/x/shaded", "models/x/t.tga")},
-                                       {"models/x/t.png", "png"},
-                                       {"models/x/t.pcx", "pcx"}});
+    MakeZip(Game + "etmain/pak0.pk3",
+            {{"scripts/x.shader", OneStageShader("models/x/shaded", "models/x/t.tga")},
+             {"models/x/t.png", "png"},
+             {"models/x/t.pcx", "pcx"}});
     fs::create_directories(Game + "legacy");
     const std::string disk = Tmp.File("disk") + "/";
     WriteText(disk + "both.png", "disk png");
@@ -285,9 +297,11 @@ TEST_F(GameSearch, PictureExtensionsFollowTheEngine) {
 // Junk named pak2.pk3 is skipped with a warning naming it; a script whose stored bytes were damaged after an
 // earlier reading is a warning and leaves the index, and its earlier extraction is not taken for it.
 TEST_F(GameSearch, DamagedArchiveAndUnreadableScriptAreWarnings) {
-    MakeZip(Game + "etmain/pak0.pk3", {{"scripts/good.shader", OneStageShader("models/x/good", "models/x/t.tga")},
-                                       {"models/x/t.tga", "good picture"}});
-    const std::string brokenText = OneStageShader("models/x/broken", "models/x/t.tga") + std::string(200, ' ');
+    MakeZip(Game + "etmain/pak0.pk3",
+            {{"scripts/good.shader", OneStageShader("models/x/good", "models/x/t.tga")},
+             {"models/x/t.tga", "good picture"}});
+    const std::string brokenText =
+        OneStageShader("models/x/broken", "models/x/t.tga") + std::string(200, ' ');
     MakeZip(Game + "etmain/pak1.pk3", {{"scripts/broken.shader", brokenText, true}});
     ASSERT_TRUE(SetGameFolder(Ctx, Game));
     EXPECT_EQ(IndexedFiles(), (std::vector<std::string>{"broken.shader", "good.shader"}));
@@ -376,11 +390,13 @@ TEST_F(GameSearch, OtherEnginesFoldersAndARefusedChoice) {
 TEST_F(GameSearch, ScriptsOfAnEarlierGameDoNotJoinTheNextOne) {
     WriteText(Temp + "scripts/leftover.shader", OneStageShader("models/old/left", "models/old/t.tga"));
     const std::string first = Tmp.File("first") + "/";
-    MakeZip(first + "etmain/pak0.pk3", {{"scripts/first.shader", OneStageShader("models/a/s", "models/a/t.tga")},
-                                        {"scripts/Shared.shader", OneStageShader("models/a/shared", "x.tga")}});
+    MakeZip(first + "etmain/pak0.pk3",
+            {{"scripts/first.shader", OneStageShader("models/a/s", "models/a/t.tga")},
+             {"scripts/Shared.shader", OneStageShader("models/a/shared", "x.tga")}});
     const std::string second = Tmp.File("second") + "/";
-    MakeZip(second + "baseq3/pak0.pk3", {{"scripts/shared.shader", OneStageShader("models/b/shared", "x.tga")},
-                                         {"scripts/second.shader", OneStageShader("models/b/s", "x.tga")}});
+    MakeZip(second + "baseq3/pak0.pk3",
+            {{"scripts/shared.shader", OneStageShader("models/b/shared", "x.tga")},
+             {"scripts/second.shader", OneStageShader("models/b/s", "x.tga")}});
 
     ASSERT_TRUE(SetGameFolder(Ctx, first));
     EXPECT_EQ(IndexedFiles(), (std::vector<std::string>{"first.shader", "Shared.shader"}));
