@@ -17,8 +17,8 @@ namespace {
 
 // What an answer draws, reduced to what decides whether two answers look the same.
 struct TDrawn {
-    bool Nothing = false;              // nothing of its own: white, or the engine's default shader
-    std::string Script;                // "source|script file name" of the definition, lower case; empty for none
+    bool Nothing = false; // nothing of its own: white, or the engine's default shader
+    std::string Script;   // "source|script file name" of the definition, lower case; empty for none
     std::vector<std::string> Pictures; // "source|path" per picture, lower case; "|?name" for one not found
 };
 
@@ -74,7 +74,8 @@ std::string DescribeEngineSurface(const TEngineSurface& surface) {
     std::string text;
     if (surface.HasDefinition) {
         const TEngineFileRef& def = surface.Definition;
-        text = "shader " + surface.Shader + " from " + def.Source + ":" + (def.Entry.empty() ? def.File : def.Entry);
+        text = "shader " + surface.Shader + " from " + def.Source + ":" +
+               (def.Entry.empty() ? def.File : def.Entry);
     } else {
         text = "implicit shader " + surface.Shader;
     }
@@ -87,10 +88,12 @@ std::string DescribeEngineSurface(const TEngineSurface& surface) {
     return text;
 }
 
-std::vector<TSurfaceComparison> CompareWithEngine(const TResourceContext& ctx, const TEngineResolver& engine) {
+std::vector<TSurfaceComparison> CompareWithEngine(const TResourceContext& ctx,
+                                                  const TEngineResolver& engine) {
     std::vector<TSurfaceComparison> out;
     if (!ctx.Surfaces || ctx.ModelKind == mkNone || !ctx.Database || ctx.Result.Surfaces.empty()) return out;
-    const int count = std::min<int>(ctx.Surfaces->SurfaceCount(), static_cast<int>(ctx.Result.Surfaces.size()));
+    const int count =
+        std::min<int>(ctx.Surfaces->SurfaceCount(), static_cast<int>(ctx.Result.Surfaces.size()));
 
     std::vector<TEngineSurfaceInput> inputs;
     for (int i = 0; i < count; ++i) {

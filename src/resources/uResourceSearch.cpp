@@ -259,7 +259,8 @@ bool FindTextureIn(TSession& s, const std::string& name, std::int32_t& flags, st
 
 // Looks a stage texture up in an archive: the entry fullName, else fullName without its extension + each of
 // exts; extracts the entry found (once per resolution) and returns its file below base.
-std::string ExtractStageTexture(TPK3Archive& zip, const std::string& fullName, const std::vector<std::string>& exts,
+std::string ExtractStageTexture(TPK3Archive& zip, const std::string& fullName,
+                                const std::vector<std::string>& exts,
                                 std::unordered_map<std::string, std::string>& extracted, std::string* entry) {
     TPK3Item item;
     bool found = zip.FindEntry(fullName, item);
@@ -277,7 +278,8 @@ std::string ExtractStageTexture(TPK3Archive& zip, const std::string& fullName, c
 
 // The same over the game, extracting into the work folder; source receives the game's source of the file.
 // A file the game lists but that cannot be read is an archive error, as for a single archive.
-std::string ExtractGameTexture(TSession& s, const std::string& fullName, std::string& source, std::string& path) {
+std::string ExtractGameTexture(TSession& s, const std::string& fullName, std::string& source,
+                               std::string& path) {
     TGameFile hit;
     bool found = s.Game->Find(fullName, hit);
     const std::string stem = ChangeFileExt(fullName, "");
@@ -375,7 +377,8 @@ std::string ShaderSourceOf(const TResourceContext& ctx, std::int32_t flags, std:
     if (flags & rfShaderList) return "ShaderList";
     const TETShaders& index = (flags & rfGame) ? ctx.Indexes.GameIndex : ctx.Indexes.MapIndex;
     if (entry < 0 || static_cast<std::size_t>(entry) >= index.size()) return {};
-    return (flags & rfGame) ? index[static_cast<std::size_t>(entry)].Origin : ExtractFileName(ctx.MapArchivePath);
+    return (flags & rfGame) ? index[static_cast<std::size_t>(entry)].Origin
+                            : ExtractFileName(ctx.MapArchivePath);
 }
 
 // Index entry's file path and display text for ShaderFileOf.
@@ -388,9 +391,9 @@ bool EntryAt(const TETShaders& index, std::int32_t entry, const TETShader*& e) {
 std::string IndexedFilePath(const TResourceContext& ctx, bool game, bool map, const TETShader& e) {
     if (map) return JoinPath(ctx.TempDir, "tmpmap/scripts/" + e.FileName);
     if (game) {
-        return e.Source == 0
-                   ? JoinPath(ctx.GameDir, std::string(GameProfile(ctx).BaseFolder) + "/scripts/" + e.FileName)
-                   : JoinPath(ctx.TempDir, "scripts/" + e.FileName);
+        return e.Source == 0 ? JoinPath(ctx.GameDir,
+                                        std::string(GameProfile(ctx).BaseFolder) + "/scripts/" + e.FileName)
+                             : JoinPath(ctx.TempDir, "scripts/" + e.FileName);
     }
     return e.FileName;
 }
@@ -462,13 +465,33 @@ bool SetGameFolder(TResourceContext& ctx, const std::string& path) {
 
 namespace {
 
+// Reads a script of the game and writes it into scriptsDir under its own file name, replacing a file there
+// only after the whole script was read.
+bool WriteGameScript(const TGameFileSystem& game, const TGameFile& file, const std::string& scriptsDir,
+                     std::string& error) {
+    std::vector<std::uint8_t> bytes;
+    if (!game.ReadFile(file, bytes, error)) return false;
+    std::error_code ec;
+    std::filesystem::create_directories(scriptsDir, ec);
+    const std::string target = JoinPath(scriptsDir, ExtractFileName(file.Path));
+    try {
+        TSafeFileWriter out(target);
+        if (out.Write(bytes.data(), bytes.size()) && out.Commit()) return true;
+    } catch (const EFileError& e) {
+        error = e.what();
+        return false;
+    }
+    error = "cannot write \"" + target + "\"";
+    return false;
+}
+
 // Fills GameIndex (cleared by the caller) from the mounted game, without resolving.
 void IndexGame(TResourceContext& ctx) {
     TETShaders& index = ctx.Indexes.GameIndex;
     const std::string baseFolder = GameProfile(ctx).BaseFolder;
     Say(ctx, "Checking for shader-files in game-directory...");
-    AddIndexEntries(ctx, index, ListFilesWithExt(JoinPath(ctx.GameDir, baseFolder + "/scripts/"), ".shader"), 0,
-                    IndexKind::Game, true, [&baseFolder](const std::string&) { return baseFolder; });
+    AddIndexEntries(ctx, index, ListFilesWithExt(JoinPath(ctx.GameDir, baseFolder + "/scripts/"), ".shader"),
+                    0, IndexKind::Game, true, [&baseFolder](const std::string&) { return baseFolder; });
     if (!ctx.Game) return;
     const TGameFileSystem& game = *ctx.Game;
 
@@ -479,8 +502,8 @@ void IndexGame(TResourceContext& ctx) {
         std::filesystem::remove(JoinPath(scriptsDir, old), ignored);
     }
 
-    // Each script name's copy the game uses, by the source that holds it; the base folder's own scripts folder
-    // was read above.
+    // Each script name's copy the game uses, by the source that holds it; the base folder's own scripts
+    // folder was read above.
     const std::vector<TGameSource>& sources = game.Sources();
     std::vector<std::vector<TGameFile>> bySource(sources.size());
     for (const TGameDirEntry& entry : game.List("scripts/"))
@@ -489,17 +512,25 @@ void IndexGame(TResourceContext& ctx) {
     std::unordered_map<std::string, std::string> origins; // lower-cased file name -> source label
     for (std::size_t i = 0; i < sources.size(); ++i) {
         const TGameSource& source = sources[i];
-        const bool baseLoose = source.Kind == TGameSourceKind::LooseFolder && SameTextAscii(source.Folder, baseFolder);
+        const bool baseLoose =
+            source.Kind == TGameSourceKind::LooseFolder && SameTextAscii(source.Folder, baseFolder);
         if (baseLoose) continue;
+        // A mod's loose files are named by their folder alone.
         const std::string name = ExtractFileName(source.Path);
         Say(ctx, "Checking for shader-files in " +
-                     (SameTextAscii(source.Folder, baseFolder) ? name : source.Folder + "/" + name) + "...");
+                     (source.Kind == TGameSourceKind::LooseFolder ? source.Folder
+                      : SameTextAscii(source.Folder, baseFolder)  ? name
+                                                                  : source.Folder + "/" + name) +
+                     "...");
         for (const TGameFile& file : bySource[i]) {
-            std::string written, error;
-            if (game.Extract(file, ctx.TempDir, written, error))
+            // Written as scriptsDir + its file name, whatever case the archive gives its folder ("Scripts/"),
+            // so that every script lands in the one folder the index lists.
+            std::string error;
+            if (WriteGameScript(game, file, scriptsDir, error))
                 origins[LowerCaseAscii(ExtractFileName(file.Path))] = game.SourceLabel(file);
             else
-                ctx.GameWarnings.push_back("Skipped " + game.SourceLabel(file) + ": " + file.Path + ": " + error);
+                ctx.GameWarnings.push_back("Skipped " + game.SourceLabel(file) + ": " + file.Path + ": " +
+                                           error);
         }
     }
     AddIndexEntries(ctx, index, ListFilesWithExt(scriptsDir, ".shader"), 1, IndexKind::Game, true,
@@ -524,7 +555,7 @@ bool IndexGameFolder(TResourceContext& ctx, const std::string& path) {
     const TGameGuess guess = GuessGame(folder);
     const TEngineProfile* profile = ctx.GameEngine ? ctx.GameEngine : guess.Profile;
     if (!profile || !IsGameFolderOf(folder, *profile)) return false;
-    const std::string mod = !ctx.GameModGuessed           ? ctx.GameMod
+    const std::string mod = !ctx.GameModGuessed        ? ctx.GameMod
                             : guess.Profile == profile ? guess.Mod
                                                        : std::string(profile->DefaultMod);
     auto game = std::make_shared<TGameFileSystem>();

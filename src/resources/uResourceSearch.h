@@ -9,8 +9,8 @@
 //
 // Shader sources are searched in this order: the skin's name replaces the model's, then the ShaderList, the
 // map archive, the game (the base folder's scripts folder, then the scripts of the game's archives); plain
-// texture files beside the model, in the map archive, in the game. Paths may use "\" or "/"; files on disk are
-// found case-insensitively when the exact name is missing.
+// texture files beside the model, in the map archive, in the game. Paths may use "\" or "/"; files on disk
+// are found case-insensitively when the exact name is missing.
 //
 // "The game" is the whole game as its engine mounts it (TGameFileSystem): every archive of the base folder
 // ("etmain", "baseq3" or "main"), then of the mod folder, pk3dirs and loose files where the engine has them,
@@ -144,8 +144,8 @@ const TEngineProfile& GameProfile(const TResourceContext& ctx);
 std::vector<std::string> WindowImageExtensions(const TEngineProfile& profile);
 
 // Accepts a game folder: clears the status and GameIndex; when the folder is a game folder of the chosen
-// engine (GameEngine, or any when it is guessed), mounts the game, sets GameDir (with a trailing separator) and
-// runs BuildGameIndex (which resolves); returns whether it was accepted.
+// engine (GameEngine, or any when it is guessed), mounts the game, sets GameDir (with a trailing separator)
+// and runs BuildGameIndex (which resolves); returns whether it was accepted.
 bool SetGameFolder(TResourceContext& ctx, const std::string& path);
 // SetGameFolder without the resolution, for running on a worker thread: mounts a fresh game and indexes its
 // scripts; ctx is changed only on the way (status) and at the end. The caller resolves afterwards.

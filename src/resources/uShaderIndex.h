@@ -1,6 +1,7 @@
 // The three shader-file indexes: which shader names each known shader file defines. GameIndex covers the
-// game's base scripts folder (etmain/scripts) and the scripts of the game's archives, MapIndex the scripts of a map archive,
-// ShaderListIndex the user's ShaderList. Shader names are kept as written and compared exactly.
+// game's base scripts folder (etmain/scripts) and the scripts of the game's archives, MapIndex the scripts of
+// a map archive, ShaderListIndex the user's ShaderList. Shader names are kept as written and compared
+// exactly.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +11,9 @@
 namespace tarvel {
 
 struct TETShader {
-    // GameIndex: 0 = in the base folder's scripts folder (GameDir/etmain/scripts), 1 = extracted from the game
-    // (an archive, a pk3dir or the mod's folder) into TempDir/scripts.
-    // MapIndex: always 1. ShaderListIndex: always 0.
+    // GameIndex: 0 = in the base folder's scripts folder (GameDir/etmain/scripts), 1 = extracted from the
+    // game (an archive, a pk3dir or the mod's folder) into TempDir/scripts. MapIndex: always 1.
+    // ShaderListIndex: always 0.
     std::uint8_t Source = 0;
     // GameIndex and MapIndex: the bare file name as found on disk; ShaderListIndex: the full path as listed.
     std::string FileName;

@@ -103,10 +103,11 @@ void TForm1::SetGameFolder(const std::string& gameDir) {
         RunAside([&work, &accepted, &engine, &gameDir] {
             accepted = tarvel::IndexGameFolder(work, gameDir);
             if (accepted) {
-                // The resolver keeps a reference to the game; the window keeps both for as long as it uses it.
+                // The resolver keeps a reference to the game; the window keeps both for as long as it uses
+                // it.
                 auto game = work.Game;
-                engine = std::shared_ptr<const TEngineResolver>(new TEngineResolver(*game),
-                                                                [game](const TEngineResolver* r) { delete r; });
+                engine = std::shared_ptr<const TEngineResolver>(
+                    new TEngineResolver(*game), [game](const TEngineResolver* r) { delete r; });
             }
         });
         *live = false;
@@ -121,8 +122,9 @@ void TForm1::SetGameFolder(const std::string& gameDir) {
             Folders_.GameDir = Resources.GameDir;
             tabView->leGamePath->setText(FromUtf8(Folders_.GameDir));
             // The counts stay in the status line as the index build left them, until the resolution.
-            SetStatus("Total shaderfiles/shaders found: " + std::to_string(Resources.Indexes.ShaderFileCount) +
-                      " / " + std::to_string(Resources.Indexes.ShaderCount));
+            SetStatus(
+                "Total shaderfiles/shaders found: " + std::to_string(Resources.Indexes.ShaderFileCount) +
+                " / " + std::to_string(Resources.Indexes.ShaderCount));
             tarvel::ResolveResources(Resources);
         }
         dlgPK3->GameDir = Folders_.GameDir;
@@ -149,9 +151,10 @@ void TForm1::TakeGameChoice() {
 void TForm1::ShowGameChoice() {
     {
         const QSignalBlocker quiet(tabView->cbGameEngine);
-        const int engine = Resources.GameEngine
-                               ? tabView->cbGameEngine->findData(QString::fromLatin1(Resources.GameEngine->Key))
-                               : 0;
+        const int engine =
+            Resources.GameEngine
+                ? tabView->cbGameEngine->findData(QString::fromLatin1(Resources.GameEngine->Key))
+                : 0;
         tabView->cbGameEngine->setCurrentIndex(std::max(0, engine));
     }
     const std::vector<std::string> mods = Resources.GameDir.empty()

@@ -196,8 +196,8 @@ void TForm1::FirstShow() {
 void TForm1::actionSettingsGamedirExecute() {
     std::string path = Dialogs_.SelectFolder("Select path to \"Wolfenstein - Enemy Territory\"");
     if (path.empty()) return;
-    // A path chosen inside the game is cut at its base folder ("/games/et/etmain/models" -> "/games/et/"), at a
-    // whole path component only.
+    // A path chosen inside the game is cut at its base folder ("/games/et/etmain/models" -> "/games/et/"), at
+    // a whole path component only.
     const std::string cut = CutAtBaseFolder(path);
     if (!cut.empty()) path = cut;
     path = IncludeTrailingPathDelimiter(path);

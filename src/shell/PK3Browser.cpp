@@ -66,10 +66,11 @@ TdlgPK3::TdlgPK3(TDialogs& dialogs, QWidget* parent) : QDialog(parent), Dialogs_
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     // The tree expands a node when it is selected.
-    connect(tvPK3, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
-        if (current) current->setExpanded(true);
-        ShowSource(current);
-    });
+    connect(tvPK3, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
+                if (current) current->setExpanded(true);
+                ShowSource(current);
+            });
     connect(tvPK3, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* item, int) { TreeClicked(item); });
     connect(tvPK3, &QTreeWidget::itemDoubleClicked, this,
@@ -98,11 +99,13 @@ std::shared_ptr<const TGameFileSystem> TdlgPK3::GameFiles() const {
     const TEngineProfile& profile =
         game && game->Profile() ? *game->Profile()
                                 : (guess.Profile ? *guess.Profile : EngineProfile(TEngineProfileId::ET));
-    const std::string marker = JoinPath(GameDir, std::string(profile.BaseFolder) + "/" + profile.MarkerArchive);
+    const std::string marker =
+        JoinPath(GameDir, std::string(profile.BaseFolder) + "/" + profile.MarkerArchive);
     std::vector<std::string> warnings;
     if (!game || !game->Mounted()) {
         auto mounted = std::make_shared<TGameFileSystem>();
-        if (GameDir.empty() || !mounted->Mount(GameDir, profile, guess.Profile == &profile ? guess.Mod : "", warnings))
+        if (GameDir.empty() ||
+            !mounted->Mount(GameDir, profile, guess.Profile == &profile ? guess.Mod : "", warnings))
             throw EArchiveError("Cannot open archive \"" + marker + "\": the file does not exist");
         game = std::move(mounted);
     }
@@ -120,7 +123,8 @@ void TdlgPK3::ListGame(const std::string& mask, QTreeWidgetItem* root) {
     const std::shared_ptr<const TGameFileSystem> game = GameFiles();
     // Within one source a folder node is made per run of its entries, in the source's order; a later source's
     // files join the node an earlier source made for their folder, so the tree is the merged game.
-    std::unordered_map<std::string, QTreeWidgetItem*> earlier; // lower-cased folder -> node of an earlier source
+    std::unordered_map<std::string, QTreeWidgetItem*>
+        earlier; // lower-cased folder -> node of an earlier source
     std::unordered_map<std::string, QTreeWidgetItem*> current; // the same for the source being listed
     QTreeWidgetItem* folderNode = nullptr;
     std::string folder;
@@ -220,7 +224,8 @@ void TdlgPK3::Prepare(int mode) {
         if (GameDir.empty()) {
             OpenDialogPK3.InitialDir.clear();
         } else {
-            const TEngineProfile* profile = Game && Game->Profile() ? Game->Profile() : GuessGame(GameDir).Profile;
+            const TEngineProfile* profile =
+                Game && Game->Profile() ? Game->Profile() : GuessGame(GameDir).Profile;
             OpenDialogPK3.InitialDir =
                 JoinPath(GameDir, std::string(profile ? profile->BaseFolder : "etmain") + "/");
         }

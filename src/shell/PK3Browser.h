@@ -2,9 +2,9 @@
 // of folders and files and lets the user choose one. The main window owns one instance and shows it per
 // command.
 //
-// The game modes list the whole game as its engine mounts it (every archive, the mod, pk3dirs and loose files;
-// each file's copy the game uses), one folder node per folder in the order the game first lists it; a line
-// under the tree names the source of the selected file and the copies it hides.
+// The game modes list the whole game as its engine mounts it (every archive, the mod, pk3dirs and loose
+// files; each file's copy the game uses), one folder node per folder in the order the game first lists it; a
+// line under the tree names the source of the selected file and the copies it hides.
 #pragma once
 
 #include <QDialog>

@@ -221,11 +221,11 @@ TEST_F(PK3Dialog, ListsTheDemoGameArchive) {
     Dlg.Prepare(TdlgPK3::pmGameMD3);
     // The game's two archives merged: the map archive (loaded first) and pak0.pk3; the root names the folder.
     EXPECT_EQ(Shape(Dlg.tvPK3),
-              (std::vector<std::string>{"+etmain", "  models/weapons/grenade_launcher/",
-                                        "    grenade_launcher.md3", "  models/editorcamera/", "    camera.md3",
-                                        "  models/fx/portal/", "    portals.md3", "  models/generic/",
-                                        "    sphericalCone64.md3", "  models/weapons2/bazooka/",
-                                        "    bazooka_3rd.md3", "  models/weapons2/mp34/", "    v_mp34.md3"}));
+              (std::vector<std::string>{
+                  "+etmain", "  models/weapons/grenade_launcher/", "    grenade_launcher.md3",
+                  "  models/editorcamera/", "    camera.md3", "  models/fx/portal/", "    portals.md3",
+                  "  models/generic/", "    sphericalCone64.md3", "  models/weapons2/bazooka/",
+                  "    bazooka_3rd.md3", "  models/weapons2/mp34/", "    v_mp34.md3"}));
     Click(Dlg.tvPK3, FindNode(Dlg.tvPK3, "grenade_launcher.md3"));
     EXPECT_EQ(Dlg.lSource->text().toStdString(), "etmain/demo_map.pk3");
     Dlg.Prepare(TdlgPK3::pmGameSkin);

@@ -355,7 +355,8 @@ void TSurfacesPage::ShowResolution() {
     for (int i = 0; i < cbNamesSurfaces->count(); ++i) {
         const bool differs = static_cast<std::size_t>(i) < EngineAnswers.size() &&
                              EngineAnswers[static_cast<std::size_t>(i)].Differs;
-        cbNamesSurfaces->setItemData(i, differs ? QVariant(QColor(190, 0, 0)) : QVariant(), Qt::ForegroundRole);
+        cbNamesSurfaces->setItemData(i, differs ? QVariant(QColor(190, 0, 0)) : QVariant(),
+                                     Qt::ForegroundRole);
         cbNamesSurfaces->setItemData(
             i, differs ? QVariant(EngineName + QStringLiteral(" draws it differently")) : QVariant(),
             Qt::ToolTipRole);
@@ -416,8 +417,9 @@ void TSurfacesPage::ShowSurface(int surface) {
     SelectLine(cbShaderFile, cbNamesSurfaces->currentIndex());
     {
         const auto& recs = Resources_.Result.Surfaces;
-        const auto* rec = static_cast<std::size_t>(surface) < recs.size() ? &recs[static_cast<std::size_t>(surface)]
-                                                                         : nullptr;
+        const auto* rec = static_cast<std::size_t>(surface) < recs.size()
+                              ? &recs[static_cast<std::size_t>(surface)]
+                              : nullptr;
         leShaderSource->setText(rec ? FromUtf8(rec->ShaderSource) : QString());
     }
     ShowEngineAnswer(surface);

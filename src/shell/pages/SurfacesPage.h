@@ -72,8 +72,8 @@ class TSurfacesPage : public QWidget {
                        std::vector<std::uint8_t>& pixels)>
         ReadTexture;
 
-    // What the game itself draws, per surface (set by the window before ShowResolution; empty without a game),
-    // and the engine's name for the line that tells it.
+    // What the game itself draws, per surface (set by the window before ShowResolution; empty without a
+    // game), and the engine's name for the line that tells it.
     std::vector<TSurfaceComparison> EngineAnswers;
     QString EngineName;
 
