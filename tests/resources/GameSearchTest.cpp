@@ -71,7 +71,7 @@ class GameSearch : public ::testing::Test {
         const std::int32_t o = Ctx.Result.ObjectOf(surface);
         if (o < 0 || static_cast<std::size_t>(o) >= Ctx.Result.StageSources.size()) return "(no object)";
         const auto& stages = Ctx.Result.StageSources[static_cast<std::size_t>(o)];
-        return stages.empty() ? "(no stage)" : stages[0];
+        return stages.empty() ? "(no stage)" : stages[0].Source;
     }
 
     // The file the texture loader was given for a surface's first stage, and its bytes.
