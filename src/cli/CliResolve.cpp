@@ -1,6 +1,8 @@
 // tarvel-cli "resolve": what the game's engine draws on each surface of a model: the shader name (a skin's
-// first), where its definition was found, and each stage's picture and where that was found.
-#include <cstring>
+// first), where its definition was found, and each stage's picture and where that was found; and, where the
+// window's own search (its order of folders and extensions) would show the surface differently, that too.
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <span>
@@ -8,7 +10,9 @@
 #include "cli/CliCommands.h"
 #include "cli/CliGame.h"
 #include "cli/Json.h"
+#include "document/uModelFormats.h"
 #include "io/FileExists.h"
+#include "io/FileIO.h"
 #include "models/uMD3.h"
 #include "models/uMDC.h"
 #include "models/uMDM.h"
@@ -16,6 +20,10 @@
 #include "resources/uEngineResolve.h"
 #include "resources/uGameFileSystem.h"
 #include "resources/uGameFolder.h"
+#include "resources/uModelSurfaces.h"
+#include "resources/uQ3Shaders.h"
+#include "resources/uResolutionCompare.h"
+#include "resources/uResourceSearch.h"
 
 namespace tarvel {
 
@@ -88,36 +96,43 @@ bool ReadEither(const TGameFileSystem& fs, const std::string& name, bool model, 
     return true;
 }
 
-// The surfaces of a model by its ident. False with the reader's reason.
+// The surfaces of a model by its ident (and the kind the window holds it as). False with the reader's
+// reason.
 bool ReadSurfaces(const std::vector<std::uint8_t>& bytes, std::vector<TEngineSurfaceInput>& surfaces,
-                  std::string& error) {
+                  std::vector<bool>& shaderRecords, TModelKind& kind, std::string& error) {
     const std::span<const std::uint8_t> data(bytes);
-    const auto ident = [&](const char* id) {
-        return bytes.size() >= 4 && std::memcmp(bytes.data(), id, 4) == 0;
-    };
+    TFileFormat format{};
+    const bool known = FormatOfIdent(data, format);
     const auto md3Surfaces = [&](const TMD3& md3) {
-        for (const TSurface& s : md3.Header.Surfaces)
+        for (const TSurface& s : md3.Header.Surfaces) {
             surfaces.push_back({ArrayToName(s.Name),
                                 s.Shaders.empty() ? std::string() : ArrayToName(s.Shaders[0].Name), true});
+            shaderRecords.push_back(!s.Shaders.empty());
+        }
+        kind = mkMD3;
     };
-    if (ident("IDP3")) {
+    if (known && format == TFileFormat::MD3) {
         TMD3 md3;
         if (!md3.LoadFromMemory(data)) return error = "not a readable MD3 model: " + md3.LoadError(), false;
         md3Surfaces(md3);
-    } else if (ident("IDPC")) {
+    } else if (known && format == TFileFormat::MDC) {
         TMDC mdc;
         if (!mdc.LoadFromMemory(data)) return error = "not a readable MDC model: " + mdc.LoadError(), false;
         md3Surfaces(mdc.Model);
-    } else if (ident("MDMW")) {
+    } else if (known && format == TFileFormat::MDM) {
         TMDM mdm;
         if (!mdm.LoadFromMemory(data)) return error = "not a readable MDM model: " + mdm.LoadError(), false;
         for (const TMDMSurface& s : mdm.Surfaces)
             surfaces.push_back({ArrayToName(s.Name), ArrayToName(s.Shader), false});
-    } else if (ident("MDSW")) {
+        shaderRecords.assign(surfaces.size(), true);
+        kind = mkMDM;
+    } else if (known && format == TFileFormat::MDS) {
         TMDS mds;
         if (!mds.LoadFromMemory(data)) return error = "not a readable MDS model: " + mds.LoadError(), false;
         for (const TMDSSurface& s : mds.Surfaces)
             surfaces.push_back({ArrayToName(s.Name), ArrayToName(s.Shader), false});
+        shaderRecords.assign(surfaces.size(), true);
+        kind = mkMDS;
     } else {
         error = "not an MD3, MDC, MDM or MDS model";
         return false;
@@ -125,12 +140,114 @@ bool ReadSurfaces(const std::vector<std::uint8_t>& bytes, std::vector<TEngineSur
     return true;
 }
 
+// The surfaces as read, for the window's search (which writes the shader objects it finds into them).
+class TListedSurfaces : public IModelSurfaces {
+  public:
+    TListedSurfaces(const std::vector<TEngineSurfaceInput>& surfaces, const std::vector<bool>& records)
+        : Surfaces_(surfaces), Records_(records), Indexes_(surfaces.size(), -1) {}
+    int SurfaceCount() const override { return static_cast<int>(Surfaces_.size()); }
+    std::string SurfaceName(int surface) const override { return At(surface).Name; }
+    bool HasShaderRecord(int surface) const override {
+        return Valid(surface) && Records_[static_cast<std::size_t>(surface)];
+    }
+    std::string ShaderName(int surface) const override { return At(surface).Shader; }
+    void SetShaderName(int, const std::string&) override {}
+    std::int32_t ShaderIndex(int surface) const override {
+        return HasShaderRecord(surface) ? Indexes_[static_cast<std::size_t>(surface)] : -1;
+    }
+    void SetShaderIndex(int surface, std::int32_t index) override {
+        if (Valid(surface)) Indexes_[static_cast<std::size_t>(surface)] = index;
+    }
+
+  private:
+    const std::vector<TEngineSurfaceInput>& Surfaces_;
+    const std::vector<bool>& Records_;
+    std::vector<std::int32_t> Indexes_;
+    bool Valid(int surface) const {
+        return surface >= 0 && static_cast<std::size_t>(surface) < Surfaces_.size();
+    }
+    const TEngineSurfaceInput& At(int surface) const {
+        static const TEngineSurfaceInput none;
+        return Valid(surface) ? Surfaces_[static_cast<std::size_t>(surface)] : none;
+    }
+};
+
+// A work folder for the window's search (it extracts scripts and pictures), removed again.
+class TWorkFolder {
+  public:
+    TWorkFolder() {
+        std::error_code ec;
+        std::string pattern = (std::filesystem::temp_directory_path(ec) / "tarvel-resolve-XXXXXX").string();
+        if (ec) pattern = "/tmp/tarvel-resolve-XXXXXX";
+        if (mkdtemp(pattern.data())) Path = pattern + "/";
+    }
+    ~TWorkFolder() {
+        std::error_code ec;
+        if (!Path.empty()) std::filesystem::remove_all(Path, ec);
+    }
+    TWorkFolder(const TWorkFolder&) = delete;
+    TWorkFolder& operator=(const TWorkFolder&) = delete;
+    std::string Path;
+};
+
+// What the window would show for the same model, skin and game, compared with the engine's answer: one per
+// surface, empty when the window's search could not run (said in warnings).
+std::vector<TSurfaceComparison>
+CompareWithWindow(const std::string& gameDir, const TEngineProfile& profile, const std::string& mod,
+                  const TSourceFile& model, TModelKind kind, const std::vector<TEngineSurfaceInput>& surfaces,
+                  const std::vector<bool>& records, const std::string* skinText,
+                  const TEngineResolver& engine, std::vector<std::string>& warnings) {
+    const TWorkFolder work;
+    if (work.Path.empty()) {
+        warnings.push_back("cannot create a work folder: the window's answer is left out");
+        return {};
+    }
+    TListedSurfaces listed(surfaces, records);
+    TShaders database;
+    TResourceContext ctx;
+    ctx.TempDir = work.Path;
+    ctx.Database = &database;
+    ctx.Surfaces = &listed;
+    ctx.ModelKind = kind;
+    if (model.Where.Found) {
+        ctx.ModelSource = msGameArchive;
+        ctx.ArchiveFolder = ExtractFilePath(model.Where.Path);
+    } else {
+        ctx.ModelSource = msDisk;
+        std::error_code ec;
+        const std::string absolute = std::filesystem::absolute(model.Label, ec).string();
+        ctx.ModelDir = ExtractFilePath(ec ? model.Label : absolute);
+        ctx.ModelFileFolder = ctx.ModelDir;
+    }
+    ctx.GameEngine = &profile;
+    ctx.GameModGuessed = false;
+    ctx.GameMod = mod;
+    if (skinText) ctx.Skin.LoadFromText(*skinText);
+    try {
+        std::filesystem::create_directories(work.Path + "tmpmap");
+        if (!IndexGameFolder(ctx, gameDir)) {
+            warnings.push_back("the window cannot read the game: its answer is left out");
+            return {};
+        }
+        ResolveResources(ctx);
+    } catch (const std::exception& e) {
+        warnings.push_back(std::string("the window's search failed: ") + e.what());
+        return {};
+    }
+    return CompareWithEngine(ctx, engine);
+}
+
+const TSurfaceComparison* ComparisonOf(const std::vector<TSurfaceComparison>& window, std::size_t surface) {
+    return surface < window.size() ? &window[surface] : nullptr;
+}
+
 void PrintText(const std::string& model, const TEngineProfile& profile, const std::string& mod,
-               const std::vector<TEngineSurface>& surfaces) {
+               const std::vector<TEngineSurface>& surfaces, const std::vector<TSurfaceComparison>& window) {
     std::cout << "model: " << model << '\n'
               << "engine: " << profile.Key << " (" << profile.DisplayName
               << "), mod: " << (mod.empty() ? "none" : mod) << '\n';
-    for (const TEngineSurface& s : surfaces) {
+    for (std::size_t i = 0; i < surfaces.size(); ++i) {
+        const TEngineSurface& s = surfaces[i];
         std::cout << "surface \"" << s.Name << "\": shader \"" << s.Shader << '"'
                   << (s.FromSkin ? " (from the skin)" : "") << '\n';
         if (s.HasDefinition)
@@ -150,12 +267,16 @@ void PrintText(const std::string& model, const TEngineProfile& profile, const st
             std::cout << '\n';
         }
         if (s.DefaultShader) std::cout << "  the engine draws its default shader: " << s.Note << '\n';
+        if (const TSurfaceComparison* c = ComparisonOf(window, i); c && c->Differs) {
+            std::cout << "  the window shows it differently: " << c->Window << '\n'
+                      << "  the engine:                      " << c->Engine << '\n';
+        }
     }
 }
 
 void WriteJson(const std::string& model, const TSourceFile& file, const TEngineProfile& profile,
                const std::string& mod, const std::vector<TEngineSurface>& surfaces,
-               const std::vector<std::string>& warnings) {
+               const std::vector<TSurfaceComparison>& window, const std::vector<std::string>& warnings) {
     TJsonWriter j(std::cout);
     j.BeginObject();
     j.Value("model", model);
@@ -163,7 +284,8 @@ void WriteJson(const std::string& model, const TSourceFile& file, const TEngineP
     j.Value("engine", profile.Key);
     j.Value("mod", mod);
     j.BeginArray("surfaces");
-    for (const TEngineSurface& s : surfaces) {
+    for (std::size_t i = 0; i < surfaces.size(); ++i) {
+        const TEngineSurface& s = surfaces[i];
         j.BeginObject();
         j.Value("name", s.Name);
         j.Value("shader", s.Shader);
@@ -199,6 +321,15 @@ void WriteJson(const std::string& model, const TSourceFile& file, const TEngineP
         j.EndArray();
         j.Value("defaultShader", s.DefaultShader);
         j.Value("note", s.Note);
+        if (const TSurfaceComparison* c = ComparisonOf(window, i)) {
+            j.BeginObject("window");
+            j.Value("differs", c->Differs);
+            j.Value("shows", c->Window);
+            j.Value("engine", c->Engine);
+            j.EndObject();
+        } else {
+            j.Null("window");
+        }
         j.EndObject();
     }
     j.EndArray();
@@ -264,11 +395,13 @@ int RunResolve(const std::vector<std::string>& args) {
 
     TSourceFile model;
     std::vector<TEngineSurfaceInput> surfaces;
+    std::vector<bool> shaderRecords;
+    TModelKind kind = mkNone;
     if (!ReadEither(fs, files[0], true, TGameFileSystem::DefaultReadLimit, model, error)) {
         std::cerr << "tarvel-cli: " << files[0] << ": " << error << '\n';
         return 1;
     }
-    if (!ReadSurfaces(model.Bytes, surfaces, error)) {
+    if (!ReadSurfaces(model.Bytes, surfaces, shaderRecords, kind, error)) {
         std::cerr << "tarvel-cli: " << model.Label << ": " << error << '\n';
         return 1;
     }
@@ -279,8 +412,8 @@ int RunResolve(const std::vector<std::string>& args) {
         warnings.push_back(w);
     }
     std::vector<TEngineSkinLine> skin;
+    TSourceFile skinText;
     if (!skinFile.empty()) {
-        TSourceFile skinText;
         if (!ReadEither(fs, skinFile, false, TEngineResolver::MaxSkinBytes, skinText, error)) {
             std::cerr << "tarvel-cli: skin " << skinFile << ": " << error << '\n';
             return 1;
@@ -297,10 +430,17 @@ int RunResolve(const std::vector<std::string>& args) {
         std::cerr << "tarvel-cli: warning: " << warnings.back() << '\n';
     }
     const std::vector<TEngineSurface> answer = resolver.Resolve(surfaces, !skinFile.empty(), skin);
+    const std::string skinString(skinText.Bytes.begin(), skinText.Bytes.end());
+    const std::size_t warned = warnings.size();
+    const std::vector<TSurfaceComparison> window =
+        CompareWithWindow(gameDir, *profile, mod, model, kind, surfaces, shaderRecords,
+                          skinFile.empty() ? nullptr : &skinString, resolver, warnings);
+    for (std::size_t w = warned; w < warnings.size(); ++w)
+        std::cerr << "tarvel-cli: warning: " << warnings[w] << '\n';
     if (json)
-        WriteJson(files[0], model, *profile, mod, answer, warnings);
+        WriteJson(files[0], model, *profile, mod, answer, window, warnings);
     else
-        PrintText(model.Label, *profile, mod, answer);
+        PrintText(model.Label, *profile, mod, answer, window);
     return 0;
 }
 
