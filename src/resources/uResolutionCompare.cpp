@@ -122,7 +122,8 @@ std::vector<TSurfaceComparison> CompareWithEngine(const TResourceContext& ctx,
             const bool shader = (rec.Flags & rfShaderFound) != 0;
             if (shader) {
                 window.Script = PictureKey(rec.ShaderSource, ExtractFileName(rec.ShaderFile));
-                text = "shader " + rec.ShaderNameFound + " from " + rec.ShaderSource + ":" + rec.ShaderFile;
+                text = "shader " + rec.ShaderNameFound + " from " + rec.ShaderFile + " (" + rec.ShaderSource +
+                       ")";
             }
             const auto& stages = ctx.Database->Shaders[static_cast<std::size_t>(object)].Stages;
             const auto* sources = static_cast<std::size_t>(object) < ctx.Result.StageSources.size()

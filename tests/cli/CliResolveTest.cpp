@@ -93,8 +93,42 @@ TEST(CliResolve, TellsEachSurfacesShaderAndPictures) {
     EXPECT_TRUE(j["surfaces"][1]["definition"].is_null());
     EXPECT_TRUE(j["surfaces"][2]["stages"][0]["found"].is_null());
     EXPECT_EQ(j["surfaces"][2]["defaultShader"], true);
+    for (const nlohmann::json& surface : j["surfaces"])
+        EXPECT_EQ(surface["window"]["differs"], false) << surface;
     ASSERT_EQ(j["warnings"].size(), 1u);
     EXPECT_TRUE(Has(j["warnings"][0].get<std::string>(), "pak3.pk3"));
+}
+
+// ET: Legacy takes a picture's PNG before the TGA the skin names; the window takes the TGA as named. Both
+// answers are told for that surface, and only for it.
+TEST(CliResolve, TellsWhereTheWindowShowsASurfaceDifferently) {
+    const enginegame::TGame game(EngineProfile(TEngineProfileId::ETLegacy), BoxModel());
+    TempDir tmp;
+    ziptest::WriteText(tmp.File("pic.skin"), "h_head,textures/box/pic.tga\nl_legs,models/box/metal\n");
+    const std::string args = "models/box/box.md3 --game " + ShellQuoted(game.Dir.Path()) +
+                             " --engine etlegacy --mod '' --skin " + ShellQuoted(tmp.File("pic.skin"));
+    const TRun text = Resolve(args, tmp);
+    ASSERT_EQ(text.Exit, 0) << text.Err;
+    EXPECT_TRUE(Has(text.Out,
+                    "  implicit textures/box/pic.tga: etmain/pak0.pk3 textures/box/pic.png\n"
+                    "  the window shows it differently: texture textures/box/pic.tga (etmain/pak0.pk3)\n"
+                    "  the engine:                      implicit shader textures/box/pic.tga; pictures: "
+                    "textures/box/pic.png (etmain/pak0.pk3)\n"))
+        << text.Out;
+    // The skin leaves the body out: the engine draws its default shader there, the window the model's own.
+    EXPECT_TRUE(Has(text.Out,
+                    "  the window shows it differently: texture models/box/plain.tga (etmain/pak0.pk3)\n"
+                    "  the engine:                      default shader (the skin does not name this "
+                    "surface)\n"))
+        << text.Out;
+
+    const TRun json = Resolve(args + " --json", tmp);
+    ASSERT_EQ(json.Exit, 0) << json.Err;
+    const nlohmann::json j = nlohmann::json::parse(json.Out);
+    EXPECT_EQ(j["surfaces"][0]["window"]["differs"], true);
+    EXPECT_EQ(j["surfaces"][0]["window"]["shows"], "texture textures/box/pic.tga (etmain/pak0.pk3)");
+    EXPECT_EQ(j["surfaces"][1]["window"]["differs"], true);
+    EXPECT_EQ(j["surfaces"][2]["window"]["differs"], false);
 }
 
 TEST(CliResolve, SkinsModsAndModelsOnDisk) {

@@ -12,7 +12,9 @@
 #include "resources/uEngineProfiles.h"
 #include "resources/uGameFileSystem.h"
 #include "resources/uModelSurfaces.h"
+#include "resources/uEngineResolve.h"
 #include "resources/uQ3Shaders.h"
+#include "resources/uResolutionCompare.h"
 #include "resources/uResourceSearch.h"
 #include "support/MD3TestModels.h"
 #include "support/TestSupport.h"
@@ -411,4 +413,61 @@ TEST_F(GameSearch, ScriptsOfAnEarlierGameDoNotJoinTheNextOne) {
     EXPECT_EQ(Rec(0).ShaderIndex, -1);
     EXPECT_EQ(Rec(1).ShaderIndex, -1);
     EXPECT_EQ(Rec(2).ShaderSource, "baseq3/pak0.pk3");
+}
+
+// The window's answer against the engine's, per surface: the window takes a picture as the stage names it
+// where ET: Legacy's engine takes its PNG first; a shader only the ShaderList defines is the window's alone;
+// a surface neither finds anything for, and one both find the same way, are not marked.
+TEST_F(GameSearch, WindowAndEngineAnswersAreCompared) {
+    MakeZip(Game + "etmain/pak0.pk3",
+            {{"scripts/x.shader", OneStageShader("models/x/a", "models/x/t.tga") +
+                                      OneStageShader("models/x/b", "models/x/u.tga")},
+             {"models/x/t.tga", "tga"},
+             {"models/x/t.png", "png"},
+             {"models/x/u.tga", "u"}});
+    fs::create_directories(Game + "legacy");
+    WriteText(Tmp.File("list/own.shader"), OneStageShader("models/x/c", "models/x/u.tga"));
+    Ctx.ShaderList.Entries = {Tmp.File("list/own.shader")};
+    BuildShaderListIndex(Ctx);
+    UseModel({"models/x/a", "models/x/b", "models/x/nothing", "models/x/c"}, msGameArchive);
+    Ctx.ArchiveFolder = "models/x/";
+    ASSERT_TRUE(SetGameFolder(Ctx, Game));
+    ASSERT_EQ(GameProfile(Ctx).Id, TEngineProfileId::ETLegacy);
+
+    const TEngineResolver engine(*Ctx.Game);
+    const std::vector<TSurfaceComparison> c = CompareWithEngine(Ctx, engine);
+    ASSERT_EQ(c.size(), 4u);
+    const struct {
+        bool Differs;
+        const char* Window;
+        const char* Engine;
+    } expected[] = {
+        {true,
+         "shader models/x/a from GAME:\\\\scripts\\x.shader (etmain/pak0.pk3); pictures: models/x/t.tga "
+         "(etmain/pak0.pk3)",
+         "shader models/x/a from etmain/pak0.pk3:scripts/x.shader; pictures: models/x/t.png "
+         "(etmain/pak0.pk3)"},
+        {false,
+         "shader models/x/b from GAME:\\\\scripts\\x.shader (etmain/pak0.pk3); pictures: models/x/u.tga "
+         "(etmain/pak0.pk3)",
+         "shader models/x/b from etmain/pak0.pk3:scripts/x.shader; pictures: models/x/u.tga "
+         "(etmain/pak0.pk3)"},
+        {false, "nothing found (drawn white)", "default shader (no definition and no picture of that name)"},
+        {true,
+         "shader models/x/c from SHADERLIST:\\\\own.shader (ShaderList); pictures: models/x/u.tga "
+         "(etmain/pak0.pk3)",
+         "default shader (no definition and no picture of that name)"},
+    };
+    for (std::size_t i = 0; i < c.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(c[i].Differs, expected[i].Differs);
+        EXPECT_EQ(c[i].Window, expected[i].Window);
+        EXPECT_EQ(c[i].Engine, expected[i].Engine);
+    }
+
+    // The same game read as ET 2.60b (no PNG): the first surface is no longer marked.
+    Ctx.GameEngine = &EngineProfile(TEngineProfileId::ET);
+    ASSERT_TRUE(SetGameFolder(Ctx, Game));
+    const TEngineResolver et(*Ctx.Game);
+    EXPECT_FALSE(CompareWithEngine(Ctx, et).at(0).Differs);
 }
