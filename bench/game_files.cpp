@@ -1,7 +1,8 @@
 // The game file system over a game of real size: three base archives of about 300 MB and 20,000 entries
 // together (400 of them shader scripts), and a mod. Measures mounting (every archive's directory read into
 // the index), finding and reading one model, a picture lookup by the engine's extension order, a folder
-// listing, and the memory the index takes, reading with the archive kept open and opened anew.
+// listing, and the memory the index takes, reading with the archive kept open and opened anew; and the
+// window's reading of the same game: mounting it and indexing the scripts of all its sources.
 //
 // The game is written once below the system's temporary folder (tarvel-bench-game-v1) and reused by later
 // runs; its entries are stored uncompressed from one block of random bytes, so the generator is quick and the
@@ -18,6 +19,7 @@
 #include <zip.h>
 
 #include "resources/uGameFileSystem.h"
+#include "resources/uResourceSearch.h"
 
 using namespace tarvel;
 
@@ -165,6 +167,34 @@ void BM_MountGame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MountGame)->Unit(benchmark::kMillisecond);
+
+// What the window does with a game folder before resolving: mount it and index every source's scripts (each
+// script name's copy the game uses written into the work folder once).
+void BM_WindowIndexGame(benchmark::State& state) {
+    const std::string game = BenchGame();
+    const std::string work = (fs::temp_directory_path() / "tarvel-bench-window-work/").string();
+    std::error_code ec;
+    fs::create_directories(work + "tmpmap", ec);
+    if (game.empty() || ec) {
+        state.SkipWithError("cannot write the benchmark game");
+        return;
+    }
+    std::size_t files = 0;
+    for (auto _ : state) {
+        TResourceContext ctx;
+        ctx.TempDir = work;
+        ctx.GameEngine = &Profile();
+        ctx.GameModGuessed = false;
+        ctx.GameMod = "mymod";
+        const bool ok = IndexGameFolder(ctx, game);
+        files = ctx.Indexes.GameIndex.size();
+        if (!ok || !ctx.GameWarnings.empty())
+            state.SkipWithError("the window did not read the benchmark game");
+    }
+    state.counters["indexed_scripts"] = static_cast<double>(files);
+    fs::remove_all(work, ec);
+}
+BENCHMARK(BM_WindowIndexGame)->Unit(benchmark::kMillisecond);
 
 struct TMounted {
     TGameFileSystem Gfs;

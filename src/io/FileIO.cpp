@@ -136,7 +136,7 @@ std::string ChangeFileExt(const std::string& path, const std::string& ext) {
     return folder + (p == std::string::npos ? name : name.substr(0, p)) + ext;
 }
 
-TSafeFileWriter::TSafeFileWriter(const std::string& fileName) : Target_(fileName) {
+TSafeFileWriter::TSafeFileWriter(const std::string& fileName, bool sync) : Target_(fileName), Sync_(sync) {
     std::string folder = ExtractFilePath(fileName);
     Temp_ = folder + "." + ExtractFileName(fileName) + ".XXXXXX";
     std::vector<char> tmpl(Temp_.begin(), Temp_.end());
@@ -194,7 +194,7 @@ bool TSafeFileWriter::Finish() {
     if (Finished_) return Ok_;
     if (Fd_ < 0) return false;
     Finished_ = true;
-    Ok_ = Flush() && ::fsync(Fd_) == 0 && Ok_;
+    Ok_ = Flush() && (!Sync_ || ::fsync(Fd_) == 0) && Ok_;
     Ok_ = (::close(Fd_) == 0) && Ok_;
     Fd_ = -1;
     return Ok_;

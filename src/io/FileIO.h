@@ -66,8 +66,10 @@ std::string ChangeFileExt(const std::string& path, const std::string& ext);
 // and renames it over the target. The previous file is untouched unless everything was written.
 class TSafeFileWriter {
   public:
-    // Throws EFileError when the temporary file cannot be created.
-    explicit TSafeFileWriter(const std::string& fileName);
+    // Throws EFileError when the temporary file cannot be created. Without sync the file is not forced to the
+    // disk before the rename (for scratch copies in a work folder, which a crash may lose; a reader still
+    // never sees a partial file).
+    explicit TSafeFileWriter(const std::string& fileName, bool sync = true);
     ~TSafeFileWriter();
     TSafeFileWriter(const TSafeFileWriter&) = delete;
     TSafeFileWriter& operator=(const TSafeFileWriter&) = delete;
@@ -88,6 +90,7 @@ class TSafeFileWriter {
     bool Ok_ = true;
     bool Finished_ = false;
     bool Committed_ = false;
+    bool Sync_ = true;
     std::uint64_t Written_ = 0;
     std::vector<std::uint8_t> Buffer_;
     bool Flush();

@@ -494,7 +494,7 @@ bool TGameFileSystem::Extract(const TGameFile& file, const std::string& toDir, s
         return false;
     }
     try {
-        TSafeFileWriter out(target);
+        TSafeFileWriter out(target, false); // extraction writes scratch copies
         if (!out.Write(bytes.data(), bytes.size()) || !out.Commit()) {
             error = "cannot write \"" + target + "\"";
             return false;

@@ -134,6 +134,7 @@ class TGameFileSystem {
     // Writes a file below toDir with its game path (toDir/models/x.md3), replacing an existing file only
     // after the whole content was read; the path written is returned. Paths that would leave toDir (absolute,
     // "..") are never mounted and are refused here as well. Files larger than DefaultReadLimit are refused.
+    // The copies are for work folders: written whole and renamed into place, not forced to the disk.
     bool Extract(const TGameFile& file, const std::string& toDir, std::string& written,
                  std::string& error) const;
 

@@ -475,7 +475,7 @@ bool WriteGameScript(const TGameFileSystem& game, const TGameFile& file, const s
     std::filesystem::create_directories(scriptsDir, ec);
     const std::string target = JoinPath(scriptsDir, ExtractFileName(file.Path));
     try {
-        TSafeFileWriter out(target);
+        TSafeFileWriter out(target, false); // a scratch copy in the work folder
         if (out.Write(bytes.data(), bytes.size()) && out.Commit()) return true;
     } catch (const EFileError& e) {
         error = e.what();
