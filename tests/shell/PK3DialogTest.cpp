@@ -93,6 +93,39 @@ TEST_F(PK3Dialog, GameModelTreeHasOneFolderNodePerRunOfEntries) {
     EXPECT_EQ(Shape(Dlg.tvPK3), (std::vector<std::string>{"+pak0.pk3", "  models/b/", "    y.skin"}));
 }
 
+// pak1.pk3 loads above pak0.pk3: its copy of one.md3 is the one listed, in the folder node pak0's files made,
+// and the source line names the copy it hides. A file only one archive has names that archive alone.
+TEST_F(PK3Dialog, TheGameTreeMergesTheArchivesAndNamesTheCopyAFileHides) {
+    MakeArchive(Game + "etmain/pak0.pk3", {"models/a/one.md3", "models/a/two.md3"});
+    MakeArchive(Game + "etmain/pak1.pk3", {"models/a/one.md3", "models/a/three.md3"});
+    Dlg.Prepare(TdlgPK3::pmGameMD3);
+    EXPECT_EQ(Shape(Dlg.tvPK3), (std::vector<std::string>{"+etmain", "  models/a/", "    two.md3",
+                                                          "    one.md3", "    three.md3"}));
+    const struct {
+        const char* File;
+        const char* Source;
+    } cases[] = {
+        {"one.md3", "etmain/pak1.pk3, over etmain/pak0.pk3"},
+        {"two.md3", "etmain/pak0.pk3"},
+        {"three.md3", "etmain/pak1.pk3"},
+    };
+    for (const auto& c : cases) {
+        Click(Dlg.tvPK3, FindNode(Dlg.tvPK3, QString::fromLatin1(c.File)));
+        EXPECT_EQ(Dlg.lSource->text().toStdString(), c.Source) << c.File;
+        EXPECT_EQ(Dlg.SelectedEntryPath(), std::string("models/a/") + c.File);
+    }
+    Click(Dlg.tvPK3, FindNode(Dlg.tvPK3, "models/a/")); // a folder has no source
+    EXPECT_EQ(Dlg.lSource->text().toStdString(), "");
+
+    // With ET: Legacy's mod folder beside it, the root names both folders.
+    MakeArchive(Game + "legacy/legacy_v2.pk3", {"models/b/four.md3"});
+    Dlg.Prepare(TdlgPK3::pmGameMD3);
+    ASSERT_EQ(Dlg.tvPK3->topLevelItemCount(), 1);
+    EXPECT_EQ(Dlg.tvPK3->topLevelItem(0)->text(0).toStdString(), "etmain + legacy");
+    Click(Dlg.tvPK3, FindNode(Dlg.tvPK3, "four.md3"));
+    EXPECT_EQ(Dlg.lSource->text().toStdString(), "legacy/legacy_v2.pk3");
+}
+
 TEST_F(PK3Dialog, ClicksSetTheArchiveFolderOnlyForFiles) {
     MakeArchive(Game + "etmain/pak0.pk3", {"root.md3", "models/a/one.md3", "models/b/two.md3"});
     Dlg.Prepare(TdlgPK3::pmGameMD3);

@@ -2,9 +2,11 @@
 // archives, skins, the ShaderList, the map import; and what the view then draws.
 #include <QAction>
 #include <QApplication>
+#include <QColor>
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -16,6 +18,8 @@
 
 #include "ShellTestSupport.h"
 #include "io/FileIO.h"
+#include "support/ImageTestFiles.h"
+#include "support/MD3TestModels.h"
 #include "support/MapTestMaps.h"
 #include "shell/PK3Browser.h"
 
@@ -78,6 +82,72 @@ TEST_F(ResourceCommands, AModelFromTheGameArchiveGetsItsTextureFromTheArchive) {
     EXPECT_EQ(Find<QComboBox>(f, "cbShaderFile")->count(),
               static_cast<int>(f.Document().MD3.Header.Surfaces.size()));
     EXPECT_TRUE(W.Dialogs.Unexpected.empty());
+}
+
+// ET: Legacy (etmain beside a legacy folder) opens a stage's picture by its bare name, .png first; the window
+// takes the .tga the stage names. The surface drawn differently is marked in the surface list and its answer
+// names the engine's picture; the other surface is drawn the same. The page says which archive the shader
+// file and the picture came from.
+TEST(GameResources, TheSurfacesPageNamesTheSourcesAndMarksWhatTheEngineDrawsDifferently) {
+    TWindow w;
+    const std::string game = w.Dir.File("game") + "/";
+    TMD3 model = md3test::MakeModel(1, 0, 2);
+    const char* const shaders[] = {"models/x/differs", "models/x/same"};
+    for (std::size_t i = 0; i < 2; ++i) {
+        NameToArray("s" + std::to_string(i), model.Header.Surfaces[i].Name);
+        NameToArray(shaders[i], model.Header.Surfaces[i].Shaders.at(0).Name);
+    }
+    const std::vector<std::uint8_t> md3 = model.SaveToMemory();
+    // A 1x1 uncompressed 24-bit TGA and a 1x1 RGB PNG.
+    const std::string tga = std::string("\0\0\x02", 3) + std::string(9, '\0') +
+                            std::string("\x01\0\x01\0\x18\0", 6) + std::string("\x10\x20\x30", 3);
+    const testsupport::ImageBytes png =
+        testsupport::MakePNG(testsupport::PNGSpecOf(1, 1, 8, 2, {0x30, 0x20, 0x10}));
+    MakeArchive(game + "etmain/pak0.pk3",
+                {{"models/x/m.md3", std::string(md3.begin(), md3.end())},
+                 {"scripts/x.shader", "models/x/differs\n{\n{\nmap models/x/t.tga\n}\n}\n"
+                                      "models/x/same\n{\n{\nmap models/x/u.tga\n}\n}\n"},
+                 {"models/x/t.tga", tga},
+                 {"models/x/u.tga", tga}});
+    MakeArchive(game + "etmain/pak1.pk3", {{"models/x/t.png", std::string(png.begin(), png.end())}});
+    fs::create_directories(game + "legacy");
+    w.WriteSettings("[Game]\nGameDir=" + game + "\n");
+    TForm1& f = w.Create();
+    f.FirstShow();
+    ASSERT_EQ(f.Folders().GameDir, game);
+    w.Dialogs.AnswerModal(PickEntry(QStringLiteral("m.md3")));
+    Find<QAction>(f, "actionFileLoadfrompk3")->trigger();
+    ASSERT_EQ(f.StatusText().toStdString(), "MD3 loaded");
+
+    QComboBox* surfaces = Find<QComboBox>(f, "cbNamesSurfaces");
+    ASSERT_EQ(surfaces->count(), 2);
+    EXPECT_EQ(surfaces->itemData(0, Qt::ForegroundRole).value<QColor>(), QColor(190, 0, 0));
+    EXPECT_EQ(surfaces->itemData(0, Qt::ToolTipRole).toString().toStdString(),
+              "ET: Legacy draws it differently");
+    EXPECT_FALSE(surfaces->itemData(1, Qt::ForegroundRole).isValid());
+    EXPECT_FALSE(surfaces->itemData(1, Qt::ToolTipRole).isValid());
+
+    const struct {
+        int Surface;
+        const char* Answer;  // how the engine's answer starts
+        const char* Picture; // the picture the engine's answer names ("" for none)
+        const char* TextureSource;
+    } cases[] = {
+        {0, "ET: Legacy draws: ", "models/x/t.png (etmain/pak1.pk3)", "etmain/pak0.pk3: models/x/t.tga"},
+        {1, "ET: Legacy draws the same.", "", "etmain/pak0.pk3: models/x/u.tga"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Surface);
+        Choose(surfaces, c.Surface);
+        const std::string answer = Find<QLabel>(f, "lEngineAnswer")->text().toStdString();
+        EXPECT_EQ(answer.rfind(c.Answer, 0), 0u) << answer;
+        if (*c.Picture) {
+            EXPECT_NE(answer.find(c.Picture), std::string::npos) << answer;
+        }
+        EXPECT_EQ(Find<QLineEdit>(f, "leShaderSource")->text().toStdString(), "etmain/pak0.pk3");
+        EXPECT_EQ(Find<QLineEdit>(f, "leTextureSource")->text().toStdString(), c.TextureSource);
+    }
+    EXPECT_TRUE(w.Dialogs.Unexpected.empty());
 }
 
 TEST_F(ResourceCommands, ACancelledBrowserOrAFolderNodeKeepsTheLoadedModel) {

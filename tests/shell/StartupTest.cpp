@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "ShellTestSupport.h"
+#include "resources/uGameFileSystem.h"
 #include "shell/IniFile.h"
 
 using namespace tarvel;
@@ -378,6 +379,51 @@ TEST(Settings, GammaSkyColoursAndTheColourToolAreKept) {
     EXPECT_EQ(ini.ReadInteger("SkyBox", "ColorTop", 0), 0x123456);
 }
 
+// A chosen engine and "base only" are read into the View page's lists and written back; guessed choices
+// leave no keys.
+TEST(Settings, TheGameEngineAndModChoicesAreReadIntoTheListsAndWrittenBack) {
+    TWindow w;
+    const std::string game = MakeGameFolder(w.Dir.Path());
+    MakeArchive(game + "legacy/legacy_v2.pk3", {{"scripts/legacy.shader", "textures/legacy/a\n{\n}\n"}});
+    w.WriteSettings("[Game]\nGameDir=" + game + "\nEngine=etlegacy\nMod=\n");
+    TForm1& f = w.Create();
+    f.FirstShow();
+    QComboBox* engine = Find<QComboBox>(f, "cbGameEngine");
+    QComboBox* mod = Find<QComboBox>(f, "cbGameMod");
+    EXPECT_EQ(engine->currentData().toString().toStdString(), "etlegacy");
+    EXPECT_EQ(engine->currentText().toStdString(), "ET: Legacy");
+    EXPECT_EQ(Lines(mod), (std::vector<std::string>{"Mod: guessed", "Mod: none (base only)", "Mod: legacy"}));
+    EXPECT_EQ(mod->currentIndex(), 1);
+    ASSERT_NE(f.Objects().Resources.Game, nullptr);
+    for (const TGameSource& s : f.Objects().Resources.Game->Sources())
+        EXPECT_EQ(s.Folder, "etmain") << s.Path; // base only: the mod's archive is not read
+
+    f.SaveSettings();
+    {
+        const TIniFile ini(w.SettingsPath());
+        EXPECT_EQ(ini.ReadString("Game", "Engine", "(none)"), "etlegacy");
+        EXPECT_TRUE(ini.ValueExists("Game", "Mod"));
+        EXPECT_EQ(ini.ReadString("Game", "Mod", "(none)"), "");
+    }
+
+    // A mod chosen by name is kept by name.
+    Choose(mod, 2);
+    f.SaveSettings();
+    EXPECT_EQ(TIniFile(w.SettingsPath()).ReadString("Game", "Mod", "(none)"), "legacy");
+
+    // Both guessed again: no keys at all.
+    Choose(engine, 0);
+    Choose(mod, 0);
+    EXPECT_EQ(engine->currentIndex(), 0);
+    EXPECT_EQ(mod->currentIndex(), 0);
+    f.SaveSettings();
+    const TIniFile ini(w.SettingsPath());
+    EXPECT_FALSE(ini.ValueExists("Game", "Engine"));
+    EXPECT_FALSE(ini.ValueExists("Game", "Mod"));
+    EXPECT_EQ(ini.ReadString("Game", "GameDir", ""), game);
+    EXPECT_TRUE(w.Dialogs.Unexpected.empty());
+}
+
 TEST(GameFolder, TheChoiceIsCutAtEtmainAndCheckedForTheArchive) {
     TWindow w;
     const std::string game = MakeGameFolder(w.Dir.Path(), "Game");
@@ -412,6 +458,39 @@ TEST(GameFolder, TheChoiceIsCutAtEtmainAndCheckedForTheArchive) {
     Find<QLineEdit>(f, "leGamePath")->clear();
     Find<QPushButton>(f, "bSelectGamePath")->click();
     EXPECT_EQ(f.Folders().GameDir, game);
+}
+
+// A Quake 3 folder chosen from inside its base folder is taken with the engine guessed; with ET chosen first
+// it is no game of that engine and is refused.
+TEST(GameFolder, AQuake3FolderIsAcceptedWhenGuessedAndRefusedUnderET) {
+    TWindow w;
+    const std::string game = w.Dir.File("Quake3") + "/";
+    MakeArchive(game + "baseq3/pak0.pk3", {{"scripts/q3.shader", "textures/q3/a\n{\n}\n"}});
+    fs::create_directories(game + "baseq3/models");
+    TForm1& f = w.Create();
+    QComboBox* engine = Find<QComboBox>(f, "cbGameEngine");
+    const int et = engine->findData(QStringLiteral("et"));
+    ASSERT_GT(et, 0);
+
+    Choose(engine, et);
+    w.Dialogs.ChooseFolder(game + "baseq3/models");
+    Find<QAction>(f, "actionSettingsGamedir")->trigger();
+    EXPECT_TRUE(f.Folders().GameDir.empty());
+    EXPECT_TRUE(Find<QLineEdit>(f, "leGamePath")->text().isEmpty());
+    EXPECT_EQ(f.Objects().Resources.Game, nullptr);
+
+    Choose(engine, 0);
+    w.Dialogs.ChooseFolder(game + "baseq3/models");
+    Find<QAction>(f, "actionSettingsGamedir")->trigger();
+    EXPECT_EQ(f.Folders().GameDir, game);
+    EXPECT_EQ(Find<QLineEdit>(f, "leGamePath")->text().toStdString(), game);
+    ASSERT_NE(f.Objects().Resources.Game, nullptr);
+    ASSERT_NE(f.Objects().Resources.Game->Profile(), nullptr);
+    EXPECT_EQ(std::string(f.Objects().Resources.Game->Profile()->Key), "q3");
+    EXPECT_EQ(f.Objects().Resources.Indexes.ShaderFileCount, 1);
+    EXPECT_EQ(engine->currentIndex(), 0); // still guessed
+    EXPECT_TRUE(w.Dialogs.CallsOf(TKind::ShowMessage).empty());
+    EXPECT_TRUE(w.Dialogs.Unexpected.empty());
 }
 
 TEST(LockCheck, AnArchiveLockedByAnotherProgramHaltsTheStart) {
