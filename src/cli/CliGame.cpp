@@ -1,8 +1,18 @@
 #include "cli/CliGame.h"
 
+#include <iostream>
+
 #include "resources/uGameFolder.h"
 
 namespace tarvel {
+
+bool EngineOption(const std::string& engine, const TEngineProfile*& profile) {
+    profile = nullptr;
+    if (engine.empty()) return true;
+    profile = FindEngineProfile(engine);
+    if (!profile) std::cerr << "tarvel-cli: unknown engine \"" << engine << "\" (et, etlegacy, q3 or rtcw)\n";
+    return profile != nullptr;
+}
 
 bool ResolveGameOptions(std::string& gameDir, const TEngineProfile*& profile, bool modGiven, std::string& mod,
                         std::string& error) {

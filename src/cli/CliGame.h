@@ -8,6 +8,10 @@
 
 namespace tarvel {
 
+// The profile --engine names (nullptr when engine is empty). False, with the message on stderr, for an
+// unknown key (a usage error).
+bool EngineOption(const std::string& engine, const TEngineProfile*& profile);
+
 // gameDir may also be a path inside the game ("/games/et/etmain"): it is then cut at the base folder. Without
 // a profile (no --engine), the engine the folder looks like (GuessGame); without a mod given, the mod guessed
 // for that engine, or the profile's usual mod when another engine was named. False, with the reason, when no

@@ -122,13 +122,7 @@ int RunGltf(const std::vector<std::string>& args) {
         return 2;
     }
     const TEngineProfile* profile = nullptr;
-    if (!engine.empty()) {
-        profile = FindEngineProfile(engine);
-        if (!profile) {
-            std::cerr << "tarvel-cli: unknown engine \"" << engine << "\" (et, etlegacy, q3 or rtcw)\n";
-            return 2;
-        }
-    }
+    if (!EngineOption(engine, profile)) return 2;
     // An ET 2.60b folder without a mod keeps the view's search (the model's folder, the shader scripts, the
     // game archive); every other engine, and a mod, take the engine's own answer.
     bool engineAnswer = false;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <span>
 
 #include "cli/CliCommands.h"
@@ -190,13 +191,13 @@ class TWorkFolder {
     std::string Path;
 };
 
-// What the window would show for the same model, skin and game, compared with the engine's answer: one per
-// surface, empty when the window's search could not run (said in warnings).
+// What the window would show for the same model, skin and mounted game, compared with the engine's answers:
+// one per surface, empty when the window's search could not run (said in warnings).
 std::vector<TSurfaceComparison>
-CompareWithWindow(const std::string& gameDir, const TEngineProfile& profile, const std::string& mod,
+CompareWithWindow(const std::string& gameDir, const std::shared_ptr<const TGameFileSystem>& game,
                   const TSourceFile& model, TModelKind kind, const std::vector<TEngineSurfaceInput>& surfaces,
                   const std::vector<bool>& records, const std::string* skinText,
-                  const TEngineResolver& engine, std::vector<std::string>& warnings) {
+                  const std::vector<TEngineSurface>& answers, std::vector<std::string>& warnings) {
     const TWorkFolder work;
     if (work.Path.empty()) {
         warnings.push_back("cannot create a work folder: the window's answer is left out");
@@ -219,22 +220,18 @@ CompareWithWindow(const std::string& gameDir, const TEngineProfile& profile, con
         ctx.ModelDir = ExtractFilePath(ec ? model.Label : absolute);
         ctx.ModelFileFolder = ctx.ModelDir;
     }
-    ctx.GameEngine = &profile;
-    ctx.GameModGuessed = false;
-    ctx.GameMod = mod;
+    // The game mounted once serves both answers.
+    ctx.GameDir = WithTrailingSeparator(gameDir);
+    ctx.Game = game;
     if (skinText) ctx.Skin.LoadFromText(*skinText);
     try {
         std::filesystem::create_directories(work.Path + "tmpmap");
-        if (!IndexGameFolder(ctx, gameDir)) {
-            warnings.push_back("the window cannot read the game: its answer is left out");
-            return {};
-        }
-        ResolveResources(ctx);
+        BuildGameIndex(ctx); // indexes the game's scripts and resolves
     } catch (const std::exception& e) {
         warnings.push_back(std::string("the window's search failed: ") + e.what());
         return {};
     }
-    return CompareWithEngine(ctx, engine);
+    return CompareWithEngine(ctx, answers);
 }
 
 const TSurfaceComparison* ComparisonOf(const std::vector<TSurfaceComparison>& window, std::size_t surface) {
@@ -370,22 +367,17 @@ int RunResolve(const std::vector<std::string>& args) {
         return 2;
     }
     const TEngineProfile* profile = nullptr;
-    if (!engine.empty()) {
-        profile = FindEngineProfile(engine);
-        if (!profile) {
-            std::cerr << "tarvel-cli: unknown engine \"" << engine << "\" (et, etlegacy, q3 or rtcw)\n";
-            return 2;
-        }
-    }
+    if (!EngineOption(engine, profile)) return 2;
     std::string error;
     if (!ResolveGameOptions(gameDir, profile, modGiven, mod, error)) {
         std::cerr << "tarvel-cli: " << error << '\n';
         return 1;
     }
 
-    TGameFileSystem fs;
+    const auto game = std::make_shared<TGameFileSystem>();
+    const TGameFileSystem& fs = *game;
     std::vector<std::string> warnings;
-    if (!fs.Mount(gameDir, *profile, mod, warnings)) {
+    if (!game->Mount(gameDir, *profile, mod, warnings)) {
         std::cerr << "tarvel-cli: " << (warnings.empty() ? "the game cannot be read" : warnings.back())
                   << '\n';
         return 1;
@@ -412,14 +404,16 @@ int RunResolve(const std::vector<std::string>& args) {
         warnings.push_back(w);
     }
     std::vector<TEngineSkinLine> skin;
-    TSourceFile skinText;
+    std::string skinString;
     if (!skinFile.empty()) {
+        TSourceFile skinText;
         if (!ReadEither(fs, skinFile, false, TEngineResolver::MaxSkinBytes, skinText, error)) {
             std::cerr << "tarvel-cli: skin " << skinFile << ": " << error << '\n';
             return 1;
         }
+        skinString.assign(skinText.Bytes.begin(), skinText.Bytes.end());
         std::vector<std::string> skinWarnings;
-        skin = resolver.ParseSkin(std::string(skinText.Bytes.begin(), skinText.Bytes.end()), skinWarnings);
+        skin = resolver.ParseSkin(skinString, skinWarnings);
         for (const std::string& w : skinWarnings) {
             std::cerr << "tarvel-cli: warning: " << w << '\n';
             warnings.push_back(w);
@@ -430,11 +424,10 @@ int RunResolve(const std::vector<std::string>& args) {
         std::cerr << "tarvel-cli: warning: " << warnings.back() << '\n';
     }
     const std::vector<TEngineSurface> answer = resolver.Resolve(surfaces, !skinFile.empty(), skin);
-    const std::string skinString(skinText.Bytes.begin(), skinText.Bytes.end());
     const std::size_t warned = warnings.size();
     const std::vector<TSurfaceComparison> window =
-        CompareWithWindow(gameDir, *profile, mod, model, kind, surfaces, shaderRecords,
-                          skinFile.empty() ? nullptr : &skinString, resolver, warnings);
+        CompareWithWindow(gameDir, game, model, kind, surfaces, shaderRecords,
+                          skinFile.empty() ? nullptr : &skinString, answer, warnings);
     for (std::size_t w = warned; w < warnings.size(); ++w)
         std::cerr << "tarvel-cli: warning: " << warnings[w] << '\n';
     if (json)

@@ -83,6 +83,16 @@ TGameGuess GuessGame(const std::string& gameDir) {
     return guess;
 }
 
+const TEngineProfile& GameFolderProfile(const std::string& gameDir, const TEngineProfile* chosen) {
+    if (chosen) return *chosen;
+    const TEngineProfile* guessed = gameDir.empty() ? nullptr : GuessGame(gameDir).Profile;
+    return guessed ? *guessed : EngineProfile(TEngineProfileId::ET);
+}
+
+std::string MarkerArchivePath(const std::string& gameDir, const TEngineProfile& profile) {
+    return JoinPath(gameDir, std::string(profile.BaseFolder) + "/" + profile.MarkerArchive);
+}
+
 std::vector<std::string> ListModFolders(const std::string& gameDir, const TEngineProfile& profile) {
     std::vector<std::string> mods;
     const std::string root = ResolveExistingFolder(gameDir);

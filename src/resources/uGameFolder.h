@@ -35,6 +35,10 @@ struct TGameGuess {
 // folder must hold the marking archive; when several engines' folders are present the first in that order is
 // taken.
 TGameGuess GuessGame(const std::string& gameDir);
+// The engine a game folder is read as: the chosen one, else the guess, else ET 2.60b.
+const TEngineProfile& GameFolderProfile(const std::string& gameDir, const TEngineProfile* chosen);
+// gameDir + the profile's base folder + its marking archive ("/games/et/etmain/pak0.pk3").
+std::string MarkerArchivePath(const std::string& gameDir, const TEngineProfile& profile);
 
 // The mod folders of a game folder: its sub-folders, other than the profile's base folder, that hold at least
 // one archive (a .pk3 file, or a .pk3dir folder where the profile has them). Sorted by name, ASCII case

@@ -6,7 +6,6 @@
 #include "io/FileExists.h"
 #include "io/FileIO.h"
 #include "resources/uEngineResolve.h"
-#include "resources/uGameFileSystem.h"
 #include "resources/uModelSurfaces.h"
 #include "resources/uQ3Shaders.h"
 #include "resources/uResourceSearch.h"
@@ -88,15 +87,10 @@ std::string DescribeEngineSurface(const TEngineSurface& surface) {
     return text;
 }
 
-std::vector<TSurfaceComparison> CompareWithEngine(const TResourceContext& ctx,
-                                                  const TEngineResolver& engine) {
-    std::vector<TSurfaceComparison> out;
-    if (!ctx.Surfaces || ctx.ModelKind == mkNone || !ctx.Database || ctx.Result.Surfaces.empty()) return out;
-    const int count =
-        std::min<int>(ctx.Surfaces->SurfaceCount(), static_cast<int>(ctx.Result.Surfaces.size()));
-
+std::vector<TEngineSurface> EngineAnswersOf(const TResourceContext& ctx, const TEngineResolver& engine) {
+    if (!ctx.Surfaces || ctx.ModelKind == mkNone) return {};
     std::vector<TEngineSurfaceInput> inputs;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < ctx.Surfaces->SurfaceCount(); ++i) {
         TEngineSurfaceInput in;
         in.Name = ctx.Surfaces->SurfaceName(i);
         in.Shader = ctx.Surfaces->HasShaderRecord(i) ? ctx.Surfaces->ShaderName(i) : std::string();
@@ -108,9 +102,15 @@ std::vector<TSurfaceComparison> CompareWithEngine(const TResourceContext& ctx,
     const bool useSkin = !ctx.Skin.Text.empty() || !ctx.Skin.Empty();
     const std::vector<TEngineSkinLine> skin =
         useSkin ? engine.ParseSkin(ctx.Skin.Text, skinWarnings) : std::vector<TEngineSkinLine>();
-    const std::vector<TEngineSurface> answers = engine.Resolve(inputs, useSkin, skin);
+    return engine.Resolve(inputs, useSkin, skin);
+}
 
-    for (std::size_t i = 0; i < answers.size(); ++i) {
+std::vector<TSurfaceComparison> CompareWithEngine(const TResourceContext& ctx,
+                                                  const std::vector<TEngineSurface>& answers) {
+    std::vector<TSurfaceComparison> out;
+    if (!ctx.Surfaces || ctx.ModelKind == mkNone || !ctx.Database) return out;
+    const std::size_t count = std::min(answers.size(), ctx.Result.Surfaces.size());
+    for (std::size_t i = 0; i < count; ++i) {
         const TSurfaceResolution& rec = ctx.Result.Surfaces[i];
         TDrawn window;
         std::string text;
@@ -154,6 +154,11 @@ std::vector<TSurfaceComparison> CompareWithEngine(const TResourceContext& ctx,
         out.push_back(std::move(c));
     }
     return out;
+}
+
+std::vector<TSurfaceComparison> CompareWithEngine(const TResourceContext& ctx,
+                                                  const TEngineResolver& engine) {
+    return CompareWithEngine(ctx, EngineAnswersOf(ctx, engine));
 }
 
 } // namespace tarvel

@@ -27,9 +27,14 @@ struct TSurfaceComparison {
 // One line for the engine's answer ("shader x from etmain/pak0.pk3:scripts/a.shader; pictures: ...").
 std::string DescribeEngineSurface(const TEngineSurface& surface);
 
-// The engine's answer for the model the context holds (its surfaces, kind and skin) over the context's game,
-// compared with the context's last resolution, one per surface. Empty without a mounted game, a model or a
-// resolution.
+// The engine's answer for the model the context holds (its surfaces, its kind's name rule and its skin's
+// text); empty without a model.
+std::vector<TEngineSurface> EngineAnswersOf(const TResourceContext& ctx, const TEngineResolver& engine);
+// The context's last resolution compared with the engine's answers (one per surface, as EngineAnswersOf gives
+// them), one per surface. Empty without a model or a resolution.
+std::vector<TSurfaceComparison> CompareWithEngine(const TResourceContext& ctx,
+                                                  const std::vector<TEngineSurface>& answers);
+// EngineAnswersOf and CompareWithEngine in one.
 std::vector<TSurfaceComparison> CompareWithEngine(const TResourceContext& ctx, const TEngineResolver& engine);
 
 } // namespace tarvel

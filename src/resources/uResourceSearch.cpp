@@ -450,11 +450,9 @@ std::vector<std::string> WindowImageExtensions(const TEngineProfile& profile) {
 }
 
 std::string GameArchivePath(const TResourceContext& ctx) {
-    const TEngineProfile* profile = ctx.Game ? ctx.Game->Profile() : nullptr;
-    if (!profile) profile = ctx.GameEngine;
-    if (!profile && !ctx.GameDir.empty()) profile = GuessGame(ctx.GameDir).Profile;
-    if (!profile) profile = &EngineProfile(TEngineProfileId::ET);
-    return JoinPath(ctx.GameDir, std::string(profile->BaseFolder) + "/" + profile->MarkerArchive);
+    const TEngineProfile* mounted = ctx.Game ? ctx.Game->Profile() : nullptr;
+    return MarkerArchivePath(ctx.GameDir,
+                             mounted ? *mounted : GameFolderProfile(ctx.GameDir, ctx.GameEngine));
 }
 
 bool SetGameFolder(TResourceContext& ctx, const std::string& path) {
@@ -795,16 +793,6 @@ bool ExtractGameEntry(const TGameFileSystem& game, const std::string& tempDir, c
     std::string written, error;
     if (!game.Extract(file, tempDir, written, error)) throw EArchiveError(error);
     return FileExists(JoinPath(tempDir, ToSlashes(entryPath)));
-}
-
-bool ExtractGameEntry(const std::string& gameDir, const std::string& tempDir, const std::string& entryPath) {
-    const TGameGuess guess = GuessGame(gameDir);
-    if (!guess.Profile) throw EArchiveError("Not a game folder: " + gameDir);
-    TGameFileSystem game;
-    std::vector<std::string> warnings;
-    if (!game.Mount(gameDir, *guess.Profile, guess.Mod, warnings))
-        throw EArchiveError(warnings.empty() ? "Cannot read the game " + gameDir : warnings.back());
-    return ExtractGameEntry(game, tempDir, entryPath);
 }
 
 bool ExtractMapEntry(const std::string& mapArchivePath, const std::string& tempDir,

@@ -189,9 +189,6 @@ void CreateTextures(TResourceContext& ctx);
 // file is there afterwards. A file an earlier extraction left there is removed first, so a failed extraction
 // never reads as a success.
 bool ExtractGameEntry(const TGameFileSystem& game, const std::string& tempDir, const std::string& entryPath);
-// The same for the game in gameDir, mounted as the folder's guessed engine for this one call. Archive errors
-// pass on.
-bool ExtractGameEntry(const std::string& gameDir, const std::string& tempDir, const std::string& entryPath);
 // Extracts the map archive's "scripts/*.shader" and then one entry into tempDir + "tmpmap/"; true when the
 // entry's file is there afterwards (a file an earlier extraction left is removed first). Archive errors pass
 // on. The caller runs BuildMapIndex next.

@@ -16,6 +16,7 @@
 #include "resources/uEngineProfiles.h"
 #include "resources/uEngineResolve.h"
 #include "resources/uResolutionCompare.h"
+#include "resources/uGameFileSystem.h"
 #include "resources/uGameFolder.h"
 #include "shell/Controls.h"
 #include "shell/MainActions.h"
@@ -173,11 +174,9 @@ void TForm1::GameChoiceChanged() {
 }
 
 std::string TForm1::GameMarkerArchive() const {
-    TResourceContext probe;
-    probe.GameDir = Folders_.GameDir;
-    probe.GameEngine = Resources.GameEngine;
-    probe.Game = Resources.Game;
-    return GameArchivePath(probe);
+    const TEngineProfile* mounted = Resources.Game ? Resources.Game->Profile() : nullptr;
+    return MarkerArchivePath(Folders_.GameDir,
+                             mounted ? *mounted : GameFolderProfile(Folders_.GameDir, Resources.GameEngine));
 }
 
 void TForm1::BuildShaderListIndex() {

@@ -93,17 +93,18 @@ void TdlgPK3::ShowSource(const QTreeWidgetItem* item) {
     lSource->setText(item && IsFileNode(item) ? item->data(0, kSourceRole).toString() : QString());
 }
 
+const TEngineProfile& TdlgPK3::GameProfile() const {
+    return Game && Game->Profile() ? *Game->Profile() : GameFolderProfile(GameDir, nullptr);
+}
+
 std::shared_ptr<const TGameFileSystem> TdlgPK3::GameFiles() const {
     std::shared_ptr<const TGameFileSystem> game = Game;
-    const TGameGuess guess = GuessGame(GameDir);
-    const TEngineProfile& profile =
-        game && game->Profile() ? *game->Profile()
-                                : (guess.Profile ? *guess.Profile : EngineProfile(TEngineProfileId::ET));
-    const std::string marker =
-        JoinPath(GameDir, std::string(profile.BaseFolder) + "/" + profile.MarkerArchive);
+    const TEngineProfile& profile = GameProfile();
+    const std::string marker = MarkerArchivePath(GameDir, profile);
     std::vector<std::string> warnings;
     if (!game || !game->Mounted()) {
         auto mounted = std::make_shared<TGameFileSystem>();
+        const TGameGuess guess = GuessGame(GameDir);
         if (GameDir.empty() ||
             !mounted->Mount(GameDir, profile, guess.Profile == &profile ? guess.Mod : "", warnings))
             throw EArchiveError("Cannot open archive \"" + marker + "\": the file does not exist");
@@ -221,14 +222,8 @@ void TdlgPK3::Prepare(int mode) {
     case pmMapMD3:
         mask = "*.MD3";
         caption = "Select a .PK3";
-        if (GameDir.empty()) {
-            OpenDialogPK3.InitialDir.clear();
-        } else {
-            const TEngineProfile* profile =
-                Game && Game->Profile() ? Game->Profile() : GuessGame(GameDir).Profile;
-            OpenDialogPK3.InitialDir =
-                JoinPath(GameDir, std::string(profile ? profile->BaseFolder : "etmain") + "/");
-        }
+        OpenDialogPK3.InitialDir =
+            GameDir.empty() ? std::string() : JoinPath(GameDir, std::string(GameProfile().BaseFolder) + "/");
         OpenDialogPK3.FileName = GivenMapArchive;
         if (!GivenMapArchive.empty() ||
             (Dialogs_.ExecuteOpen(OpenDialogPK3) && !OpenDialogPK3.FileName.empty())) {

@@ -23,6 +23,7 @@ class QTreeWidgetItem;
 namespace tarvel {
 
 class TGameFileSystem;
+struct TEngineProfile;
 
 class TdlgPK3 : public QDialog {
     Q_OBJECT
@@ -93,6 +94,8 @@ class TdlgPK3 : public QDialog {
     // The game the game modes list and extract from (see Game); throws EArchiveError when there is no game
     // folder or its marking archive cannot be read.
     std::shared_ptr<const TGameFileSystem> GameFiles() const;
+    // The engine of the game listed: the mounted game's, else the folder's guess.
+    const TEngineProfile& GameProfile() const;
     void ListGame(const std::string& mask, QTreeWidgetItem* root);
     void ShowSource(const QTreeWidgetItem* item);
     void TreeClicked(QTreeWidgetItem* item);

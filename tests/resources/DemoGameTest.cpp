@@ -48,7 +48,7 @@ class DemoGame : public ::testing::Test {
 
     // What the "Load MD3 From Game" command does with an entry chosen in the browser.
     void LoadFromGame(const std::string& folder, const std::string& file) {
-        ASSERT_TRUE(ExtractGameEntry(Ctx.GameDir, Temp, folder + file));
+        ASSERT_TRUE(ExtractGameEntry(*Ctx.Game, Temp, folder + file));
         ASSERT_TRUE(Model.LoadFromFile(Temp + folder + file));
         Ctx.ModelKind = mkMD3;
         Ctx.ModelSource = msGameArchive;
@@ -108,7 +108,7 @@ TEST_F(DemoGame, WeaponFromTheGameArchiveGetsItsTextures) {
 TEST_F(DemoGame, SkinnedModelUsesTheLooseShaderFile) {
     LoadFromGame("models/fx/portal/", "portals.md3");
     EXPECT_EQ(Ctx.Result.ObjectOf(0), -1); // its own shader names exist nowhere: white
-    ASSERT_TRUE(ExtractGameEntry(Ctx.GameDir, Temp, "models/fx/portal/portals_blue.skin"));
+    ASSERT_TRUE(ExtractGameEntry(*Ctx.Game, Temp, "models/fx/portal/portals_blue.skin"));
     ASSERT_TRUE(Ctx.Skin.LoadSkin(Temp + "models/fx/portal/portals_blue.skin"));
     ResolveResources(Ctx);
     const std::string file = Ctx.GameDir + "etmain/scripts/portals.shader";

@@ -460,9 +460,10 @@ TEST_F(ResourceSearch, CachedShaderFilesGiveTheSameObjectsAsReadingThemAnew) {
 }
 
 TEST_F(ResourceSearch, ArchiveEntriesExtractIntoTheWorkFolders) {
-    ASSERT_TRUE(ExtractGameEntry(Game, Temp, "models/x/model.md3"));
+    ASSERT_TRUE(SetGameFolder(Ctx, Game));
+    ASSERT_TRUE(ExtractGameEntry(*Ctx.Game, Temp, "models/x/model.md3"));
     EXPECT_EQ(ziptest::ReadText(Temp + "models/x/model.md3"), "md3");
-    EXPECT_FALSE(ExtractGameEntry(Game, Temp, "models/x/none.md3"));
+    EXPECT_FALSE(ExtractGameEntry(*Ctx.Game, Temp, "models/x/none.md3"));
     ASSERT_TRUE(ExtractMapEntry(MapPk3, Temp, "MODELS\\M\\thing.md3"));
     EXPECT_TRUE(fs::exists(Temp + "tmpmap/scripts/map.shader"));
     EXPECT_TRUE(fs::exists(Temp + "tmpmap/models/m/thing.md3"));
