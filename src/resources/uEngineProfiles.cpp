@@ -31,12 +31,13 @@ TModelLimits SharedLimits() {
 // SHADER_MAX_INDEXES 6 * 1025, MDM_MAX_VERTS 6000, MDM_MAX_TRIANGLES 8192, MDM_MAX_SURFACES 32, MDM_MAX_TAGS
 // 128, MDX_MAX_BONES 128, MDS_MAX_BONES 128. src/renderer/tr_init.c R_Init sets tess.maxShaderVerts and
 // maxShaderIndicies from them; src/renderer/tr_model.c R_LoadMDC, R_LoadMD3, R_LoadMDS and R_LoadMDM stop
-// with ERR_DROP when numVerts > maxShaderVerts or numTriangles * 3 > maxShaderIndicies.
+// with ERR_DROP when numVerts > maxShaderVerts or numTriangles * 3 > maxShaderIndicies, and
+// src/renderer/tr_surface.c RB_CheckOverflow when a surface drawn reaches them (1025 vertices, 6150 indexes).
 TModelLimits ETLimits() {
     TModelLimits l = SharedLimits();
     l.MD3MaxLods = 4;
-    l.SurfaceMaxVerts = 1025;
-    l.SurfaceMaxTriangles = 2050;
+    l.SurfaceMaxVerts = 1024;
+    l.SurfaceMaxTriangles = 2049;
     l.MDMMaxVerts = 6000;
     l.MDMMaxTriangles = 8192;
     l.MDMMaxSurfaces = 32;
@@ -49,7 +50,7 @@ TModelLimits ETLimits() {
 // ET: Legacy v2.85.0: src/qcommon/qfiles.h comments the MD3 header limits out as unused and raises
 // SHADER_MAX_VERTEXES to 10000 (SHADER_MAX_INDEXES 6 * 10000); src/renderer/tr_model.c R_LoadMDC, R_LoadMD3,
 // R_LoadMDS and R_LoadMDM stop with Ren_Drop when numVerts > SHADER_MAX_VERTEXES or numTriangles * 3 >
-// SHADER_MAX_INDEXES. The rest as ET 2.60b.
+// SHADER_MAX_INDEXES, src/renderer/tr_surface.c RB_CheckOverflow at them. The rest as ET 2.60b.
 TModelLimits ETLegacyLimits() {
     TModelLimits l = ETLimits();
     l.MD3MaxVerts = 0;
@@ -58,8 +59,8 @@ TModelLimits ETLegacyLimits() {
     l.MD3MaxFrames = 0;
     l.MD3MaxTags = 0;
     l.MD3MaxShaders = 0;
-    l.SurfaceMaxVerts = 10000;
-    l.SurfaceMaxTriangles = 20000;
+    l.SurfaceMaxVerts = 9999;
+    l.SurfaceMaxTriangles = 19999;
     return l;
 }
 
@@ -76,12 +77,13 @@ TModelLimits Quake3Limits() {
 
 // RTCW multiplayer: src/qcommon/qfiles.h MD3_MAX_LODS 1, SHADER_MAX_VERTEXES 1000, MDS_MAX_BONES 128; no MDM
 // or MDX. src/renderer/tr_model.c R_LoadMDC, R_LoadMD3 and R_LoadMDS stop with ERR_DROP when numVerts >
-// SHADER_MAX_VERTEXES or numTriangles * 3 > SHADER_MAX_INDEXES.
+// SHADER_MAX_VERTEXES or numTriangles * 3 > SHADER_MAX_INDEXES, and src/renderer/tr_surface.c
+// RB_CheckOverflow when a surface drawn reaches them.
 TModelLimits RTCWLimits() {
     TModelLimits l = SharedLimits();
     l.MD3MaxLods = 1;
-    l.SurfaceMaxVerts = 1000;
-    l.SurfaceMaxTriangles = 2000;
+    l.SurfaceMaxVerts = 999;
+    l.SurfaceMaxTriangles = 1999;
     l.MDSMaxBones = 128;
     return l;
 }

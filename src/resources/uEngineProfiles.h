@@ -63,9 +63,12 @@ struct TModelLimits {
     int MD3MaxFrames = 0;    // MD3_MAX_FRAMES (per model)
     int MD3MaxTags = 0;      // MD3_MAX_TAGS (per frame)
     int MD3MaxShaders = 0;   // MD3_MAX_SHADERS (per surface)
-    // What the renderer's model load really refuses (SHADER_MAX_VERTEXES / SHADER_MAX_INDEXES checks in
-    // R_LoadMD3 and its kin): a surface of more vertices or triangles than these is not loaded (ioquake3
-    // leaves the model out; ET 2.60b, ET: Legacy and RTCW stop the map with ERR_DROP).
+    // The most vertices and triangles of one surface the engine loads and draws. The loaders (R_LoadMD3 and
+    // its kin) refuse a surface above SHADER_MAX_VERTEXES / SHADER_MAX_INDEXES (ioquake3 at them already and
+    // leaves the model out; ET 2.60b, ET: Legacy and RTCW stop the map with ERR_DROP), and the first draw of
+    // a surface that reaches them stops the map (RB_CheckOverflow in tr_surface.c, all four engines:
+    // verts >= SHADER_MAX_VERTEXES or indexes >= SHADER_MAX_INDEXES), so the largest usable surface is one
+    // below: SHADER_MAX_VERTEXES - 1 vertices and (SHADER_MAX_INDEXES - 1) / 3 triangles.
     int SurfaceMaxVerts = 0;
     int SurfaceMaxTriangles = 0;
     int MDMMaxVerts = 0; // MDM_MAX_VERTS (per surface)

@@ -323,7 +323,8 @@ TEngineFileRef TEngineResolver::FindPicture(const std::string& name) const {
 }
 
 std::vector<TEngineSkinLine> TEngineResolver::ParseSkin(const std::string& rawText,
-                                                        std::vector<std::string>& warnings) const {
+                                                        std::vector<std::string>& warnings,
+                                                        std::size_t* modelLines) const {
     // RE_RegisterSkin (ioquake3 code/renderergl1/tr_image.c; RTCW, ET 2.60b and ET: Legacy
     // src/renderer/tr_image.c).
     std::vector<TEngineSkinLine> lines;
@@ -352,6 +353,7 @@ std::vector<TEngineSkinLine> TEngineResolver::ParseSkin(const std::string& rawTe
         if (model && etLegacy && models >= MaxPartModels) {
             warnings.push_back("skin lines after " + std::to_string(MaxPartModels) +
                                " model lines left out, as the engine does");
+            ++models;
             break;
         }
         // Attached models and RTCW's player scale take the next token.
@@ -367,6 +369,7 @@ std::vector<TEngineSkinLine> TEngineResolver::ParseSkin(const std::string& rawTe
         }
         lines.push_back({surface, CutToQPath(Profile_, shader)});
     }
+    if (modelLines != nullptr) *modelLines = models;
     return lines;
 }
 

@@ -129,7 +129,9 @@ class TEngineResolver {
     explicit TEngineResolver(const TGameFileSystem& fs);
 
     // The engine's skin lines of skin text (RE_RegisterSkin for the mounted profile); warnings for caps.
-    std::vector<TEngineSkinLine> ParseSkin(const std::string& text, std::vector<std::string>& warnings) const;
+    // modelLines, when given, receives the number of attached-model ("md3_") lines read.
+    std::vector<TEngineSkinLine> ParseSkin(const std::string& text, std::vector<std::string>& warnings,
+                                           std::size_t* modelLines = nullptr) const;
 
     // One answer per surface (at most MaxSurfaces). With useSkin, the skin lines replace the surfaces'
     // shaders as the engine applies them (an empty skin still counts: every surface then draws the default

@@ -175,6 +175,41 @@ bool TGameFileSystem::Mount(const std::string& gameDir, const TEngineProfile& pr
     return true;
 }
 
+void TGameFileSystem::MountEmpty(const TEngineProfile& profile) {
+    Clear();
+    Profile_ = &profile;
+}
+
+bool TGameFileSystem::MountSource(const std::string& path, const TEngineProfile& profile,
+                                  std::vector<std::string>& warnings) {
+    Clear();
+    Profile_ = &profile;
+    if (!AddOverlay(path, warnings)) {
+        Profile_ = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool TGameFileSystem::AddOverlay(const std::string& path, std::vector<std::string>& warnings) {
+    if (Profile_ == nullptr) return false;
+    std::error_code ec;
+    const std::string label = LastComponent(ToSlashes(path));
+    if (fs::is_directory(path, ec)) {
+        MountFolder(path, label, warnings);
+    } else if (fs::is_regular_file(path, ec)) {
+        const std::size_t before = Sources_.size();
+        AddArchive(path, label, warnings);
+        if (Sources_.size() == before) return false;
+    } else {
+        warnings.push_back("\"" + path + "\" is neither an archive nor a folder");
+        return false;
+    }
+    Children_.clear();
+    IndexFolders();
+    return true;
+}
+
 void TGameFileSystem::MountFolder(const std::string& folder, const std::string& label,
                                   std::vector<std::string>& warnings) {
     std::vector<std::string> names;

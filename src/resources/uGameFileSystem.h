@@ -89,6 +89,16 @@ class TGameFileSystem {
     // rest mounts.
     bool Mount(const std::string& gameDir, const TEngineProfile& profile, const std::string& mod,
                std::vector<std::string>& warnings);
+    // Mounts nothing for profile: a file system of no files that still answers by the profile's rules.
+    void MountEmpty(const TEngineProfile& profile);
+    // Mounts one archive (a .pk3 file) or one folder as a whole game of its own, for checking a mod's
+    // files before they are installed: a folder is mounted as a base folder is (its archives and its
+    // loose files). Returns false, with the reason as the last warning, when path is neither.
+    bool MountSource(const std::string& path, const TEngineProfile& profile,
+                     std::vector<std::string>& warnings);
+    // Adds one archive or folder (as MountSource reads it) above everything mounted: the files being checked
+    // override the game's. False, with a warning, when path is neither.
+    bool AddOverlay(const std::string& path, std::vector<std::string>& warnings);
     // Drops the index and closes the archives kept open.
     void Clear();
     // Closes the archives kept open (the next read opens its archive again).
