@@ -26,7 +26,8 @@ bool IsExecutable(const std::filesystem::path& program) {
     const std::filesystem::file_status status = std::filesystem::status(program, error);
     if (error || !std::filesystem::is_regular_file(status)) return false;
     using std::filesystem::perms;
-    return (status.permissions() & (perms::owner_exec | perms::group_exec | perms::others_exec)) != perms::none;
+    return (status.permissions() & (perms::owner_exec | perms::group_exec | perms::others_exec)) !=
+           perms::none;
 }
 
 // The member name of an object, or null when it has none (or is no object).
@@ -41,8 +42,8 @@ std::string StringMember(const json& object, const char* name) {
     return member && member->is_string() ? member->get<std::string>() : std::string();
 }
 
-// A message string with its placeholders "{0}", "{1}", ... replaced by the arguments; "{{" and "}}" are literal
-// braces. A placeholder without its argument stays as it is.
+// A message string with its placeholders "{0}", "{1}", ... replaced by the arguments; "{{" and "}}" are
+// literal braces. A placeholder without its argument stays as it is.
 std::string FormatMessage(std::string_view format, const json* arguments) {
     std::string text;
     for (std::size_t i = 0; i < format.size(); ++i) {
@@ -54,10 +55,13 @@ std::string FormatMessage(std::string_view format, const json* arguments) {
         }
         if (c == '{') {
             const std::size_t close = format.find('}', i);
-            const std::string_view digits = format.substr(i + 1, close == std::string_view::npos ? 0 : close - i - 1);
-            if (!digits.empty() && digits.size() < 4 && digits.find_first_not_of("0123456789") == std::string_view::npos) {
+            const std::string_view digits =
+                format.substr(i + 1, close == std::string_view::npos ? 0 : close - i - 1);
+            if (!digits.empty() && digits.size() < 4 &&
+                digits.find_first_not_of("0123456789") == std::string_view::npos) {
                 const std::size_t index = std::stoul(std::string(digits));
-                if (arguments && arguments->is_array() && index < arguments->size() && (*arguments)[index].is_string()) {
+                if (arguments && arguments->is_array() && index < arguments->size() &&
+                    (*arguments)[index].is_string()) {
                     text += (*arguments)[index].get<std::string>();
                     i = close;
                     continue;
@@ -86,7 +90,8 @@ std::string MessageOf(const json& result, const json* rule) {
     const json* message = Member(result, "message");
     if (!message) return {};
     const json* arguments = Member(*message, "arguments");
-    if (const std::string text = StringMember(*message, "text"); !text.empty()) return FormatMessage(text, arguments);
+    if (const std::string text = StringMember(*message, "text"); !text.empty())
+        return FormatMessage(text, arguments);
     const std::string id = StringMember(*message, "id");
     if (rule) {
         if (const json* strings = Member(*rule, "messageStrings"))
@@ -122,14 +127,15 @@ std::string LocationOf(const json& result, const std::string& file) {
     return where + ")";
 }
 
-// Why the tool's run does not count as a judgement of the file: it says its execution failed, or it reports an
-// error about its configuration or its execution. Empty when the run counts.
+// Why the tool's run does not count as a judgement of the file: it says its execution failed, or it reports
+// an error about its configuration or its execution. Empty when the run counts.
 std::string RunProblems(const json& run) {
     std::string problems;
     const json* invocations = Member(run, "invocations");
     if (!invocations || !invocations->is_array()) return problems;
     for (const json& invocation : *invocations) {
-        if (const json* ok = Member(invocation, "executionSuccessful"); ok && ok->is_boolean() && !ok->get<bool>())
+        if (const json* ok = Member(invocation, "executionSuccessful");
+            ok && ok->is_boolean() && !ok->get<bool>())
             problems += "the tool reports that its run failed\n";
         for (const char* list : {"toolConfigurationNotifications", "toolExecutionNotifications"}) {
             const json* notifications = Member(invocation, list);
@@ -147,8 +153,8 @@ std::string RunProblems(const json& run) {
 }
 
 std::string FindingLine(const char* level, const TSarifFinding& finding) {
-    return std::string("  ") + level + " " + finding.RuleId + " at " + finding.Location + ": " + finding.Message +
-           "\n";
+    return std::string("  ") + level + " " + finding.RuleId + " at " + finding.Location + ": " +
+           finding.Message + "\n";
 }
 
 } // namespace
@@ -177,7 +183,8 @@ TSarifValidation ValidateSarif(const std::string& file) {
         return result;
     }
 
-    // A .NET program: without invariant globalization it needs the ICU libraries, which not every machine has.
+    // A .NET program: without invariant globalization it needs the ICU libraries, which not every machine
+    // has.
     const std::string command = "DOTNET_SYSTEM_GLOBALIZATION_INVARIANT=1 DOTNET_CLI_TELEMETRY_OPTOUT=1 " +
                                 ShellQuoted(tool.string()) + " validate " + ShellQuoted(copy) + " -o " +
                                 ShellQuoted(findingsFile) + " -c " + ShellQuoted(config.string()) +
@@ -194,7 +201,8 @@ TSarifValidation ValidateSarif(const std::string& file) {
         std::ifstream in(findingsFile, std::ios::binary);
         findings = json::parse(in);
     } catch (const json::exception& e) {
-        result.Output = "the SARIF Multitool's findings cannot be read (" + std::string(e.what()) + "):\n" + printed;
+        result.Output =
+            "the SARIF Multitool's findings cannot be read (" + std::string(e.what()) + "):\n" + printed;
         return result;
     }
     const json* runs = Member(findings, "runs");

@@ -105,7 +105,8 @@ TEST(SarifMultitool, BrokenLogsFailWithTheRuleTheyBreak) {
         {"region ending before it starts",
          [] {
              json log = CompleteLog();
-             FirstResult(log)["locations"][0]["physicalLocation"]["region"] = {{"startLine", 5}, {"endLine", 2}};
+             FirstResult(log)["locations"][0]["physicalLocation"]["region"] = {{"startLine", 5},
+                                                                               {"endLine", 2}};
              return log.dump(1);
          },
          "SARIF1007", "the 'endLine' property '2' is less than the 'startLine' property '5'"},
