@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every build and test dependency of Tarvel from Debian's packages, then the Khronos glTF validator
-# the export tests run (npm, into tools/gltf-validator/node_modules of the repository, never globally).
+# the export tests run and Microsoft's SARIF Multitool that checks tarvel-cli's SARIF logs (npm, into
+# tools/gltf-validator/node_modules and tools/sarif-multitool/node_modules of the repository, never globally).
 # Idempotent: packages already present are left alone; apt and npm run only when something is missing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,6 +23,7 @@ PACKAGES=(
   xvfb xauth x11-apps imagemagick        # headless X server for GUI/GL tests, screenshots
   libgl1-mesa-dri                        # Mesa llvmpipe software rendering
   desktop-file-utils shared-mime-info    # checking the desktop entry and the file types (tests/install)
+  libicu72                               # Unicode support of the SARIF Multitool (a .NET program)
 )
 
 missing=()
@@ -53,3 +55,20 @@ if [[ ! -d $validator/node_modules/gltf-validator ]]; then
   echo "setup: installing the glTF validator into tools/gltf-validator"
   npm ci --prefix "$validator" --no-audit --no-fund --loglevel=error
 fi
+
+# The SARIF Multitool at the exact version of tools/sarif-multitool/package-lock.json: its Linux package is a
+# self-contained .NET program. npm makes it executable in an install script, which does not run when npm is
+# told to skip scripts, so the mode is set here as well.
+multitool=$root/tools/sarif-multitool
+multitool_bin=$multitool/node_modules/@microsoft/sarif-multitool-linux/Sarif.Multitool
+if [[ ! -f $multitool_bin ]]; then
+  echo "setup: installing the SARIF Multitool into tools/sarif-multitool"
+  # The Linux program is an optional dependency of the package: asked for explicitly, so that an npm set to
+  # leave optional packages out still installs it.
+  npm ci --prefix "$multitool" --include=optional --no-audit --no-fund --loglevel=error
+  if [[ ! -f $multitool_bin ]]; then
+    echo "setup: npm did not install $multitool_bin" >&2
+    exit 1
+  fi
+fi
+[[ -x $multitool_bin ]] || chmod +x "$multitool_bin"
