@@ -38,9 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TEngineProfile& profile = EngineProfiles()[size % EngineProfiles().size()];
     std::string name = (size & 4) ? "models/x/x_default.skin" : "scripts/x.shader";
     if (size >= 4) {
-        static const std::pair<const char*, const char*> idents[] = {
-            {"IDP3", "models/x/x.md3"}, {"IDPC", "models/x/x.mdc"}, {"MDMW", "models/x/x.mdm"},
-            {"MDXW", "models/x/x.mdx"}, {"MDSW", "models/x/x.mds"}};
+        static const std::pair<const char*, const char*> idents[] = {{"IDP3", "models/x/x.md3"},
+                                                                     {"IDPC", "models/x/x.mdc"},
+                                                                     {"MDMW", "models/x/x.mdm"},
+                                                                     {"MDXW", "models/x/x.mdx"},
+                                                                     {"MDSW", "models/x/x.mds"}};
         for (const auto& [ident, path] : idents)
             if (std::memcmp(data, ident, 4) == 0) name = path;
     }

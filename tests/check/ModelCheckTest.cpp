@@ -51,8 +51,9 @@ TMD3 Surface(int verts, int triangles) {
     return m;
 }
 
-std::vector<TFinding> CheckMD3(const TEngineProfile& profile, const TMD3& model, const std::string& path = "x.md3",
-                               const TGameFileSystem* files = nullptr, const std::string* skin = nullptr) {
+std::vector<TFinding> CheckMD3(const TEngineProfile& profile, const TMD3& model,
+                               const std::string& path = "x.md3", const TGameFileSystem* files = nullptr,
+                               const std::string* skin = nullptr) {
     TModelChecker checker(profile, files);
     std::vector<TFinding> out;
     checker.CheckMD3(model, false, {path, {}, path}, out, skin);
@@ -86,8 +87,8 @@ std::string SkinLines(int surfaces, int parts) {
     return s;
 }
 
-std::vector<TFinding> CheckText(const TEngineProfile& profile, const std::string& path, const std::string& text,
-                                const TGameFileSystem* files = nullptr) {
+std::vector<TFinding> CheckText(const TEngineProfile& profile, const std::string& path,
+                                const std::string& text, const TGameFileSystem* files = nullptr) {
     TModelChecker checker(profile, files);
     std::vector<TFinding> out;
     const std::vector<std::uint8_t> bytes(text.begin(), text.end());
@@ -268,7 +269,8 @@ TEST(ModelCheck, MD3ContentRules) {
 
     // A shader name that fills its field.
     TMD3 s = Surface(3, 1);
-    std::fill(std::begin(s.Header.Surfaces[0].Shaders[0].Name), std::end(s.Header.Surfaces[0].Shaders[0].Name), 'a');
+    std::fill(std::begin(s.Header.Surfaces[0].Shaders[0].Name),
+              std::end(s.Header.Surfaces[0].Shaders[0].Name), 'a');
     EXPECT_EQ(Count(CheckMD3(ET, s), "shader.name-length"), 1u);
 
     // No frames.
@@ -286,8 +288,8 @@ TEST(ModelCheck, SkeletalContentRules) {
     for (std::size_t j = 0; j < s.CollapseMap.size(); ++j)
         s.CollapseMap[j] = j == 0 ? 0 : static_cast<std::uint32_t>(j - 1);
     mesh.Tags[0].Axis = TAxis{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
-    for (const char* rule : {"lod.minimum", "lod.collapse-map", "mdm.weights", "mdm.bone-references", "tag.axes",
-                             "skin.surface-case"})
+    for (const char* rule : {"lod.minimum", "lod.collapse-map", "mdm.weights", "mdm.bone-references",
+                             "tag.axes", "skin.surface-case"})
         EXPECT_EQ(Count(CheckMDM(ET, mesh), rule), 0u) << rule;
 
     TMDM bad = mesh;
@@ -298,8 +300,8 @@ TEST(ModelCheck, SkeletalContentRules) {
     bad.Tags[0].Axis = TAxis{{{2, 0, 0}, {0, 1, 0}, {0, 0, 1}}}; // MDM tags are used as stored: scaled
     NameToArray("U_Body", bad.Surfaces[0].Name);
     const std::vector<TFinding> found = CheckMDM(ET, bad);
-    for (const char* rule : {"lod.minimum", "lod.collapse-map", "mdm.weights", "mdm.bone-references", "tag.axes",
-                             "skin.surface-case"})
+    for (const char* rule : {"lod.minimum", "lod.collapse-map", "mdm.weights", "mdm.bone-references",
+                             "tag.axes", "skin.surface-case"})
         EXPECT_EQ(Count(found, rule), 1u) << rule;
     EXPECT_EQ(First(found, "mdm.bone-references")->Severity, TCheckSeverity::Error);
 

@@ -67,7 +67,8 @@ TEST(CliCheck, TextReportAndExitCodes) {
     EXPECT_TRUE(Has(et.Out, pk3 + ":models/broken.mdc: error reader.refused: not a valid MDC: ")) << et.Out;
     // Without a game the archive is all there is: the picture is not found.
     EXPECT_TRUE(Has(et.Out, pk3 + ":models/small.md3: warning shader.not-found: ")) << et.Out;
-    EXPECT_TRUE(Has(et.Out, "\n2 errors, 2 warnings, 0 infos in 3 files (Wolfenstein: Enemy Territory 2.60b)\n"))
+    EXPECT_TRUE(
+        Has(et.Out, "\n2 errors, 2 warnings, 0 infos in 3 files (Wolfenstein: Enemy Territory 2.60b)\n"))
         << et.Out;
     EXPECT_TRUE(Has(et.Err, "checking " + pk3 + ": 3 files")) << et.Err;
 
@@ -87,7 +88,8 @@ TEST(CliCheck, TextReportAndExitCodes) {
     ziptest::WriteText(tmp.File("clean/textures/ok.jpg"), "jpeg");
     const TRun clean = Check(ShellQuoted(tmp.File("clean/models/ok.md3")), tmp);
     EXPECT_EQ(clean.Exit, 0) << clean.Out;
-    EXPECT_TRUE(Has(clean.Out, "No problems found in 1 file (Wolfenstein: Enemy Territory 2.60b)")) << clean.Out;
+    EXPECT_TRUE(Has(clean.Out, "No problems found in 1 file (Wolfenstein: Enemy Territory 2.60b)"))
+        << clean.Out;
     const TRun missing = Check(ShellQuoted(tmp.File("nowhere.md3")), tmp);
     EXPECT_EQ(missing.Exit, 1);
     EXPECT_TRUE(Has(missing.Out, tmp.File("nowhere.md3") + ": error file.missing: ")) << missing.Out;
@@ -131,8 +133,8 @@ TEST(CliCheck, JsonAndSarifReports) {
     ASSERT_EQ(results.size(), 4u);
     EXPECT_EQ(results[0]["level"], "error");
     const TSarifValidation validation = ValidateSarif(sarifFile);
-    EXPECT_TRUE(validation.Ran) << validation.Output;
-    EXPECT_TRUE(validation.Errors.empty()) << validation.Output;
+    ASSERT_TRUE(validation.Ran) << validation.Output;
+    EXPECT_TRUE(validation.Valid) << validation.Output;
 }
 
 TEST(CliCheck, ReferencesAreLookedUpInTheGame) {
