@@ -16,6 +16,7 @@
 #include "resources/uGameFileSystem.h"
 #include "support/MD3TestModels.h"
 #include "support/SkeletalTestModels.h"
+#include "resources/ZipMaker.h"
 #include "support/TestSupport.h"
 
 using namespace tarvel;
@@ -474,3 +475,40 @@ TEST(ModelCheck, RealModelAtTheEdge) {
 }
 
 } // namespace
+
+TEST(ModelCheckArchives, HostileArchivesStayWithinTheReadersBounds) {
+    testsupport::TempDir dir;
+    // 100,000 entries (a few of them models), a path that leaves the archive, and an entry whose directory
+    // claims 2 GB.
+    std::vector<ziptest::TZipEntry> entries;
+    for (int i = 0; i < 100000; ++i)
+        entries.push_back({"e/" + std::to_string(i) + (i % 10000 == 0 ? ".md3" : ".txt"), "x"});
+    entries.push_back({"../../evil.md3", "x"});
+    entries.push_back({"models/claims.md3", "IDP3 small", true});
+    const std::string pk3 = dir.File("hostile.pk3");
+    ziptest::MakeZip(pk3, entries);
+    std::vector<std::uint8_t> bytes = testsupport::ReadBytes(pk3);
+    // Patch the central directory's uncompressed size of the last entry (offset 24 of its record).
+    const std::uint8_t central[4] = {0x50, 0x4b, 0x01, 0x02};
+    const auto last = std::find_end(bytes.begin(), bytes.end(), std::begin(central), std::end(central));
+    ASSERT_NE(last, bytes.end());
+    const std::size_t at = static_cast<std::size_t>(last - bytes.begin()) + 24;
+    bytes[at] = 0xFF;
+    bytes[at + 1] = 0xFF;
+    bytes[at + 2] = 0xFF;
+    bytes[at + 3] = 0x7F;
+    testsupport::WriteBytes(pk3, bytes);
+
+    TCheckRun run;
+    run.Profile = &ET;
+    TCheckReport report;
+    CheckPaths({pk3}, run, report);
+    EXPECT_EQ(report.FilesChecked, 11u);
+    EXPECT_EQ(Count(report.Findings, "reader.refused"), 11u);
+    for (const TFinding& f : report.Findings)
+        EXPECT_EQ(f.Entry.find(".."), std::string::npos) << f.Entry;
+    const auto claims = std::find_if(report.Findings.begin(), report.Findings.end(),
+                                     [](const TFinding& f) { return f.Entry == "models/claims.md3"; });
+    ASSERT_NE(claims, report.Findings.end());
+    EXPECT_NE(claims->Message.find("larger than"), std::string::npos) << claims->Message;
+}
