@@ -172,7 +172,8 @@ void CheckPaths(const std::vector<std::string>& paths, const TCheckRun& run, TCh
         std::string gamePath;
         const std::string root = GameRootOf(path, gamePath);
         bool withFiles = mounted;
-        if (!root.empty()) {
+        // The file system's root is never walked: a file right below it looks nowhere else.
+        if (!root.empty() && root != "/") {
             std::vector<std::string> rootWarnings;
             withFiles = mounted ? files.AddOverlay(root, rootWarnings) || mounted
                                 : files.MountSource(root, profile, rootWarnings);
