@@ -334,6 +334,7 @@ TEST_F(ResourceCommands, AMapIsImportedAsAOneFrameModelAndAFailedImportKeepsTheM
 TEST(MapImport, AMapIsSplitAtTheLimitsOfTheWindowsEngine) {
     TWindow w;
     TForm1& f = w.Create();
+    w.Dialogs.ChooseFolder(""); // the game folder question is cancelled
     f.FirstShow();
     ASSERT_TRUE(f.Folders().GameDir.empty());
     // 46 boxes of one texture: 1104 corners.
