@@ -1,7 +1,9 @@
-// tarvel-cli map2md3: converts the world brushes of a ".map" file into an MD3 model.
+// tarvel-cli map2md3: converts the world brushes of a ".map" file into an MD3 model, its surfaces split at
+// an engine's limits.
 #include <iostream>
 
 #include "cli/CliCommands.h"
+#include "cli/CliGame.h"
 #include "mapimport/uMap.h"
 #include "models/uMD3.h"
 
@@ -16,13 +18,33 @@ std::string TerminalText(std::string s) {
     return s;
 }
 
+const char* const Usage =
+    "Usage: tarvel-cli map2md3 IN.map OUT.md3 [--engine et|etlegacy|q3|rtcw]\n"
+    "  A texture's polygons beyond the engine's per-surface limit of vertices or triangles become several\n"
+    "  surfaces; without --engine, the lower limits of et and etlegacy.\n";
+
 int Map2MD3(const std::vector<std::string>& args) {
-    if (args.size() != 2) {
-        std::cerr << "Usage: tarvel-cli map2md3 IN.map OUT.md3\n";
+    std::vector<std::string> files;
+    std::string engine;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--engine" && i + 1 < args.size()) {
+            engine = args[++i];
+        } else if (a.size() > 1 && a[0] == '-') {
+            std::cerr << Usage;
+            return 2;
+        } else {
+            files.push_back(a);
+        }
+    }
+    if (files.size() != 2) {
+        std::cerr << Usage;
         return 2;
     }
-    const std::string& in = args[0];
-    const std::string& out = args[1];
+    const TEngineProfile* profile = nullptr;
+    if (!EngineOption(engine, profile)) return 2;
+    const std::string& in = files[0];
+    const std::string& out = files[1];
     TLevelMap map;
     if (!map.LoadFromFile(in)) {
         std::cerr << "tarvel-cli: no such map file: " << in << ": " << map.LoadError() << '\n';
@@ -30,7 +52,7 @@ int Map2MD3(const std::vector<std::string>& args) {
     }
     TMD3 md3;
     TMapConvertResult result;
-    if (!map.ConvertToMD3(md3, &result)) {
+    if (!map.ConvertToMD3(md3, &result, profile ? &profile->Limits : nullptr)) {
         std::cerr << "tarvel-cli: " << TerminalText(result.Message) << '\n';
         return 1;
     }
@@ -54,11 +76,16 @@ int Map2MD3(const std::vector<std::string>& args) {
     }
     std::cout << out << ": " << md3.Header.NumSurfaces << " surfaces, " << verts << " vertices, " << tris
               << " triangles from " << map.FaceCount << " faces\n";
+    const std::string split = MapSplitText(result);
+    if (!split.empty()) std::cout << out << ": " << split << '\n';
     return 0;
 }
 
 const bool registered = RegisterCliCommand(
-    {"map2md3", "map2md3 IN.map OUT.md3   convert a map's world brushes to an MD3", Map2MD3});
+    {"map2md3",
+     "map2md3 IN.map OUT.md3   convert a map's world brushes to an MD3 (--engine E: split surfaces at its "
+     "limits)",
+     Map2MD3});
 
 } // namespace
 

@@ -46,7 +46,7 @@ bool ReadMap(const std::string& file, const TReadOptions& options, TLoadedModel&
     }
     // The conversion fills a model of its own: a map that cannot be converted leaves the model held alone.
     TMapConvertResult result;
-    if (!map.ConvertToMD3(loaded.MD3, &result)) {
+    if (!map.ConvertToMD3(loaded.MD3, &result, options.MapLimits)) {
         if (!result.Message.empty() && options.MapLimitMessage) options.MapLimitMessage(result.Message);
         reason = result.Reason.empty() ? Refusal(map, "map file") : result.Reason;
         return false;

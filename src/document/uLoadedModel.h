@@ -16,6 +16,7 @@
 namespace tarvel {
 
 class ITextureLoader;
+struct TModelLimits;
 
 // What a read replaces of the model held.
 enum class TLoadedPart : std::uint8_t {
@@ -50,6 +51,9 @@ struct TReadOptions {
     const TMDX* HeldAnimation = nullptr;
     // Where a map's textures are looked for (their sizes give the texture coordinates); null: none is found.
     ITextureLoader* MapTextures = nullptr;
+    // The engine limits a map's surfaces are split at (TModelLimits::SurfaceMaxVerts and
+    // SurfaceMaxTriangles); null: the ET engines' (MapDefaultLimits).
+    const TModelLimits* MapLimits = nullptr;
     // Told the limit message when a map's conversion is refused for a limit.
     std::function<void(const std::string&)> MapLimitMessage;
 };

@@ -1,5 +1,6 @@
 // Quake ".map" import: the reader of a level's world brushes, the polygon building of each brush, and the
-// conversion of all polygons into a single-frame MD3 model (one surface per texture).
+// conversion of all polygons into a single-frame MD3 model (one surface per texture, split into several
+// where the texture's polygons are more than the engine's renderer takes in one surface).
 //
 // Converted space: a map point (X, Y, Z) lies at (-X, Y, -Z). Every texture is taken as 256 x 256 pixels.
 #pragma once
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "math/u3DTypes.h"
+#include "resources/uEngineProfiles.h"
 
 namespace tarvel {
 
@@ -59,7 +61,10 @@ struct TMapPlane {
 using TVectorList = std::vector<TVector>;
 using TIntArray = std::vector<std::int32_t>;
 
-// Limits of the conversion (MD3 and engine limits).
+// Limits of the conversion: the surfaces of the model (MD3_MAX_SURFACES), counted after the split.
+// MapMaxVerts and MapMaxTriangles are the MD3 header's limits of one surface (MD3_MAX_VERTS,
+// MD3_MAX_TRIANGLES); the conversion does not refuse at them but splits at the engine's renderer limits
+// (TModelLimits::SurfaceMaxVerts and SurfaceMaxTriangles), lower than these for every engine but ET: Legacy.
 inline constexpr int MapMaxSurfaces = 32;
 inline constexpr int MapMaxVerts = 4096;
 inline constexpr int MapMaxTriangles = 8192;
@@ -84,12 +89,27 @@ struct TMapConvertResult {
     // Brushes the reader left out: more than MapMaxBrushSides face lines, or beyond MapMaxPlaneTests.
     std::int32_t BrushesWithTooManySides = 0;
     std::int32_t BrushesOverWorkLimit = 0;
+    // The per-surface limits the conversion split at (0: none).
+    std::int32_t SurfaceMaxVerts = 0;
+    std::int32_t SurfaceMaxTriangles = 0;
+    // Textures whose polygons exceeded a limit, and the surfaces they were split into together.
+    std::int32_t SplitTextures = 0;
+    std::int32_t SplitSurfaces = 0;
 };
+
+// The limits a map is split at when the caller names no engine: the lowest SurfaceMaxVerts and the lowest
+// SurfaceMaxTriangles of the ET engines' profiles (ET 2.60b and ET: Legacy), so that the model loads in both.
+// The other fields are ET 2.60b's.
+TModelLimits MapDefaultLimits();
 
 // Status texts of the import command.
 inline constexpr const char* MapConvertedText = "MAP loaded and converted to MD3";
-// MapConvertedText, with a note when positions were clamped and one when brushes were left out.
+// MapConvertedText, with a note when positions were clamped, one when brushes were left out and one when
+// surfaces were split.
 std::string MapConvertStatusText(const TMapConvertResult& result);
+// "2 textures split into 5 surfaces at the engine's limit of 1025 vertices and 2050 triangles per surface";
+// empty when nothing was split.
+std::string MapSplitText(const TMapConvertResult& result);
 
 // Face-line tokens: separated by runs of spaces (tabs do not separate); a pair of single or double quotes
 // keeps the spaces between them inside one token, the quotes included.
@@ -110,6 +130,7 @@ void ComputeTextureAxes(TMapPlane& plane);
 class TUniqueIndexList {
   public:
     std::int32_t AddUniqueIndex(std::int32_t value);
+    bool Contains(std::int32_t value) const { return Positions_.count(value) != 0; }
     std::int32_t Count() const { return static_cast<std::int32_t>(Items_.size()); }
     const TIntArray& Items() const { return Items_; }
 
@@ -160,10 +181,15 @@ class TLevelMap {
     void ComputeTexCoords(const TMapPlane& plane, const TVector& point, std::int32_t textureIndex, float& s,
                           float& t) const;
 
-    // Fills model (emptied first) with the map's polygons: one frame, one surface per texture. False without
-    // touching the model when no map is loaded; false with an emptied model and result->Message set when a
-    // limit is exceeded. result->Reason tells every refusal in one line. Never shows anything.
-    bool ConvertToMD3(TMD3& model, TMapConvertResult* result = nullptr) const;
+    // Fills model (emptied first) with the map's polygons: one frame, one surface per texture. A texture
+    // whose polygons exceed limits' SurfaceMaxVerts or SurfaceMaxTriangles (0: no limit) becomes several
+    // surfaces, each within both, split between whole faces (between a face's triangles only when one face
+    // alone exceeds a limit); null limits: MapDefaultLimits(). False without touching the model when no map
+    // is loaded; false with an emptied model and result->Message set when the surfaces made exceed
+    // MapMaxSurfaces; false with an emptied model when the limits cannot hold a triangle. result->Reason
+    // tells every refusal in one line. Never shows anything.
+    bool ConvertToMD3(TMD3& model, TMapConvertResult* result = nullptr,
+                      const TModelLimits* limits = nullptr) const;
 
   private:
     void BuildPolygons(std::vector<TMapPlane>& planes);

@@ -1,8 +1,11 @@
 // Packing the polygons of a map into a single-frame MD3 model, one surface per texture.
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "mapimport/uMap.h"
@@ -38,14 +41,92 @@ void Refuse(TMD3& model, TMapConvertResult* result, std::string message, std::st
     result->Reason = std::move(reason);
 }
 
-// "MAX_VERTS limit exceeded: 4097 > 4096".
+// "MAX_SURFACES limit exceeded: 33 > 32".
 std::string LimitText(const char* limit, std::int64_t count, int max) {
     return std::string(limit) + " limit exceeded: " + std::to_string(count) + " > " + std::to_string(max);
 }
 
-// `surface 2 "textures/base/wall"`: the surface a limit was exceeded on, by the shader name it would get.
-std::string SurfaceText(std::size_t index, const std::string& texture) {
-    return "surface " + std::to_string(index) + " \"textures/" + texture + "\"";
+// "the engine's limit of 1025 vertices and 2050 triangles per surface", naming only the limits there are.
+std::string SurfaceLimitText(std::int32_t maxVerts, std::int32_t maxTriangles) {
+    std::string s = "the engine's limit of ";
+    if (maxVerts > 0) s += std::to_string(maxVerts) + " vertices";
+    if (maxVerts > 0 && maxTriangles > 0) s += " and ";
+    if (maxTriangles > 0) s += std::to_string(maxTriangles) + " triangles";
+    return s + " per surface";
+}
+
+// The part of one texture's polygons that goes into one surface.
+struct TPiece {
+    TUniqueIndexList Corners; // map vertex indices, in the order the surface stores them
+    std::vector<std::array<std::int32_t, 3>> Triangles; // map vertex indices
+};
+
+// Deals a texture's triangles out into pieces within the limits (0: none).
+class TPieceSplitter {
+  public:
+    TPieceSplitter(std::int32_t maxVerts, std::int32_t maxTriangles)
+        : MaxVerts_(maxVerts), MaxTriangles_(maxTriangles), Pieces_(1) {}
+
+    // A face's fan, whole in the current piece when it fits there, else whole in a new one; a face that no
+    // piece can hold whole is dealt out triangle by triangle.
+    void AddFace(const TMapFace& face) {
+        const std::int32_t first = face.FirstVertex;
+        std::vector<std::array<std::int32_t, 3>> fan;
+        fan.reserve(static_cast<std::size_t>(face.VertexCount - 2));
+        // Each face is a fan over its own corners: a four-corner face gives two triangles.
+        fan.push_back({first + 2, first + 1, first});
+        for (std::int32_t k = 2; k + 1 < face.VertexCount; ++k)
+            fan.push_back({first, first + k + 1, first + k});
+        std::vector<std::int32_t> corners(static_cast<std::size_t>(face.VertexCount));
+        for (std::int32_t k = 0; k < face.VertexCount; ++k)
+            corners[static_cast<std::size_t>(k)] = first + k;
+
+        if (!Fits(Pieces_.back(), corners, fan.size()) && !Empty(Pieces_.back())) Pieces_.emplace_back();
+        if (Fits(Pieces_.back(), corners, fan.size())) {
+            Add(Pieces_.back(), corners, fan);
+            return;
+        }
+        for (const auto& t : fan) {
+            const std::vector<std::int32_t> three(t.begin(), t.end());
+            if (!Fits(Pieces_.back(), three, 1) && !Empty(Pieces_.back())) Pieces_.emplace_back();
+            Add(Pieces_.back(), three, {t});
+        }
+    }
+
+    std::vector<TPiece>& Pieces() { return Pieces_; }
+
+  private:
+    static bool Empty(const TPiece& p) { return p.Triangles.empty(); }
+
+    // Whether the piece takes the corners (distinct map vertex indices) and triangles within the limits.
+    bool Fits(const TPiece& p, const std::vector<std::int32_t>& corners, std::size_t triangles) const {
+        std::int64_t verts = p.Corners.Count();
+        for (const std::int32_t c : corners)
+            if (!p.Corners.Contains(c)) ++verts;
+        const auto tris = static_cast<std::int64_t>(p.Triangles.size() + triangles);
+        return (MaxVerts_ == 0 || verts <= MaxVerts_) && (MaxTriangles_ == 0 || tris <= MaxTriangles_);
+    }
+
+    static void Add(TPiece& p, const std::vector<std::int32_t>& corners,
+                    const std::vector<std::array<std::int32_t, 3>>& triangles) {
+        for (const std::int32_t c : corners)
+            p.Corners.AddUniqueIndex(c);
+        p.Triangles.insert(p.Triangles.end(), triangles.begin(), triangles.end());
+    }
+
+    std::int32_t MaxVerts_;
+    std::int32_t MaxTriangles_;
+    std::vector<TPiece> Pieces_;
+};
+
+// The name of a texture's surface: "surface3", and for the pieces of a split texture "surface3.1",
+// "surface3.2", ... The engine lower-cases surface names and cuts the last two characters when the
+// second-to-last is "_" (EngineSurfaceName); these names hold no upper case and never a "_", so every one
+// stays as it is and no two meet. 32 surfaces keep them far below the 64-byte name field.
+std::string SurfaceName(std::size_t texture, std::size_t piece, std::size_t pieces) {
+    std::string name = "surface" + std::to_string(texture);
+    if (pieces > 1) name += "." + std::to_string(piece + 1);
+    return name;
 }
 
 } // namespace
@@ -61,7 +142,26 @@ std::string MapConvertStatusText(const TMapConvertResult& result) {
     if (result.BrushesOverWorkLimit > 0)
         s += " (" + std::to_string(result.BrushesOverWorkLimit) +
              " brushes left out: the map's brushes need too many corner tests)";
+    const std::string split = MapSplitText(result);
+    if (!split.empty()) s += " (" + split + ")";
     return s;
+}
+
+std::string MapSplitText(const TMapConvertResult& result) {
+    if (result.SplitTextures <= 0) return {};
+    return std::to_string(result.SplitTextures) + (result.SplitTextures == 1 ? " texture" : " textures") +
+           " split into " + std::to_string(result.SplitSurfaces) + " surfaces at " +
+           SurfaceLimitText(result.SurfaceMaxVerts, result.SurfaceMaxTriangles);
+}
+
+TModelLimits MapDefaultLimits() {
+    TModelLimits limits = EngineProfile(TEngineProfileId::ET).Limits;
+    for (const TEngineProfileId id : {TEngineProfileId::ET, TEngineProfileId::ETLegacy}) {
+        const TModelLimits& l = EngineProfile(id).Limits;
+        limits.SurfaceMaxVerts = std::min(limits.SurfaceMaxVerts, l.SurfaceMaxVerts);
+        limits.SurfaceMaxTriangles = std::min(limits.SurfaceMaxTriangles, l.SurfaceMaxTriangles);
+    }
+    return limits;
 }
 
 std::int32_t TUniqueIndexList::AddUniqueIndex(std::int32_t value) {
@@ -70,17 +170,29 @@ std::int32_t TUniqueIndexList::AddUniqueIndex(std::int32_t value) {
     return it->second;
 }
 
-bool TLevelMap::ConvertToMD3(TMD3& model, TMapConvertResult* result) const {
+bool TLevelMap::ConvertToMD3(TMD3& model, TMapConvertResult* result, const TModelLimits* limits) const {
+    const TModelLimits defaults = limits ? TModelLimits{} : MapDefaultLimits();
+    const TModelLimits& splitAt = limits ? *limits : defaults;
     if (result) {
         *result = TMapConvertResult{};
         result->BrushesWithTooManySides = BrushesWithTooManySides;
         result->BrushesOverWorkLimit = BrushesOverWorkLimit;
+        result->SurfaceMaxVerts = splitAt.SurfaceMaxVerts;
+        result->SurfaceMaxTriangles = splitAt.SurfaceMaxTriangles;
     }
     if (!Loaded) {
         if (result) result->Reason = "no map is loaded";
         return false;
     }
     model.Clear();
+    // A surface holds at least one triangle.
+    if (splitAt.SurfaceMaxVerts < 0 || (splitAt.SurfaceMaxVerts > 0 && splitAt.SurfaceMaxVerts < 3) ||
+        splitAt.SurfaceMaxTriangles < 0) {
+        Refuse(model, result, {},
+               "a surface limit of " + std::to_string(splitAt.SurfaceMaxVerts) + " vertices and " +
+                   std::to_string(splitAt.SurfaceMaxTriangles) + " triangles cannot hold a triangle");
+        return false;
+    }
 
     // Textures in order of first use, compared without regard to case; tool textures make no geometry.
     std::vector<std::string> names;
@@ -89,12 +201,46 @@ bool TLevelMap::ConvertToMD3(TMD3& model, TMapConvertResult* result) const {
         if (f.TextureName.find("common/") != std::string::npos) continue;
         if (seen.insert(Lower(f.TextureName)).second) names.push_back(f.TextureName);
     }
+    // Only the faces written exactly like the entry belong to it.
+    std::unordered_map<std::string, std::size_t> entryOf;
+    for (std::size_t j = 0; j < names.size(); ++j)
+        entryOf.emplace(names[j], j);
+    std::vector<TPieceSplitter> split(names.size(),
+                                      TPieceSplitter(splitAt.SurfaceMaxVerts, splitAt.SurfaceMaxTriangles));
+    for (const TMapFace& f : Faces) {
+        if (f.VertexCount < 3 || f.FirstVertex < 0 ||
+            static_cast<std::size_t>(f.FirstVertex) + static_cast<std::size_t>(f.VertexCount) >
+                Vertices.size())
+            continue;
+        const auto entry = entryOf.find(f.TextureName);
+        if (entry != entryOf.end()) split[entry->second].AddFace(f);
+    }
+    std::size_t surfaceCount = 0;
+    std::int32_t splitTextures = 0, splitSurfaces = 0;
+    for (TPieceSplitter& t : split) {
+        const std::size_t pieces = t.Pieces().size();
+        surfaceCount += pieces;
+        if (pieces > 1) {
+            ++splitTextures;
+            splitSurfaces += static_cast<std::int32_t>(pieces);
+        }
+    }
+    if (result) {
+        result->SplitTextures = splitTextures;
+        result->SplitSurfaces = splitSurfaces;
+    }
+
     const std::string crlf = "\r\n";
-    if (names.size() > static_cast<std::size_t>(MapMaxSurfaces)) {
+    if (surfaceCount > static_cast<std::size_t>(MapMaxSurfaces)) {
         const std::string limit =
-            LimitText("MAX_SURFACES", static_cast<std::int64_t>(names.size()), MapMaxSurfaces);
-        Refuse(model, result, limit + crlf + "Too many shaders/textures used..",
-               limit + " (one surface per texture)");
+            LimitText("MAX_SURFACES", static_cast<std::int64_t>(surfaceCount), MapMaxSurfaces);
+        const std::string why =
+            splitTextures == 0
+                ? " (one surface per texture)"
+                : " (" + std::to_string(names.size()) + " textures, " + std::to_string(splitTextures) +
+                      " of them split at " +
+                      SurfaceLimitText(splitAt.SurfaceMaxVerts, splitAt.SurfaceMaxTriangles) + ")";
+        Refuse(model, result, limit + crlf + "Too many shaders/textures used..", limit + why);
         return false;
     }
 
@@ -105,49 +251,26 @@ bool TLevelMap::ConvertToMD3(TMD3& model, TMapConvertResult* result) const {
 
     THeader& h = model.Header;
     h.Surfaces.clear();
-    h.Surfaces.resize(names.size());
-    std::vector<const TMapFace*> faces;
+    h.Surfaces.reserve(surfaceCount);
     for (std::size_t j = 0; j < names.size(); ++j) {
-        const std::string& entry = names[j];
-        TSurface& s = h.Surfaces[j];
-        static_cast<TSurfaceFields&>(s) = TSurfaceFields{};
-        NameToArray("surface" + std::to_string(j), s.Name);
-        s.Flags = 0;
-        s.NumFrames = 1;
-        s.NumShaders = 1;
-        s.Shaders.assign(1, TMD3Shader{});
-        NameToArray("textures/" + entry, s.Shaders[0].Name);
+        std::vector<TPiece>& pieces = split[j].Pieces();
+        for (std::size_t p = 0; p < pieces.size(); ++p) {
+            TPiece& piece = pieces[p];
+            TSurface& s = h.Surfaces.emplace_back();
+            static_cast<TSurfaceFields&>(s) = TSurfaceFields{};
+            NameToArray(SurfaceName(j, p, pieces.size()), s.Name);
+            s.Flags = 0;
+            s.NumFrames = 1;
+            s.NumShaders = 1;
+            s.Shaders.assign(1, TMD3Shader{});
+            NameToArray("textures/" + names[j], s.Shaders[0].Name);
 
-        // Only the faces written exactly like the entry belong to it.
-        faces.clear();
-        TUniqueIndexList list;
-        std::int64_t triangles = 0;
-        for (const TMapFace& f : Faces) {
-            if (f.TextureName != entry || f.VertexCount < 3) continue;
-            faces.push_back(&f);
-            for (std::int32_t k = 0; k < f.VertexCount; ++k)
-                list.AddUniqueIndex(f.FirstVertex + k);
-            // Each face is a fan over its own corners: a four-corner face gives two triangles.
-            triangles += f.VertexCount - 2;
-        }
-        if (list.Count() > MapMaxVerts) {
-            const std::string limit = LimitText("MAX_VERTS", list.Count(), MapMaxVerts);
-            Refuse(model, result,
-                   limit + crlf + "Too many vetices used with the same shader/texture.." + crlf +
-                       "Shadername: " + entry,
-                   SurfaceText(j, entry) + ": " + limit);
-            return false;
-        }
-
-        s.NumVerts = list.Count();
-        const auto numVerts = static_cast<std::size_t>(s.NumVerts);
-        s.Vertices.resize(numVerts);
-        s.TexCoords.resize(numVerts);
-        for (const TMapFace* f : faces)
-            for (std::int32_t k = 0; k < f->VertexCount; ++k) {
-                const std::int32_t g = f->FirstVertex + k;
-                const auto i = static_cast<std::size_t>(list.AddUniqueIndex(g));
-                const TMapVertex& mv = Vertices[static_cast<std::size_t>(g)];
+            s.NumVerts = piece.Corners.Count();
+            const auto numVerts = static_cast<std::size_t>(s.NumVerts);
+            s.Vertices.resize(numVerts);
+            s.TexCoords.resize(numVerts);
+            for (std::size_t i = 0; i < numVerts; ++i) {
+                const TMapVertex& mv = Vertices[static_cast<std::size_t>(piece.Corners.Items()[i])];
                 TVector pos = mv.Position;
                 TMD3Vertex& v = s.Vertices[i];
                 v.X = PackCoordinate(mv.Position.X, clamped, pos.X);
@@ -161,23 +284,13 @@ bool TLevelMap::ConvertToMD3(TMD3& model, TMapConvertResult* result) const {
                              std::fmax(boundsMax.Z, pos.Z)};
             }
 
-        if (triangles > MapMaxTriangles) {
-            const std::string limit = LimitText("MAX_TRIANGLES", triangles, MapMaxTriangles);
-            Refuse(model, result,
-                   limit + crlf + "Too many brushes used with the same shader/texture.." + crlf +
-                       "Shadername: " + entry,
-                   SurfaceText(j, entry) + ": " + limit);
-            return false;
-        }
-        s.NumTriangles = static_cast<std::int32_t>(triangles);
-        s.Triangles.clear();
-        s.Triangles.reserve(static_cast<std::size_t>(triangles));
-        for (const TMapFace* f : faces) {
-            const std::int32_t first = f->FirstVertex;
-            auto at = [&](std::int32_t k) { return list.AddUniqueIndex(first + k); };
-            s.Triangles.push_back({{at(2), at(1), at(0)}});
-            for (std::int32_t k = 2; k + 1 < f->VertexCount; ++k)
-                s.Triangles.push_back({{at(0), at(k + 1), at(k)}});
+            s.NumTriangles = static_cast<std::int32_t>(piece.Triangles.size());
+            s.Triangles.clear();
+            s.Triangles.reserve(piece.Triangles.size());
+            for (const auto& t : piece.Triangles)
+                s.Triangles.push_back(
+                    {{piece.Corners.AddUniqueIndex(t[0]), piece.Corners.AddUniqueIndex(t[1]),
+                      piece.Corners.AddUniqueIndex(t[2])}});
         }
     }
 

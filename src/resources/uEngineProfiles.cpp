@@ -386,4 +386,14 @@ std::vector<std::string> ModelCandidates(const TEngineProfile& profile, const st
     return Candidates(profile.ModelRule, profile.ModelExtensions, name);
 }
 
+std::string EngineSurfaceName(const std::string& name, bool lodSuffixCut) {
+    std::string s = name.substr(0, name.find('\0'));
+    // R_LoadMDS and R_LoadMDM (tr_model.c) keep the name as stored.
+    if (!lodSuffixCut) return s;
+    // R_LoadMD3 / R_LoadMDC (tr_model.c): Q_strlwr, then "strip off a trailing _1 or _2".
+    s = LowerCaseAscii(s);
+    if (s.size() > 2 && s[s.size() - 2] == '_') s.resize(s.size() - 2);
+    return s;
+}
+
 } // namespace tarvel

@@ -153,5 +153,10 @@ std::vector<std::string> ImageCandidates(const TEngineProfile& profile, const st
 // The file names the engine tries for an MD3-family model name (".md3" or ".mdc"), in order. Other names are
 // tried as given.
 std::vector<std::string> ModelCandidates(const TEngineProfile& profile, const std::string& name);
+// The name a surface is known by once the engine loaded it, the name skin lines are matched against (with
+// lodSuffixCut, as R_LoadMD3 and R_LoadMDC do: lower case, and the last two characters cut when the
+// second-to-last is "_"; else, as R_LoadMDS and R_LoadMDM do, as stored). Two surfaces whose names meet here
+// are one name to the engine.
+std::string EngineSurfaceName(const std::string& name, bool lodSuffixCut);
 
 } // namespace tarvel

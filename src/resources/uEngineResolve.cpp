@@ -195,16 +195,6 @@ std::string EngineStripExtension(const TEngineProfile& profile, const std::strin
     return stripped;
 }
 
-std::string EngineSurfaceName(const std::string& name, bool lodSuffixCut) {
-    std::string s = name.substr(0, name.find('\0'));
-    // R_LoadMDS and R_LoadMDM (tr_model.c) keep the name as stored.
-    if (!lodSuffixCut) return s;
-    // R_LoadMD3 / R_LoadMDC (tr_model.c): Q_strlwr, then "strip off a trailing _1 or _2".
-    s = LowerCaseAscii(s);
-    if (s.size() > 2 && s[s.size() - 2] == '_') s.resize(s.size() - 2);
-    return s;
-}
-
 TEngineResolver::TEngineResolver(const TGameFileSystem& fs)
     : Fs_(fs), Profile_(fs.Profile() ? *fs.Profile() : EngineProfile(TEngineProfileId::ET)) {
     if (fs.Mounted()) LoadScripts();

@@ -176,8 +176,5 @@ class TEngineResolver {
 
 // The shader name R_FindShader looks up for name (COM_StripExtension by the profile's engine).
 std::string EngineStripExtension(const TEngineProfile& profile, const std::string& name);
-// The surface name the engine matches skin lines against (with lodSuffixCut lower case and "_N" cut; else
-// as stored).
-std::string EngineSurfaceName(const std::string& name, bool lodSuffixCut);
 
 } // namespace tarvel

@@ -313,6 +313,9 @@ class TForm1 : public QMainWindow, private ICommandHost {
     void ShowGameChoice();
     // The page's engine or mod choice changed: the game folder is read again by the new choice.
     void GameChoiceChanged();
+    // The limits a map's surfaces are split at: the engine the window reads the game as; null (the ET
+    // engines', the conversion's own choice) with no game folder read and the engine left guessed.
+    const TModelLimits* MapEngineLimits() const;
     void BuildShaderListIndex() override;
     void ClearMapIndex() override;
     void BuildMapIndex();

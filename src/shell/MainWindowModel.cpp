@@ -250,6 +250,7 @@ TReadOptions TForm1::ReadOptions() {
     }
     // Map textures are located through the texture manager's search folders.
     options.MapTextures = &GLContext.Textures;
+    options.MapLimits = MapEngineLimits();
     options.MapLimitMessage = [this](const std::string& message) { Dialogs_.ShowMessage(message); };
     return options;
 }

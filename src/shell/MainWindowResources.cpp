@@ -164,6 +164,12 @@ void TForm1::ShowGameChoice() {
     tabView->ShowMods(mods, Resources.GameModGuessed, Resources.GameMod);
 }
 
+const TModelLimits* TForm1::MapEngineLimits() const {
+    if ((Resources.Game && Resources.Game->Profile()) || Resources.GameEngine)
+        return &GameProfile(Resources).Limits;
+    return nullptr;
+}
+
 void TForm1::GameChoiceChanged() {
     TakeGameChoice();
     if (Folders_.GameDir.empty()) return;

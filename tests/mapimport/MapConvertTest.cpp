@@ -1,4 +1,5 @@
-// Conversion of a map's polygons into an MD3 model: surfaces per texture, limits, vertex packing, real maps.
+// Conversion of a map's polygons into an MD3 model: surfaces per texture, the split at the engines' limits,
+// the surface limit, vertex packing, real maps.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "mapimport/uMap.h"
 #include "math/uCalc.h"
 #include "models/uMD3.h"
+#include "resources/uEngineProfiles.h"
 #include "support/TestSupport.h"
 
 using namespace tarvel;
@@ -28,10 +30,14 @@ TBox GridBox(int i) {
     return {x, y, 0, x + 2, y + 2, 2};
 }
 
-// Converts and checks what every converted model must satisfy.
-bool Convert(const TLevelMap& map, TMD3& md3, TMapConvertResult* result = nullptr) {
-    const bool ok = map.ConvertToMD3(md3, result);
+// Converts and checks what every converted model must satisfy: within the limits split at, and surface names
+// that stay distinct as the engine loads them (lower case, a trailing "_N" cut) and fit their field.
+bool Convert(const TLevelMap& map, TMD3& md3, TMapConvertResult* result = nullptr,
+             const TModelLimits* limits = nullptr) {
+    const bool ok = map.ConvertToMD3(md3, result, limits);
     if (!ok) return false;
+    const TModelLimits splitAt = limits ? *limits : MapDefaultLimits();
+    std::set<std::string> engineNames;
     const THeader& h = md3.Header;
     EXPECT_TRUE(md3.IsMD3());
     EXPECT_EQ(h.Version, 15);
@@ -45,7 +51,15 @@ bool Convert(const TLevelMap& map, TMD3& md3, TMapConvertResult* result = nullpt
     for (const TSurface& s : h.Surfaces) {
         EXPECT_EQ(s.NumFrames, 1);
         EXPECT_EQ(s.NumShaders, 1);
-        EXPECT_LE(s.NumVerts, 4096);
+        if (splitAt.SurfaceMaxVerts > 0) {
+            EXPECT_LE(s.NumVerts, splitAt.SurfaceMaxVerts);
+        }
+        if (splitAt.SurfaceMaxTriangles > 0) {
+            EXPECT_LE(s.NumTriangles, splitAt.SurfaceMaxTriangles);
+        }
+        const std::string name = ArrayToName(s.Name);
+        EXPECT_LT(name.size(), 64u);
+        EXPECT_TRUE(engineNames.insert(EngineSurfaceName(name, true)).second) << name;
         EXPECT_EQ(s.Vertices.size(), static_cast<std::size_t>(s.NumVerts));
         EXPECT_EQ(s.TexCoords.size(), static_cast<std::size_t>(s.NumVerts));
         EXPECT_EQ(s.Triangles.size(), static_cast<std::size_t>(s.NumTriangles));
@@ -243,31 +257,246 @@ TEST(MapConvert, SurfaceLimit) {
     }
 }
 
-TEST(MapConvert, VertexLimit) {
-    const std::string c = "common/caulk", v = "base/v";
-    // 170 boxes (4080 corners) and one box with four faces of the texture (16): 4096.
+// 46 boxes of one texture: 1104 corners (none shared between faces), 552 triangles.
+std::string BigTextureMap(const std::vector<std::string>& more = {}) {
     std::vector<std::string> brushes;
-    for (int i = 0; i < 170; ++i)
-        brushes.push_back(Brush(BoxLines(GridBox(i), v)));
-    std::vector<std::string> exact = brushes;
-    exact.push_back(Brush(BoxLines(GridBox(170), {v, v, v, v, c, c})));
-    // Three faces (12) and a five-corner face (5) instead: 4097.
-    std::vector<std::string> over = brushes;
-    over.push_back(Brush(BoxLines(GridBox(170), {v, v, v, c, c, c})));
-    over.push_back(Brush(PrismLines({{0, 0}, {8, 0}, {10, 6}, {4, 10}, {-2, 6}}, 100, 104, c, v, c)));
+    for (int i = 0; i < 46; ++i)
+        brushes.push_back(Brush(BoxLines(GridBox(i), "base/wall")));
+    for (const std::string& b : more)
+        brushes.push_back(b);
+    return WorldMap(brushes);
+}
 
+// Every triangle of the model, in order over its surfaces, as its corners store them (position, normal,
+// texture coordinates) with its shader: what a split must keep of the unsplit model.
+std::vector<std::string> TriangleCorners(const TMD3& md3) {
+    std::vector<std::string> out;
+    for (const TSurface& s : md3.Header.Surfaces)
+        for (const TMD3Triangle& t : s.Triangles) {
+            std::string line = ArrayToName(s.Shaders[0].Name);
+            for (const std::int32_t i : t.Indexes) {
+                const TMD3Vertex& v = s.Vertices[static_cast<std::size_t>(i)];
+                const TMD3TexCoord& c = s.TexCoords[static_cast<std::size_t>(i)];
+                line += " (" + std::to_string(v.X) + " " + std::to_string(v.Y) + " " + std::to_string(v.Z) +
+                        " n" + std::to_string(v.Normal) + " " + std::to_string(c.S) + " " +
+                        std::to_string(c.T) + ")";
+            }
+            out.push_back(line);
+        }
+    return out;
+}
+
+// Checks that split holds the triangles of whole, in the same order, and that each piece stores every corner
+// it uses once (a corner shared inside a piece stays shared).
+void ExpectSameTriangles(const TMD3& whole, const TMD3& split) {
+    EXPECT_EQ(TriangleCorners(split), TriangleCorners(whole));
+    for (const TSurface& s : split.Header.Surfaces) {
+        std::set<std::int32_t> used;
+        for (const TMD3Triangle& t : s.Triangles)
+            used.insert(std::begin(t.Indexes), std::end(t.Indexes));
+        EXPECT_EQ(used.size(), static_cast<std::size_t>(s.NumVerts)) << ArrayToName(s.Name);
+    }
+}
+
+// A texture whose polygons need more than one surface for one engine and not for another, split at each
+// engine's limits; without limits given, at the lower ET ones.
+TEST(MapConvert, ATextureIsSplitAtTheEnginesLimits) {
+    const TLevelMap map = LoadText(BigTextureMap());
+    const TModelLimits none;
+    TMD3 whole;
+    ASSERT_TRUE(Convert(map, whole, nullptr, &none));
+    ASSERT_EQ(whole.Header.NumSurfaces, 1);
+    ASSERT_EQ(whole.Header.Surfaces[0].NumVerts, 1104);
+
+    struct TCase {
+        const char* Engine; // nullptr: no limits given
+        std::vector<std::int32_t> Verts;
+        std::string Note;
+    };
+    const TCase cases[] = {
+        {nullptr,
+         {1024, 80},
+         " (1 texture split into 2 surfaces at the engine's limit of 1025 vertices and 2050 "
+         "triangles per surface)"},
+        {"et",
+         {1024, 80},
+         " (1 texture split into 2 surfaces at the engine's limit of 1025 vertices and 2050 "
+         "triangles per surface)"},
+        {"etlegacy", {1104}, ""},
+        {"q3",
+         {996, 108},
+         " (1 texture split into 2 surfaces at the engine's limit of 999 vertices and 1999 "
+         "triangles per surface)"},
+        {"rtcw",
+         {1000, 104},
+         " (1 texture split into 2 surfaces at the engine's limit of 1000 vertices and 2000 "
+         "triangles per surface)"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Engine ? c.Engine : "default");
+        const TEngineProfile* profile = c.Engine ? FindEngineProfile(c.Engine) : nullptr;
+        TMD3 md3;
+        TMapConvertResult result;
+        ASSERT_TRUE(Convert(map, md3, &result, profile ? &profile->Limits : nullptr));
+        std::vector<std::int32_t> verts;
+        for (const TSurface& s : md3.Header.Surfaces) {
+            verts.push_back(s.NumVerts);
+            EXPECT_EQ(s.NumTriangles * 2, s.NumVerts); // whole faces: 4 corners, 2 triangles
+        }
+        EXPECT_EQ(verts, c.Verts);
+        if (c.Verts.size() > 1) {
+            EXPECT_EQ(ArrayToName(md3.Header.Surfaces[0].Name), "surface0.1");
+            EXPECT_EQ(ArrayToName(md3.Header.Surfaces[1].Name), "surface0.2");
+        } else {
+            EXPECT_EQ(ArrayToName(md3.Header.Surfaces[0].Name), "surface0");
+        }
+        EXPECT_EQ(result.SplitTextures, c.Verts.size() > 1 ? 1 : 0);
+        EXPECT_EQ(MapConvertStatusText(result), "MAP loaded and converted to MD3" + c.Note);
+        ExpectSameTriangles(whole, md3);
+        // The bounds cover every piece.
+        EXPECT_TRUE(VectorEquals(md3.Header.Frames[0].BoundsMin, whole.Header.Frames[0].BoundsMin));
+        EXPECT_TRUE(VectorEquals(md3.Header.Frames[0].BoundsMax, whole.Header.Frames[0].BoundsMax));
+    }
+}
+
+// A loaded map of one texture whose faces have the given corner counts; every corner has a position and
+// texture coordinates of its own. sharedTriangles more faces all use the corners of the first three.
+TLevelMap FacesMap(const std::vector<std::int32_t>& corners, std::int32_t sharedTriangles = 0) {
+    TLevelMap map;
+    map.Loaded = true;
+    const auto corner = [&map] {
+        const auto i = static_cast<float>(map.Vertices.size());
+        TMapVertex v;
+        v.Normal = UnitZ();
+        v.Position = {i * 0.04f, 0.5f * static_cast<float>(map.Vertices.size() % 7), 0};
+        v.S = i;
+        v.T = -i;
+        map.Vertices.push_back(v);
+    };
+    if (sharedTriangles > 0)
+        for (int k = 0; k < 3; ++k)
+            corner();
+    for (std::int32_t t = 0; t < sharedTriangles; ++t)
+        map.Faces.push_back({UnitZ(), 3, 0, 0, "a/b"});
+    for (const std::int32_t n : corners) {
+        map.Faces.push_back({UnitZ(), n, static_cast<std::int32_t>(map.Vertices.size()), 0, "a/b"});
+        for (std::int32_t k = 0; k < n; ++k)
+            corner();
+    }
+    map.FaceCount = static_cast<std::int32_t>(map.Faces.size());
+    map.VertexCount = static_cast<std::int32_t>(map.Vertices.size());
+    map.AddMapTexture("a/b", 256, 256);
+    return map;
+}
+
+// A piece holds exactly the limit: faces up to a profile's vertex limit and one triangle more, and one shared
+// triangle a face more than its triangle limit, each give a full piece and a piece of one triangle.
+TEST(MapConvert, PiecesHoldExactlyTheLimit) {
+    const TModelLimits none;
+    for (const TEngineProfile& profile : EngineProfiles()) {
+        SCOPED_TRACE(profile.Key);
+        const TModelLimits& l = profile.Limits;
+        // Triangles and one face of 3 to 5 corners up to the vertex limit, then one triangle.
+        const std::int32_t last = 3 + (l.SurfaceMaxVerts % 3);
+        std::vector<std::int32_t> corners(static_cast<std::size_t>((l.SurfaceMaxVerts - last) / 3), 3);
+        corners.push_back(last);
+        corners.push_back(3);
+        struct TCase {
+            const char* What;
+            TLevelMap Map;
+            std::vector<std::pair<std::int32_t, std::int32_t>> Pieces; // vertices, triangles
+        };
+        const TCase cases[] = {
+            {"vertices",
+             FacesMap(corners),
+             {{l.SurfaceMaxVerts, static_cast<std::int32_t>(corners.size()) - 2 + last - 2}, {3, 1}}},
+            {"triangles", FacesMap({}, l.SurfaceMaxTriangles + 1), {{3, l.SurfaceMaxTriangles}, {3, 1}}},
+        };
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(c.What);
+            TMD3 whole, md3;
+            ASSERT_TRUE(Convert(c.Map, whole, nullptr, &none));
+            ASSERT_TRUE(Convert(c.Map, md3, nullptr, &l));
+            std::vector<std::pair<std::int32_t, std::int32_t>> pieces;
+            for (const TSurface& s : md3.Header.Surfaces)
+                pieces.emplace_back(s.NumVerts, s.NumTriangles);
+            EXPECT_EQ(pieces, c.Pieces);
+            ExpectSameTriangles(whole, md3);
+        }
+    }
+}
+
+// A face that no surface of the limits can hold whole is split between its triangles; limits that cannot
+// hold one triangle are refused.
+TEST(MapConvert, AFaceBeyondTheLimitIsSplitBetweenItsTriangles) {
+    const TLevelMap map = FacesMap({6, 3}); // a hexagon's fan of four triangles, then a triangle
+    const TModelLimits none;
+    TMD3 whole;
+    ASSERT_TRUE(Convert(map, whole, nullptr, &none));
+    struct TCase {
+        std::int32_t MaxVerts, MaxTriangles;
+        std::vector<std::pair<std::int32_t, std::int32_t>> Pieces; // vertices, triangles
+    };
+    const TCase cases[] = {
+        {4, 0, {{4, 2}, {4, 2}, {3, 1}}}, // (2 1 0) (0 3 2) | (0 4 3) (0 5 4) | the triangle
+        {3, 0, {{3, 1}, {3, 1}, {3, 1}, {3, 1}, {3, 1}}},
+        {0, 3, {{5, 3}, {6, 2}}}, // the hexagon's last triangle and the next face share a piece
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.MaxVerts) + " / " + std::to_string(c.MaxTriangles));
+        TModelLimits l;
+        l.SurfaceMaxVerts = c.MaxVerts;
+        l.SurfaceMaxTriangles = c.MaxTriangles;
+        TMD3 md3;
+        TMapConvertResult result;
+        ASSERT_TRUE(Convert(map, md3, &result, &l));
+        std::vector<std::pair<std::int32_t, std::int32_t>> pieces;
+        for (const TSurface& s : md3.Header.Surfaces)
+            pieces.emplace_back(s.NumVerts, s.NumTriangles);
+        EXPECT_EQ(pieces, c.Pieces);
+        EXPECT_EQ(result.SplitTextures, 1);
+        EXPECT_EQ(result.SplitSurfaces, static_cast<std::int32_t>(c.Pieces.size()));
+        ExpectSameTriangles(whole, md3);
+    }
+
+    TModelLimits two;
+    two.SurfaceMaxVerts = 2;
     TMD3 md3;
     TMapConvertResult result;
-    ASSERT_TRUE(Convert(LoadText(WorldMap(exact)), md3, &result));
-    ASSERT_EQ(md3.Header.NumSurfaces, 1);
-    EXPECT_EQ(md3.Header.Surfaces[0].NumVerts, 4096);
-    EXPECT_EQ(md3.Header.Surfaces[0].NumTriangles, 2048);
-
-    EXPECT_FALSE(Convert(LoadText(WorldMap(over)), md3, &result));
-    EXPECT_EQ(result.Message, "MAX_VERTS limit exceeded: 4097 > 4096\r\nToo many vetices used with the same "
-                              "shader/texture..\r\nShadername: base/v");
-    EXPECT_EQ(result.Reason, "surface 0 \"textures/base/v\": MAX_VERTS limit exceeded: 4097 > 4096");
+    EXPECT_FALSE(map.ConvertToMD3(md3, &result, &two));
+    EXPECT_EQ(result.Reason, "a surface limit of 2 vertices and 0 triangles cannot hold a triangle");
     EXPECT_EQ(md3.Header.NumSurfaces, 0);
+}
+
+// The surface limit counts the surfaces made: 30 textures and one split in two fit, 31 and one split do not
+// (for ET: Legacy, which needs no split, they fit).
+TEST(MapConvert, SurfaceLimitAfterTheSplit) {
+    for (int small : {30, 31}) {
+        SCOPED_TRACE(small);
+        std::vector<std::string> brushes;
+        for (int i = 0; i < small; ++i)
+            brushes.push_back(Brush(BoxLines(GridBox(46 + i), "t/" + std::to_string(i))));
+        const TLevelMap map = LoadText(BigTextureMap(brushes));
+        TMD3 md3;
+        TMapConvertResult result;
+        const bool ok = Convert(map, md3, &result);
+        EXPECT_EQ(ok, small == 30);
+        if (ok) {
+            ASSERT_EQ(md3.Header.NumSurfaces, 32);
+            EXPECT_EQ(ArrayToName(md3.Header.Surfaces[1].Name), "surface0.2");
+            EXPECT_EQ(ArrayToName(md3.Header.Surfaces[31].Name), "surface30");
+            EXPECT_EQ(ArrayToName(md3.Header.Surfaces[31].Shaders[0].Name), "textures/t/29");
+        } else {
+            EXPECT_EQ(result.Message,
+                      "MAX_SURFACES limit exceeded: 33 > 32\r\nToo many shaders/textures used..");
+            EXPECT_EQ(result.Reason,
+                      "MAX_SURFACES limit exceeded: 33 > 32 (32 textures, 1 of them split at the "
+                      "engine's limit of 1025 vertices and 2050 triangles per surface)");
+            EXPECT_TRUE(md3.Header.Surfaces.empty());
+        }
+        ASSERT_TRUE(Convert(map, md3, &result, &EngineProfile(TEngineProfileId::ETLegacy).Limits));
+        EXPECT_EQ(md3.Header.NumSurfaces, small + 1);
+    }
 }
 
 TEST(MapConvert, RefusedWhenNothingLoaded) {
@@ -424,6 +653,52 @@ TEST(MapConvert, CommandLine) {
                                       "' 2>/dev/null"),
               1);
     EXPECT_EQ(testsupport::RunCommand(cli + " map2md3 '" + tooMany + "' 2>/dev/null"), 2);
+
+    // --engine: the surfaces split at that engine's limits.
+    const std::string big = dir.File("big.map");
+    const std::string bigText = BigTextureMap();
+    testsupport::WriteBytes(big, std::vector<std::uint8_t>(bigText.begin(), bigText.end()));
+    const std::string out = dir.File("big.md3");
+    struct TCase {
+        std::string Options;
+        std::int32_t Surfaces;
+        std::string Split; // the line that tells the split, empty when there is none
+    };
+    const TCase cases[] = {
+        {"", 2, "1 texture split into 2 surfaces at the engine's limit of 1025 vertices and 2050 triangles"},
+        {" --engine etlegacy", 1, ""},
+        {" --engine Q3", 2,
+         "1 texture split into 2 surfaces at the engine's limit of 999 vertices and 1999 triangles"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Options);
+        std::string printed;
+        ASSERT_EQ(testsupport::RunCommand(cli + " map2md3 '" + big + "' '" + out + "'" + c.Options, &printed),
+                  0);
+        EXPECT_NE(printed.find(out + ": " + std::to_string(c.Surfaces) + " surfaces, 1104 vertices"),
+                  std::string::npos)
+            << printed;
+        EXPECT_EQ(printed.find(": 1 texture split") != std::string::npos, !c.Split.empty()) << printed;
+        if (!c.Split.empty()) {
+            EXPECT_NE(printed.find(out + ": " + c.Split), std::string::npos) << printed;
+        }
+        TMD3 md3;
+        ASSERT_TRUE(md3.LoadFromFile(out));
+        EXPECT_EQ(md3.Header.NumSurfaces, c.Surfaces);
+        std::filesystem::remove(out);
+    }
+    // Usage errors: an unknown engine, --engine without a value, an unknown option.
+    for (const std::string options : {" --engine quake", " --engine", " --split"}) {
+        SCOPED_TRACE(options);
+        std::string said;
+        EXPECT_EQ(
+            testsupport::RunCommand(cli + " map2md3 '" + big + "' '" + out + "'" + options + " 2>&1", &said),
+            2);
+        EXPECT_FALSE(std::filesystem::exists(out));
+        if (options == " --engine quake") {
+            EXPECT_NE(said.find("unknown engine \"quake\""), std::string::npos) << said;
+        }
+    }
 }
 
 } // namespace

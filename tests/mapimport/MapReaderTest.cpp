@@ -168,11 +168,15 @@ TEST(MapReader, BrushesBeyondTheWorkLimitAreLeftOutAndCounted) {
     EXPECT_EQ(many.FaceCount, 150 * fitting + 6);
     TMD3 md3;
     TMapConvertResult result;
-    many.ConvertToMD3(md3, &result);
+    ASSERT_TRUE(many.ConvertToMD3(md3, &result));
     EXPECT_EQ(result.BrushesOverWorkLimit, 3);
-    EXPECT_EQ(MapConvertStatusText(result),
-              "MAP loaded and converted to MD3 (3 brushes left out: the map's brushes need too many corner "
-              "tests)");
+    // The spheres stand beyond the MD3 range and need more than one surface, each with a note of its own.
+    const std::string status = MapConvertStatusText(result);
+    EXPECT_EQ(status.rfind("MAP loaded and converted to MD3 (model clamped: ", 0), 0u) << status;
+    EXPECT_NE(
+        status.find(" (3 brushes left out: the map's brushes need too many corner tests) (1 texture split"),
+        std::string::npos)
+        << status;
 }
 
 TEST(MapReader, BlankLinesAreNotKept) {

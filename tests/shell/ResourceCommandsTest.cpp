@@ -329,6 +329,54 @@ TEST_F(ResourceCommands, AMapIsImportedAsAOneFrameModelAndAFailedImportKeepsTheM
     EXPECT_TRUE(W.Dialogs.Unexpected.empty());
 }
 
+// A map's surfaces are split at the limits of the engine the window reads the game as: the ET limits while
+// the engine is guessed and no game folder is set, else the engine chosen; the status tells the split.
+TEST(MapImport, AMapIsSplitAtTheLimitsOfTheWindowsEngine) {
+    TWindow w;
+    TForm1& f = w.Create();
+    w.Dialogs.ChooseFolder(""); // the game folder question is cancelled
+    f.FirstShow();
+    ASSERT_TRUE(f.Folders().GameDir.empty());
+    // 46 boxes of one texture: 1104 corners.
+    std::vector<std::string> brushes;
+    for (int i = 0; i < 46; ++i) {
+        const auto x = static_cast<float>((i % 16) * 3), y = static_cast<float>((i / 16) * 3);
+        brushes.push_back(maptest::Brush(maptest::BoxLines({x, y, 0, x + 2, y + 2, 2}, "base/wall")));
+    }
+    const std::string map = w.Dir.File("big.map");
+    const std::string text = maptest::WorldMap(brushes);
+    testsupport::WriteBytes(map, std::vector<std::uint8_t>(text.begin(), text.end()));
+    QComboBox* engine = Find<QComboBox>(f, "cbGameEngine");
+
+    struct TCase {
+        const char* Engine; // "": guessed
+        std::int32_t Surfaces;
+        std::string Status;
+    };
+    const TCase cases[] = {
+        {"", 2,
+         "MAP loaded and converted to MD3 (1 texture split into 2 surfaces at the engine's limit of 1025 "
+         "vertices "
+         "and 2050 triangles per surface)"},
+        {"etlegacy", 1, "MAP loaded and converted to MD3"},
+        {"q3", 2,
+         "MAP loaded and converted to MD3 (1 texture split into 2 surfaces at the engine's limit of 999 "
+         "vertices "
+         "and 1999 triangles per surface)"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Engine);
+        const int line = *c.Engine ? engine->findData(QString::fromLatin1(c.Engine)) : 0;
+        ASSERT_GE(line, 0);
+        Choose(engine, line);
+        w.Dialogs.ChooseFile(map);
+        Find<QAction>(f, "actionFileImportMapAsMD3")->trigger();
+        EXPECT_EQ(f.Document().MD3.Header.NumSurfaces, c.Surfaces);
+        EXPECT_EQ(f.StatusText().toStdString(), c.Status);
+    }
+    EXPECT_TRUE(w.Dialogs.Unexpected.empty());
+}
+
 #ifdef TARVEL_DEMO_GAME_DIR
 
 TEST(ResourceCommandsView, AGameModelIsDrawnTexturedInTheWindow) {
