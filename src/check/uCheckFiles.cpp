@@ -15,8 +15,8 @@ namespace {
 
 bool IsArchiveName(const std::string& path) {
     const std::string lower = LowerCaseAscii(path);
-    return lower.size() > 4 &&
-           (lower.compare(lower.size() - 4, 4, ".pk3") == 0 || lower.compare(lower.size() - 4, 4, ".zip") == 0);
+    return lower.size() > 4 && (lower.compare(lower.size() - 4, 4, ".pk3") == 0 ||
+                                lower.compare(lower.size() - 4, 4, ".zip") == 0);
 }
 
 std::string Slashes(std::string s) {
@@ -114,7 +114,8 @@ void CheckSources(const std::string& path, const TGameFileSystem& files, std::si
             checker.CheckBytes(where, bytes, report.Findings);
         ++report.FilesChecked;
         if ((i + 1) % 500 == 0 && i + 1 < list.size())
-            Tell(run, "checking " + path + ": " + std::to_string(i + 1) + " of " + std::to_string(list.size()));
+            Tell(run,
+                 "checking " + path + ": " + std::to_string(i + 1) + " of " + std::to_string(list.size()));
     }
     // Drop the memory of the largest file before the next path.
     std::vector<std::uint8_t>().swap(bytes);
@@ -156,8 +157,8 @@ void CheckPaths(const std::vector<std::string>& paths, const TCheckRun& run, TCh
                                     : files.MountSource(path, profile, sourceWarnings);
             if (!ok || (!folder && files.Sources().size() == firstSource)) {
                 Refused(path, {},
-                        "not a readable archive" + (sourceWarnings.empty() ? std::string()
-                                                                           : ": " + sourceWarnings.back()),
+                        "not a readable archive" +
+                            (sourceWarnings.empty() ? std::string() : ": " + sourceWarnings.back()),
                         report, profile);
                 continue;
             }

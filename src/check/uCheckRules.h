@@ -1,7 +1,7 @@
-// The rules a model is checked against before release: what each engine really enforces when it loads a model,
-// a skin or a shader, and what it shows in place of a reference it cannot find. One row per rule, with a stable
-// id (the name scripts filter on and SARIF reports), what is compared, what the engine does when the comparison
-// fails, where in the engines' sources that was read, and a severity per engine profile:
+// The rules a model is checked against before release: what each engine really enforces when it loads a
+// model, a skin or a shader, and what it shows in place of a reference it cannot find. One row per rule, with
+// a stable id (the name scripts filter on and SARIF reports), what is compared, what the engine does when the
+// comparison fails, where in the engines' sources that was read, and a severity per engine profile:
 //   error   - the engine refuses the file, stops the map, or reads or writes out of bounds;
 //   warning - it loads, but shows something other than the modder meant (the default shader, a missing part);
 //   info    - worth knowing, harmless in the game.

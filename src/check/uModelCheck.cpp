@@ -132,8 +132,8 @@ int SkinLineOf(const std::string& text, const std::string& surface) {
 }
 
 // The picture extensions people save in, beyond the engines' tables.
-const char* const OtherPictureExtensions[] = {".tga", ".jpg", ".jpeg", ".png", ".pcx", ".bmp", ".dds",
-                                              ".webp", ".ktx", ".gif"};
+const char* const OtherPictureExtensions[] = {".tga", ".jpg", ".jpeg", ".png", ".pcx",
+                                              ".bmp", ".dds", ".webp", ".ktx", ".gif"};
 
 std::string StripExtension(const std::string& name) {
     const std::size_t dot = name.rfind('.');
@@ -199,8 +199,8 @@ TSkinLimits SkinLimitsOf(const TEngineProfile& profile) {
 
 TCheckKind CheckKindOf(const std::string& name) {
     static const std::pair<const char*, TCheckKind> kinds[] = {
-        {".md3", TCheckKind::MD3}, {".mdc", TCheckKind::MDC},   {".mdm", TCheckKind::MDM},
-        {".mdx", TCheckKind::MDX}, {".mds", TCheckKind::MDS},   {".skin", TCheckKind::Skin},
+        {".md3", TCheckKind::MD3},      {".mdc", TCheckKind::MDC}, {".mdm", TCheckKind::MDM},
+        {".mdx", TCheckKind::MDX},      {".mds", TCheckKind::MDS}, {".skin", TCheckKind::Skin},
         {".shader", TCheckKind::Shader}};
     for (const auto& [ext, kind] : kinds)
         if (EndsWithNoCase(name, ext)) return kind;
@@ -294,8 +294,8 @@ void TModelChecker::CheckGamePath(const TCheckWhere& where, std::vector<TFinding
     if (max > 0 && static_cast<int>(where.GamePath.size()) >= max)
         Add(out, "model.name-length", where,
             "the path " + Quoted(where.GamePath) + " has " + std::to_string(where.GamePath.size()) +
-                " characters; the engine takes names of at most " + std::to_string(max - 1) +
-                " (MAX_QPATH " + std::to_string(max) + ")");
+                " characters; the engine takes names of at most " + std::to_string(max - 1) + " (MAX_QPATH " +
+                std::to_string(max) + ")");
 }
 
 void TModelChecker::CheckMD3(const TMD3& model, bool fromMDC, const TCheckWhere& where,
@@ -324,7 +324,8 @@ void TModelChecker::CheckMD3(const TMD3& model, bool fromMDC, const TCheckWhere&
         if (limits.SurfaceMaxTriangles > 0 && s.NumTriangles > limits.SurfaceMaxTriangles)
             Add(out, "md3.surface-triangles", where,
                 place + " has " + std::to_string(s.NumTriangles) + " triangles, " +
-                    LimitText(Profile_, limits.SurfaceMaxTriangles, "triangles") + ": " + RefusalText(Profile_),
+                    LimitText(Profile_, limits.SurfaceMaxTriangles, "triangles") + ": " +
+                    RefusalText(Profile_),
                 si, name);
         for (std::size_t k = 0; k < s.Shaders.size(); ++k)
             if (Unterminated(s.Shaders[k].Name))
@@ -350,12 +351,14 @@ void TModelChecker::CheckMD3(const TMD3& model, bool fromMDC, const TCheckWhere&
 
     // Frames: finite numbers, and bounds and radius that hold the vertices. ET 2.60b, ET: Legacy and RTCW
     // replace the radius and bounds of some models (R_LoadMD3): then only the bounds the engine keeps count.
-    const bool hackedByName = RuleSeverity(CheckRule("frame.radius-hack"), Profile_) != TCheckSeverity::None &&
-                              (LowerCaseAscii(where.GamePath).find("sherman") != npos ||
-                               LowerCaseAscii(where.GamePath).find("mg42") != npos);
+    const bool hackedByName =
+        RuleSeverity(CheckRule("frame.radius-hack"), Profile_) != TCheckSeverity::None &&
+        (LowerCaseAscii(where.GamePath).find("sherman") != npos ||
+         LowerCaseAscii(where.GamePath).find("mg42") != npos);
     if (hackedByName)
         Add(out, "frame.radius-hack", where,
-            "the path names \"sherman\" or \"mg42\": the engine gives every frame a radius of 256 and replaces "
+            "the path names \"sherman\" or \"mg42\": the engine gives every frame a radius of 256 and "
+            "replaces "
             "its bounds");
     bool radiusHackReported = false;
     for (std::size_t f = 0; f < h.Frames.size() && !hackedByName; ++f) {
@@ -374,7 +377,8 @@ void TModelChecker::CheckMD3(const TMD3& model, bool fromMDC, const TCheckWhere&
             if (!radiusHackReported) {
                 Add(out, "frame.radius-hack", where,
                     "frame " + std::to_string(f) +
-                        " has a radius of exactly 1: the engine gives it a radius of 256 and replaces its bounds");
+                        " has a radius of exactly 1: the engine gives it a radius of 256 and replaces its "
+                        "bounds");
                 out.back().Frame = fi;
                 radiusHackReported = true;
             }
@@ -383,7 +387,8 @@ void TModelChecker::CheckMD3(const TMD3& model, bool fromMDC, const TCheckWhere&
         float outside = 0.0f;
         float beyondRadius = 0.0f;
         for (const TSurface& s : h.Surfaces) {
-            if (s.NumVerts <= 0 || s.Vertices.size() < static_cast<std::size_t>(s.NumVerts) * (f + 1)) continue;
+            if (s.NumVerts <= 0 || s.Vertices.size() < static_cast<std::size_t>(s.NumVerts) * (f + 1))
+                continue;
             const TMD3Vertex* v = s.Vertices.data() + f * static_cast<std::size_t>(s.NumVerts);
             for (int k = 0; k < s.NumVerts; ++k) {
                 const float p[3] = {v[k].X / 64.0f, v[k].Y / 64.0f, v[k].Z / 64.0f};
@@ -422,8 +427,8 @@ void TModelChecker::CheckMD3(const TMD3& model, bool fromMDC, const TCheckWhere&
         int badCount = 0;
         bool notNumber = false;
         for (int f = 0; f < h.NumFrames; ++f) {
-            const std::size_t at = static_cast<std::size_t>(f) * static_cast<std::size_t>(tags) +
-                                   static_cast<std::size_t>(t);
+            const std::size_t at =
+                static_cast<std::size_t>(f) * static_cast<std::size_t>(tags) + static_cast<std::size_t>(t);
             if (at >= h.Tags.size()) break;
             const TMD3Tag& tag = h.Tags[at];
             const bool finite = Finite(tag.Origin) && Finite(tag.Axis);
@@ -503,7 +508,8 @@ void TModelChecker::CheckMDM(const TMDM& mesh, const TCheckWhere& where, std::ve
             s.NumTriangles > static_cast<std::uint32_t>(limits.SurfaceMaxTriangles))
             Add(out, "mdm.surface-triangles", where,
                 place + " has " + std::to_string(s.NumTriangles) + " triangles, " +
-                    LimitText(Profile_, limits.SurfaceMaxTriangles, "triangles") + ": " + RefusalText(Profile_),
+                    LimitText(Profile_, limits.SurfaceMaxTriangles, "triangles") + ": " +
+                    RefusalText(Profile_),
                 si, name);
         if (Unterminated(s.Shader))
             Add(out, "shader.name-length", where,
@@ -548,8 +554,9 @@ void TModelChecker::CheckMDM(const TMDM& mesh, const TCheckWhere& where, std::ve
             badRef = badRef || badBone(b);
         if (badRef) {
             Add(out, "mdm.bone-references", where,
-                CheckPlace("tag", static_cast<int>(i), name) + " refers to a bone number outside the engine's " +
-                    std::to_string(maxBones) + " bones (memory corruption)");
+                CheckPlace("tag", static_cast<int>(i), name) +
+                    " refers to a bone number outside the engine's " + std::to_string(maxBones) +
+                    " bones (memory corruption)");
             out.back().Tag = static_cast<int>(i);
             out.back().TagName = name;
         }
@@ -610,10 +617,12 @@ void TModelChecker::CheckMDX(const TMDX& animation, const TCheckWhere& where, st
     if (max > 0 && animation.Bones.size() > static_cast<std::size_t>(max))
         Add(out, "mdx.bones", where,
             "the animation has " + std::to_string(animation.Bones.size()) + " bones, more than the " +
-                std::to_string(max) + " of the engine's bone arrays: it writes past them (memory corruption)");
+                std::to_string(max) +
+                " of the engine's bone arrays: it writes past them (memory corruption)");
     if (animation.Frames.empty())
-        Add(out, "mdx.frames", where, "the animation has no frames: every frame the game asks for is read past "
-                                      "its data");
+        Add(out, "mdx.frames", where,
+            "the animation has no frames: every frame the game asks for is read past "
+            "its data");
     for (std::size_t f = 0; f < animation.Frames.size(); ++f) {
         const TMDXFrame& frame = animation.Frames[f];
         if (Finite(frame.BoundsMin) && Finite(frame.BoundsMax) && Finite(frame.LocalOrigin) &&
@@ -650,7 +659,8 @@ void TModelChecker::CheckMDS(const TMDS& model, const TCheckWhere& where, std::v
             s.NumTriangles > static_cast<std::uint32_t>(limits.SurfaceMaxTriangles))
             Add(out, "mds.surface-triangles", where,
                 place + " has " + std::to_string(s.NumTriangles) + " triangles, " +
-                    LimitText(Profile_, limits.SurfaceMaxTriangles, "triangles") + ": " + RefusalText(Profile_),
+                    LimitText(Profile_, limits.SurfaceMaxTriangles, "triangles") + ": " +
+                    RefusalText(Profile_),
                 si, name);
         if (name != LowerCaseAscii(name))
             Add(out, "skin.surface-case", where,
@@ -710,7 +720,8 @@ void TModelChecker::CheckSurfaces(const std::vector<TSurfaceRef>& surfaces, cons
         const std::string place = CheckPlace("surface", si, a.Name);
         if (skinText != nullptr && !a.FromSkin) {
             Add(out, "skin.unnamed-surface", where,
-                place + ": the skin has no line for " + Quoted(EngineSurfaceName(a.Name, inputs[i].LodSuffixCut)) +
+                place + ": the skin has no line for " +
+                    Quoted(EngineSurfaceName(a.Name, inputs[i].LodSuffixCut)) +
                     ": the engine draws it with its default shader",
                 si, a.Name);
             continue;
@@ -723,7 +734,7 @@ void TModelChecker::CheckSurfaces(const std::vector<TSurfaceRef>& surfaces, cons
 
 void TModelChecker::ReportShader(const TEngineSurface& a, const std::string& shader, const TCheckWhere& where,
                                  int surface, const std::string& surfaceName, std::vector<TFinding>& out) {
-    const std::string place = surface >= 0 ? CheckPlace("surface", surface, surfaceName) + ": "
+    const std::string place = surface >= 0           ? CheckPlace("surface", surface, surfaceName) + ": "
                               : !surfaceName.empty() ? Quoted(surfaceName) + ": "
                                                      : std::string();
     if (shader.empty()) {
@@ -753,7 +764,8 @@ void TModelChecker::ReportShader(const TEngineSurface& a, const std::string& sha
         else
             Add(out, "shader.not-found", where,
                 place + "shader " + Quoted(shader) +
-                    " is neither defined in a shader script nor a picture: the engine draws its default shader",
+                    " is neither defined in a shader script nor a picture: the engine draws its default "
+                    "shader",
                 surface, surfaceName);
         return;
     }
@@ -774,14 +786,18 @@ void TModelChecker::CheckPicture(const std::string& name, const std::string& sha
                                  int surface, const std::string& surfaceName, std::vector<TFinding>& out) {
     const std::string problem = PictureProblem(name);
     if (problem.empty()) return;
-    const std::string place = surface >= 0 ? CheckPlace("surface", surface, surfaceName) + ": "
+    const std::string place = surface >= 0           ? CheckPlace("surface", surface, surfaceName) + ": "
                               : !surfaceName.empty() ? Quoted(surfaceName) + ": "
                                                      : std::string();
     const bool missing = problem.rfind("not found", 0) == 0;
     const bool tga = problem.rfind("tga:", 0) == 0;
-    Add(out, missing ? "texture.not-found" : tga ? "texture.tga-unsupported" : "texture.format-unsupported", where,
-        place + "shader " + Quoted(shader) + ": picture " + Quoted(name) + " " + (tga ? problem.substr(4) : problem) +
-            (tga ? "" : ": the engine draws its default shader"),
+    Add(out,
+        missing ? "texture.not-found"
+        : tga   ? "texture.tga-unsupported"
+                : "texture.format-unsupported",
+        where,
+        place + "shader " + Quoted(shader) + ": picture " + Quoted(name) + " " +
+            (tga ? problem.substr(4) : problem) + (tga ? "" : ": the engine draws its default shader"),
         surface, surfaceName);
 }
 
@@ -800,9 +816,10 @@ std::string TModelChecker::PictureProblem(const std::string& name) {
             if (!Files_->ReadFile(file, bytes, error))
                 problem = "cannot be read (" + error + ")";
             else if (const std::string tga = TGAProblem(Profile_, bytes); !tga.empty())
-                problem = "tga:(" + ref.Path + ") is " + tga +
-                          (Profile_.Id == TEngineProfileId::ETLegacy ? ": the engine fails to load it"
-                                                                     : ": the engine stops the map (ERR_DROP)");
+                problem =
+                    "tga:(" + ref.Path + ") is " + tga +
+                    (Profile_.Id == TEngineProfileId::ETLegacy ? ": the engine fails to load it"
+                                                               : ": the engine stops the map (ERR_DROP)");
         }
     } else {
         // Not found by the engine's rules: the same name in a kind the engine does not read?
@@ -836,7 +853,8 @@ bool TModelChecker::ReadSkinModel(const TCheckWhere& skin, std::vector<TSurfaceR
         for (const char* ext : {".md3", ".mdm", ".mds"}) {
             TGameFile file;
             const std::string path = folder + s + ext;
-            const bool found = std::string(ext) == ".md3" ? Files_->FindModel(path, file) : Files_->Find(path, file);
+            const bool found =
+                std::string(ext) == ".md3" ? Files_->FindModel(path, file) : Files_->Find(path, file);
             if (!found) continue;
             std::vector<std::uint8_t> bytes;
             std::string error;
@@ -890,15 +908,16 @@ void TModelChecker::CheckSkin(const std::string& text, const TCheckWhere& where,
     const TSkinLimits limits = SkinLimitsOf(Profile_);
     if (limits.MaxSurfaces > 0 && lines.size() > limits.MaxSurfaces)
         Add(out, "skin.surfaces", where,
-            "the skin has " + std::string(lines.size() >= TEngineResolver::MaxSkinSurfaces ? "at least " : "") +
+            "the skin has " +
+                std::string(lines.size() >= TEngineResolver::MaxSkinSurfaces ? "at least " : "") +
                 std::to_string(lines.size()) + " surface lines, more than the " +
-                std::to_string(limits.MaxSurfaces) + " " + Profile_.DisplayName + " holds: " +
-                limits.SurfacesConsequence);
+                std::to_string(limits.MaxSurfaces) + " " + Profile_.DisplayName +
+                " holds: " + limits.SurfacesConsequence);
     if (limits.MaxPartModels > 0 && models > limits.MaxPartModels)
         Add(out, "skin.md3-parts", where,
             "the skin has " + std::to_string(models) + " attached-model (md3_) lines, more than the " +
-                std::to_string(limits.MaxPartModels) + " " + Profile_.DisplayName + " holds: " +
-                limits.PartsConsequence);
+                std::to_string(limits.MaxPartModels) + " " + Profile_.DisplayName +
+                " holds: " + limits.PartsConsequence);
     if (!Resolver_) return;
     std::vector<TSurfaceRef> surfaces;
     if (ReadSkinModel(where, surfaces)) {
@@ -965,7 +984,7 @@ std::vector<TScriptDefinition> ScriptDefinitions(const std::string& text, std::s
             if (p < n) ++p;
             return true;
         }
-        while (p < n && static_cast<unsigned char>(text[p]) > ' ') {
+        while (p<n&& static_cast<unsigned char>(text[p])> ' ') {
             token += text[p++];
             if (token == "{" || token == "}") break;
             if (p < n && (text[p] == '{' || text[p] == '}')) break;
@@ -1002,7 +1021,8 @@ void TModelChecker::CheckShaderScript(const std::string& text, const TCheckWhere
             !SameTextAscii(answer.Definition.Path, where.GamePath)) {
             Add(out, "shader.shadowed", where,
                 "shader " + Quoted(def.Name) + ": the engine uses its definition in " +
-                    Quoted(answer.Definition.Path) + " (" + answer.Definition.Source + ") instead of this one");
+                    Quoted(answer.Definition.Path) + " (" + answer.Definition.Source +
+                    ") instead of this one");
         } else {
             ReportShader(answer, def.Name, where, -1, {}, out);
         }

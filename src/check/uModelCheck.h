@@ -78,7 +78,8 @@ class TModelChecker {
 
     // Checks the bytes of a file of a kind CheckKindOf gives for where.GamePath (or where.Entry, where.File).
     // A file of no known kind adds nothing.
-    void CheckBytes(const TCheckWhere& where, std::span<const std::uint8_t> bytes, std::vector<TFinding>& out);
+    void CheckBytes(const TCheckWhere& where, std::span<const std::uint8_t> bytes,
+                    std::vector<TFinding>& out);
 
     // The models as read. skinText (when not null) is the skin used with the model: its lines are checked
     // against the model's surfaces and give the shaders looked up.
@@ -115,8 +116,8 @@ class TModelChecker {
     void Add(std::vector<TFinding>& out, const char* rule, const TCheckWhere& where, std::string message,
              int surface = -1, const std::string& surfaceName = {}) const;
     void CheckGamePath(const TCheckWhere& where, std::vector<TFinding>& out) const;
-    void CheckWeights(const TMDMSurface& surface, const TCheckWhere& where, int index, const std::string& name,
-                      std::vector<TFinding>& out) const;
+    void CheckWeights(const TMDMSurface& surface, const TCheckWhere& where, int index,
+                      const std::string& name, std::vector<TFinding>& out) const;
     void CheckSurfaces(const std::vector<TSurfaceRef>& surfaces, const TCheckWhere& where,
                        std::vector<TFinding>& out, const std::string* skinText);
     // The findings of one shader as the engine resolved it (surface -1: a skin line or a script's own

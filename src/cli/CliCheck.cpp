@@ -33,8 +33,8 @@ std::string SummaryText(const TCheckCounts& c, std::size_t files, const TEngineP
     };
     std::string s = c.Errors + c.Warnings + c.Infos == 0
                         ? std::string("No problems found")
-                        : n(c.Errors, "error", "errors") + ", " + n(c.Warnings, "warning", "warnings") + ", " +
-                              n(c.Infos, "info", "infos");
+                        : n(c.Errors, "error", "errors") + ", " + n(c.Warnings, "warning", "warnings") +
+                              ", " + n(c.Infos, "info", "infos");
     return s + " in " + n(files, "file", "files") + " (" + profile.DisplayName + ")";
 }
 
@@ -151,9 +151,9 @@ void WriteSarif(std::ostream& out, const std::vector<const TFinding*>& shown, co
         j.Value("text", std::string(rule.Title) + ".");
         j.EndObject();
         j.BeginObject("fullDescription");
-        j.Value("text", std::string("Compared: ") + rule.Comparison + ". In the engine: " + rule.Consequence +
-                            (rule.Source[0] != '\0' ? std::string(". Source: ") + rule.Source : std::string()) +
-                            ".");
+        j.Value("text",
+                std::string("Compared: ") + rule.Comparison + ". In the engine: " + rule.Consequence +
+                    (rule.Source[0] != '\0' ? std::string(". Source: ") + rule.Source : std::string()) + ".");
         j.EndObject();
         j.BeginObject("defaultConfiguration");
         j.Value("level", SarifLevel(RuleSeverity(rule, profile)));
@@ -292,9 +292,9 @@ int RunCheck(const std::vector<std::string>& args) {
             std::cerr << "tarvel-cli: " << e.what() << '\n';
             return 1;
         }
-        if (sarif || json) std::cerr << "tarvel-cli: " << SummaryText(CountFindings(report.Findings),
-                                                                       report.FilesChecked, *profile)
-                                     << '\n';
+        if (sarif || json)
+            std::cerr << "tarvel-cli: "
+                      << SummaryText(CountFindings(report.Findings), report.FilesChecked, *profile) << '\n';
     }
     return CountFindings(report.Findings).Errors > 0 ? 1 : 0;
 }
