@@ -74,7 +74,7 @@ TdlgCheck::TdlgCheck(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("dlgCheck"));
     setWindowTitle(QStringLiteral("Check Model"));
     setModal(false);
-    resize(820, 380);
+    resize(900, 400);
 
     lSummary = new QLabel(this);
     lSummary->setObjectName(QStringLiteral("lSummary"));
@@ -86,13 +86,19 @@ TdlgCheck::TdlgCheck(QWidget* parent) : QDialog(parent) {
     tvFindings->setHeaderLabels({QStringLiteral("Severity"), QStringLiteral("Rule"), QStringLiteral("Where"),
                                  QStringLiteral("Message")});
     tvFindings->setRootIsDecorated(false);
-    tvFindings->setUniformRowHeights(true);
     tvFindings->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tvFindings->setSelectionBehavior(QAbstractItemView::SelectRows);
     tvFindings->setSelectionMode(QAbstractItemView::SingleSelection);
     tvFindings->setAllColumnsShowFocus(true);
-    tvFindings->setWordWrap(false);
+    tvFindings->setUniformRowHeights(true);
     tvFindings->header()->setStretchLastSection(true);
+
+    lMessage = new QLabel(this);
+    lMessage->setObjectName(QStringLiteral("lMessage"));
+    lMessage->setWordWrap(true);
+    lMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lMessage->setMinimumHeight(3 * lMessage->fontMetrics().lineSpacing());
+    lMessage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     bCheckAgain = new QPushButton(QStringLiteral("Check Again"), this);
     bCheckAgain->setObjectName(QStringLiteral("bCheckAgain"));
@@ -106,21 +112,39 @@ TdlgCheck::TdlgCheck(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lSummary);
     layout->addWidget(tvFindings, 1);
+    layout->addWidget(lMessage);
     layout->addLayout(buttons);
 
     connect(bClose, &QPushButton::clicked, this, &QDialog::close);
     connect(bCheckAgain, &QPushButton::clicked, this, [this] {
         if (CheckAgain) CheckAgain();
     });
+    // The current line's message in full, with its rule's title.
     connect(tvFindings, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* item, QTreeWidgetItem*) {
-                if (!item || !FindingChosen) return;
-                const QVariant index = item->data(ColSeverity, kFindingRole);
-                if (!index.isValid()) return;
-                const auto i = static_cast<std::size_t>(index.toInt());
-                // The owner may check again from here; the finding is copied first.
-                if (i < Findings_.size()) FindingChosen(TFinding(Findings_[i]));
+                const QVariant index = item ? item->data(ColSeverity, kFindingRole) : QVariant();
+                const auto i = static_cast<std::size_t>(index.isValid() ? index.toInt() : -1);
+                if (!index.isValid() || i >= Findings_.size()) {
+                    lMessage->clear();
+                    return;
+                }
+                const TFinding& f = Findings_[i];
+                const TCheckRule* rule = FindCheckRule(f.Rule);
+                lMessage->setText(
+                    MessageText(f.Message) +
+                    (rule ? QStringLiteral("\n(") + QString::fromLatin1(rule->Title) + QStringLiteral(")")
+                          : QString()));
             });
+    // A line the user selects (the current line the list takes with the focus is no choice).
+    connect(tvFindings, &QTreeWidget::itemSelectionChanged, this, [this] {
+        const QList<QTreeWidgetItem*> chosen = tvFindings->selectedItems();
+        if (chosen.isEmpty() || !FindingChosen) return;
+        const QVariant index = chosen.front()->data(ColSeverity, kFindingRole);
+        if (!index.isValid()) return;
+        const auto i = static_cast<std::size_t>(index.toInt());
+        // The owner may check again from here; the finding is copied first.
+        if (i < Findings_.size()) FindingChosen(TFinding(Findings_[i]));
+    });
 }
 
 void TdlgCheck::ShowFindings(std::vector<TFinding> findings, const TEngineProfile& profile,
@@ -175,6 +199,7 @@ void TdlgCheck::ShowFindings(std::vector<TFinding> findings, const TEngineProfil
 void TdlgCheck::ShowNoModel() {
     Findings_.clear();
     tvFindings->clear();
+    lMessage->clear();
     lSummary->setText(QStringLiteral("No model is held"));
 }
 

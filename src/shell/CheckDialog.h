@@ -1,8 +1,9 @@
 // The report of Tools › "Check Model": what the check found in the model held, one line per finding (its
 // severity's icon and name, the rule, where in the model, the message), errors first, under a summary line
-// that names the model and the engine it was checked against. The dialog is not modal, so that the user can
-// edit the model with the report open: choosing a line asks the owner to show its place (FindingChosen), and
-// "Check Again" asks it to check the model held now (CheckAgain). It knows neither the window nor the check.
+// that names the model and the engine it was checked against, and the current line's message in full below.
+// The dialog is not modal, so that the user can edit the model with the report open: choosing a line asks the
+// owner to show its place (FindingChosen), and "Check Again" asks it to check the model held now
+// (CheckAgain). It knows neither the window nor the check.
 #pragma once
 
 #include <QDialog>
@@ -49,6 +50,8 @@ class TdlgCheck : public QDialog {
 
     QLabel* lSummary = nullptr;
     QTreeWidget* tvFindings = nullptr;
+    // The current line's message in full.
+    QLabel* lMessage = nullptr;
     QPushButton* bCheckAgain = nullptr;
     QPushButton* bClose = nullptr;
 

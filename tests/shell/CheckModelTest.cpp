@@ -96,11 +96,14 @@ TEST(CheckModel, ReportsTheFindingsAndChoosingOneShowsItsSurface) {
     EXPECT_EQ(CurrentPage(f), "Surfaces");
     EXPECT_EQ(surfaces->currentIndex(), 1);
     EXPECT_EQ(Find<QLineEdit>(f, "leNumVerts")->text().toStdString(), "1100");
+    // Below the list, its message in full.
+    EXPECT_NE(report.lMessage->text().toStdString().find("has 1100 vertices"), std::string::npos)
+        << report.lMessage->text().toStdString();
 
     // Once the model is another, the finding names no surface of it: the page stays as it is.
     w.LoadMD3(SaveModel(w.Dir.File("clean.md3"), false));
     Choose(surfaces, 0);
-    report.tvFindings->setCurrentItem(nullptr);
+    report.tvFindings->clearSelection();
     report.tvFindings->setCurrentItem(report.tvFindings->topLevelItem(line));
     EXPECT_EQ(surfaces->currentIndex(), 0);
     EXPECT_TRUE(w.Dialogs.CallsOf(TScriptedDialogs::TKind::Error).empty());
