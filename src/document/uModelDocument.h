@@ -79,6 +79,11 @@ class TModelDocument {
     std::string MDSFile;
     // The MD3 held was read from an MDC (and is held decompressed).
     bool MD3FromMDC = false;
+    // What the model held was read from, as the check names it: the file (a player model: its mesh's), or
+    // the entry of the archive Source names; and the file or entry of a player model's animation. Empty when
+    // not known.
+    std::string LoadedFrom;
+    std::string AnimationLoadedFrom;
 
     TMD3& MD3;
     // A player model: the mesh, its animation and the animation's named ranges.

@@ -132,6 +132,7 @@ const TEntry Entries[] = {
 
     TARVEL_MENU(nullptr, menuTools, "T&ools"),
     TARVEL_ACTION(menuTools, actionToolsColorConvert, "0 0 0"),
+    TARVEL_ACTION(menuTools, actionToolsCheckModel, "Check Model", ModelMenus, false),
 
     TARVEL_MENU(nullptr, menuSettings, "&Settings"),
     TARVEL_ACTION(menuSettings, actionSettingsGamedir, "Select &Game Path..."),

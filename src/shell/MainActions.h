@@ -120,6 +120,7 @@ class TMainActions : public QObject {
     QAction* actionFileClearshaderlist = nullptr;
 
     QAction* actionToolsColorConvert = nullptr;
+    QAction* actionToolsCheckModel = nullptr;
 
     QAction* actionSettingsGamedir = nullptr;
     QAction* actionSettingsConfirmchanges = nullptr;

@@ -30,6 +30,7 @@
 #include "shell/PK3Browser.h"
 #include "shell/TextConvert.h"
 #include "shell/commands/ArchiveCommands.h"
+#include "shell/commands/CheckCommands.h"
 #include "shell/commands/ExportCommands.h"
 #include "shell/commands/LODCommands.h"
 #include "shell/commands/MD3EditCommands.h"
@@ -200,6 +201,7 @@ void TForm1::CreateCommandGroups() {
     PlayerModelCommands_ = new TPlayerModelCommands(static_cast<ICommandHost&>(*this));
     LODCommands_ = new TLODCommands(static_cast<ICommandHost&>(*this));
     ExportCommands_ = new TExportCommands(static_cast<ICommandHost&>(*this));
+    CheckCommands_ = new TCheckCommands(static_cast<ICommandHost&>(*this));
 }
 
 void TForm1::FollowDocument() {

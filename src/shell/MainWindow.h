@@ -9,8 +9,8 @@
 //                        View, Help)
 //   AnimationControls    the frame bars, Play/Loop, FPS and the playback clock
 //   commands/            the command groups (model files, MD3 editing, archives/skins/ShaderList, map import,
-//                        view and settings, player models, level of detail, exports); each connects its own
-//                        actions through the host
+//                        view and settings, player models, level of detail, exports, the model check);
+//                        each connects its own actions through the host
 // TForm1's own member functions are spread over files by concern:
 //   MainWindow.cpp           construction of the parts and their connections, following the document
 //   MainWindowHost.cpp       the command host: what the command groups ask of the window, the pages' controls
@@ -53,6 +53,7 @@ class TAnimationPage;
 class TArchiveCommands;
 class TBonesPage;
 class TBusyCursor;
+class TCheckCommands;
 class TdlgPK3;
 class TEngineResolver;
 class TGeneralPage;
@@ -140,6 +141,7 @@ class TForm1 : public QMainWindow, private ICommandHost {
     TPlayerModelCommands& PlayerModelCommands() const { return *PlayerModelCommands_; }
     TLODCommands& LODCommands() const { return *LODCommands_; }
     TExportCommands& ExportCommands() const { return *ExportCommands_; }
+    TCheckCommands& CheckCommands() const { return *CheckCommands_; }
 
     // ---- Start-up, settings, closing (MainWindowStartup.cpp, MainWindowSettings.cpp) ----------------------
     // The steps of the window's first showing; showEvent runs them once.
@@ -249,6 +251,11 @@ class TForm1 : public QMainWindow, private ICommandHost {
     void FrameRange(int& start, int& end) const override;
     int PlaybackFPS() const override;
     int ChosenSurface() const override;
+    bool ChooseSurface(int surface) override;
+    bool ChooseTag(int tag, int frame) override;
+    bool ChooseBone(int bone) override;
+    // The page becomes the one shown (the model's pages first, over the Help page).
+    void ShowPage(QWidget* page);
 
     // ---- The steps every load shares, page and menu sets (MainWindowModel.cpp) -------------------------
     // Runs a load command: status cleared, playback paused and restored, the view drawn anew when it shows,
@@ -338,6 +345,7 @@ class TForm1 : public QMainWindow, private ICommandHost {
     TPlayerModelCommands* PlayerModelCommands_ = nullptr;
     TLODCommands* LODCommands_ = nullptr;
     TExportCommands* ExportCommands_ = nullptr;
+    TCheckCommands* CheckCommands_ = nullptr;
 
     int HaltCode_ = 0;
     // The window's subscription to the document.

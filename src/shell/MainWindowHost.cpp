@@ -261,4 +261,33 @@ int TForm1::ChosenSurface() const {
     return tabSurfaces->cbNamesSurfaces->currentIndex();
 }
 
+void TForm1::ShowPage(QWidget* page) {
+    if (!PageControl_->isTabVisible(PageControl_->indexOf(page))) ShowModelPages();
+    PageControl_->setCurrentWidget(page);
+}
+
+bool TForm1::ChooseSurface(int surface) {
+    QComboBox* names = tabSurfaces->cbNamesSurfaces;
+    if (ModelKind == mkNone || surface < 0 || surface >= names->count()) return false;
+    ShowPage(tabSurfaces);
+    names->setCurrentIndex(surface);
+    tabSurfaces->cbNamesSurfacesChange();
+    return true;
+}
+
+bool TForm1::ChooseTag(int tag, int frame) {
+    if (ModelKind != mkMD3 || tag < 0 || tag >= tabTags->cbNamesTags->count()) return false;
+    ShowPage(tabTags);
+    tabTags->cbNamesTags->setCurrentIndex(tag);
+    if (frame >= 0 && frame < tabTags->cbTagFrameNr->count()) tabTags->cbTagFrameNr->setCurrentIndex(frame);
+    tabTags->cbTagSelectorChange();
+    return true;
+}
+
+bool TForm1::ChooseBone(int bone) {
+    if (!IsSkeletal(ModelKind) || !tabBones->SelectBone(bone)) return false;
+    ShowPage(tabBones);
+    return true;
+}
+
 } // namespace tarvel

@@ -109,6 +109,8 @@ void TForm1::ReplaceModel(TLoadedModel& loaded, const TLoadOrigin& origin) {
         Model.Source = origin.Source;
         Model.Kind = mkMD3;
         Model.MD3FromMDC = loaded.Format == TFileFormat::MDC;
+        Model.LoadedFrom = origin.File;
+        Model.AnimationLoadedFrom.clear();
         ModelTabsMD3();
         UpdateMenus();
         repaint();
@@ -137,6 +139,9 @@ void TForm1::ReplaceModel(TLoadedModel& loaded, const TLoadOrigin& origin) {
         Model.Source = origin.Source;
         Model.ModelDir = fromDisk ? ExtractFilePath(diskFile) : std::string();
         Model.MD3File.clear();
+        Model.LoadedFrom = origin.File;
+        // An MDS holds its animation.
+        Model.AnimationLoadedFrom = loaded.Part == TLoadedPart::MDS ? origin.File : origin.Animation;
         if (loaded.Part == TLoadedPart::MDS) {
             Model.MDS = std::move(loaded.MDS);
             Model.Kind = mkMDS;
@@ -165,11 +170,13 @@ void TForm1::ReplaceModel(TLoadedModel& loaded, const TLoadOrigin& origin) {
         SkeletalPartTaken();
         Model.ModelDir = ExtractFilePath(diskFile);
         Model.MDMFile = diskFile;
+        Model.LoadedFrom = diskFile;
         CompleteLoad(shownPath, caption, loaded.Status);
         return;
     }
 
     case TLoadedPart::Animation:
+        Model.AnimationLoadedFrom = origin.File;
         ResetLOD();
         ClearBonesTree();
         ForgetMapArchive();
@@ -222,11 +229,13 @@ void TForm1::LoadFromDialog(TFileDialog& dialog, TFileFormat format) {
         std::string reason;
         if (!ReadModelFile(format, file, ReadOptions(), loaded, reason)) return;
         busy.Start();
-        ReplaceModel(loaded, {msDisk, file, {}, TLoadPath::Menu});
+        ReplaceModel(loaded, {msDisk, file, {}, TLoadPath::Menu, {}});
     });
 }
 
 void TForm1::SkeletalPartTaken() {
+    // The held mesh's archive entry names no file on disk.
+    if (Model.Source != msDisk) Model.LoadedFrom.clear();
     Model.Source = msDisk;
     Model.Kind = mkMDM;
     ModelTabsMDM();

@@ -39,6 +39,8 @@ struct TLoadOrigin {
     // The map archive an entry came from.
     std::string MapArchive;
     TLoadPath Path = TLoadPath::Menu;
+    // A player model read from two files: the animation's file (from an archive: its entry).
+    std::string Animation;
 };
 
 // The window's file dialogs; each keeps its file name between uses, as dialogs do (no state is read from
@@ -180,6 +182,12 @@ class ICommandHost {
     virtual int PlaybackFPS() const = 0;
     // The surface chosen on the Surfaces page; -1 for none.
     virtual int ChosenSurface() const = 0;
+    // A place of the model chosen on its page, which becomes the page shown: a surface on the Surfaces page,
+    // a tag (at a frame; -1: the frame chosen) on the Tags page, a bone on the Bones page. False when the
+    // page of the model held has no such place.
+    virtual bool ChooseSurface(int surface) = 0;
+    virtual bool ChooseTag(int tag, int frame) = 0;
+    virtual bool ChooseBone(int bone) = 0;
 };
 
 } // namespace tarvel

@@ -75,7 +75,7 @@ bool TModelFileCommands::LoadAnyFile(TFileFormat format, const std::string& file
     if (given) options.MapLimitMessage = nullptr;
     TLoadedModel loaded;
     if (!ReadModelFile(format, fileName, options, loaded, reason)) return false;
-    Host.ReplaceModel(loaded, {msDisk, fileName, {}, TLoadPath::AnyFile});
+    Host.ReplaceModel(loaded, {msDisk, fileName, {}, TLoadPath::AnyFile, {}});
     return true;
 }
 

@@ -71,7 +71,7 @@ void TPlayerModelCommands::LoadFromGame(TBusyCursor& busy) {
     loaded.Part = TLoadedPart::PlayerModel;
     loaded.Status = "MDM/MDX loaded";
 
-    Host.ReplaceModel(loaded, {msGameArchive, mdmEntry, {}, TLoadPath::Menu});
+    Host.ReplaceModel(loaded, {msGameArchive, mdmEntry, {}, TLoadPath::Menu, mdxEntry});
     browser.ArchiveFolder = Host.Document().ArchiveFolder;
 }
 
@@ -96,7 +96,8 @@ void TPlayerModelCommands::actionFileLoadMDMMDXExecute() {
         loaded.Status = "MDM/MDX loaded";
 
         busy.Start();
-        Host.ReplaceModel(loaded, {msDisk, mdmFile, {}, TLoadPath::Menu});
+        Host.ReplaceModel(loaded,
+                          {msDisk, mdmFile, {}, TLoadPath::Menu, Host.FileDialogs().MDXOpenDialog.FileName});
     });
 }
 

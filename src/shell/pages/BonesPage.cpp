@@ -12,6 +12,13 @@
 
 namespace tarvel {
 
+namespace {
+
+// Data role of a node: the bone's index in the animation.
+constexpr int kBoneRole = Qt::UserRole + 1;
+
+} // namespace
+
 TBonesPage::TBonesPage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("tabBones"));
     auto* layout = new QVBoxLayout(this);
@@ -36,6 +43,7 @@ void TBonesPage::ShowSkeleton(const TMDX& animation) {
             node = new QTreeWidgetItem(nodes[static_cast<std::size_t>(p)], QStringList{name});
         else
             node = new QTreeWidgetItem(tvBones, QStringList{name});
+        node->setData(0, kBoneRole, static_cast<int>(nodes.size()));
         nodes.push_back(node);
     }
     tvBones->expandAll();
@@ -54,6 +62,24 @@ int TBonesPage::NodeCount() const {
             open.push_back(item->child(i));
     }
     return n;
+}
+
+bool TBonesPage::SelectBone(int bone) {
+    std::vector<QTreeWidgetItem*> open;
+    for (int i = 0; i < tvBones->topLevelItemCount(); ++i)
+        open.push_back(tvBones->topLevelItem(i));
+    while (!open.empty()) {
+        QTreeWidgetItem* item = open.back();
+        open.pop_back();
+        if (item->data(0, kBoneRole).toInt() == bone) {
+            tvBones->setCurrentItem(item);
+            tvBones->scrollToItem(item);
+            return true;
+        }
+        for (int i = 0; i < item->childCount(); ++i)
+            open.push_back(item->child(i));
+    }
+    return false;
 }
 
 } // namespace tarvel

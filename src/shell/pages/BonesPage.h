@@ -20,6 +20,8 @@ class TBonesPage : public QWidget {
     void ShowSkeleton(const TMDX& animation);
     // Nodes in the tree, at every level.
     int NodeCount() const;
+    // Selects the node of a bone (its index in the animation) and scrolls to it; false when there is none.
+    bool SelectBone(int bone);
 
     QTreeWidget* tvBones = nullptr;
 };
