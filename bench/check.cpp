@@ -78,7 +78,8 @@ std::string Model(int i) {
     s.NumShaders = 1;
     s.Shaders.resize(1);
     const int shader = i % kPictures;
-    NameToArray("models/set" + std::to_string(shader / kShadersPerScript) + "/shader" + std::to_string(shader),
+    NameToArray("models/set" + std::to_string(shader / kShadersPerScript) + "/shader" +
+                    std::to_string(shader),
                 s.Shaders[0].Name);
     s.NumVerts = 700;
     s.NumTriangles = 600;
@@ -88,7 +89,8 @@ std::string Model(int i) {
     s.TexCoords.assign(700, TMD3TexCoord{0, 0});
     s.Vertices.resize(7000);
     for (std::size_t v = 0; v < s.Vertices.size(); ++v)
-        s.Vertices[v] = TMD3Vertex{static_cast<std::int16_t>(v % 500), 0, static_cast<std::int16_t>(v % 300), 0};
+        s.Vertices[v] =
+            TMD3Vertex{static_cast<std::int16_t>(v % 500), 0, static_cast<std::int16_t>(v % 300), 0};
     const std::vector<std::uint8_t> bytes = m.SaveToMemory();
     return {bytes.begin(), bytes.end()};
 }
@@ -117,9 +119,11 @@ std::string BenchSet() {
         std::string text;
         for (int j = 0; j < kShadersPerScript; ++j) {
             const int n = k * kShadersPerScript + j;
-            text += "models/set" + std::to_string(k) + "/shader" + std::to_string(n) + "\n{\n\t{\n\t\tmap textures/set" +
-                    std::to_string(k) + "/picture" + std::to_string(n) + ".tga\n\t\trgbGen identity\n\t}\n}\n";
-            base.push_back({"textures/set" + std::to_string(k) + "/picture" + std::to_string(n) + ".tga", picture});
+            text += "models/set" + std::to_string(k) + "/shader" + std::to_string(n) +
+                    "\n{\n\t{\n\t\tmap textures/set" + std::to_string(k) + "/picture" + std::to_string(n) +
+                    ".tga\n\t\trgbGen identity\n\t}\n}\n";
+            base.push_back(
+                {"textures/set" + std::to_string(k) + "/picture" + std::to_string(n) + ".tga", picture});
         }
         base.push_back({"scripts/set" + std::to_string(k) + ".shader", text});
     }

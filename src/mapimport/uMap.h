@@ -107,7 +107,7 @@ inline constexpr const char* MapConvertedText = "MAP loaded and converted to MD3
 // MapConvertedText, with a note when positions were clamped, one when brushes were left out and one when
 // surfaces were split.
 std::string MapConvertStatusText(const TMapConvertResult& result);
-// "2 textures split into 5 surfaces at the engine's limit of 1025 vertices and 2050 triangles per surface";
+// "2 textures split into 5 surfaces at the engine's limit of 1024 vertices and 2049 triangles per surface";
 // empty when nothing was split.
 std::string MapSplitText(const TMapConvertResult& result);
 

@@ -46,7 +46,7 @@ std::string LimitText(const char* limit, std::int64_t count, int max) {
     return std::string(limit) + " limit exceeded: " + std::to_string(count) + " > " + std::to_string(max);
 }
 
-// "the engine's limit of 1025 vertices and 2050 triangles per surface", naming only the limits there are.
+// "the engine's limit of 1024 vertices and 2049 triangles per surface", naming only the limits there are.
 std::string SurfaceLimitText(std::int32_t maxVerts, std::int32_t maxTriangles) {
     std::string s = "the engine's limit of ";
     if (maxVerts > 0) s += std::to_string(maxVerts) + " vertices";

@@ -316,11 +316,11 @@ TEST(MapConvert, ATextureIsSplitAtTheEnginesLimits) {
     const TCase cases[] = {
         {nullptr,
          {1024, 80},
-         " (1 texture split into 2 surfaces at the engine's limit of 1025 vertices and 2050 "
+         " (1 texture split into 2 surfaces at the engine's limit of 1024 vertices and 2049 "
          "triangles per surface)"},
         {"et",
          {1024, 80},
-         " (1 texture split into 2 surfaces at the engine's limit of 1025 vertices and 2050 "
+         " (1 texture split into 2 surfaces at the engine's limit of 1024 vertices and 2049 "
          "triangles per surface)"},
         {"etlegacy", {1104}, ""},
         {"q3",
@@ -328,8 +328,8 @@ TEST(MapConvert, ATextureIsSplitAtTheEnginesLimits) {
          " (1 texture split into 2 surfaces at the engine's limit of 999 vertices and 1999 "
          "triangles per surface)"},
         {"rtcw",
-         {1000, 104},
-         " (1 texture split into 2 surfaces at the engine's limit of 1000 vertices and 2000 "
+         {996, 108},
+         " (1 texture split into 2 surfaces at the engine's limit of 999 vertices and 1999 "
          "triangles per surface)"},
     };
     for (const TCase& c : cases) {
@@ -491,7 +491,7 @@ TEST(MapConvert, SurfaceLimitAfterTheSplit) {
                       "MAX_SURFACES limit exceeded: 33 > 32\r\nToo many shaders/textures used..");
             EXPECT_EQ(result.Reason,
                       "MAX_SURFACES limit exceeded: 33 > 32 (32 textures, 1 of them split at the "
-                      "engine's limit of 1025 vertices and 2050 triangles per surface)");
+                      "engine's limit of 1024 vertices and 2049 triangles per surface)");
             EXPECT_TRUE(md3.Header.Surfaces.empty());
         }
         ASSERT_TRUE(Convert(map, md3, &result, &EngineProfile(TEngineProfileId::ETLegacy).Limits));
@@ -665,7 +665,7 @@ TEST(MapConvert, CommandLine) {
         std::string Split; // the line that tells the split, empty when there is none
     };
     const TCase cases[] = {
-        {"", 2, "1 texture split into 2 surfaces at the engine's limit of 1025 vertices and 2050 triangles"},
+        {"", 2, "1 texture split into 2 surfaces at the engine's limit of 1024 vertices and 2049 triangles"},
         {" --engine etlegacy", 1, ""},
         {" --engine Q3", 2,
          "1 texture split into 2 surfaces at the engine's limit of 999 vertices and 1999 triangles"},

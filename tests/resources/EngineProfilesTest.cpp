@@ -59,17 +59,17 @@ TEST(EngineProfiles, EveryRowIsComplete) {
 
 TEST(EngineProfiles, ModelLimitsAreTheEnginesOwn) {
     // Every limit of every row as the engine's source defines it: MAX_QPATH and the shader name field, the
-    // MD3 header limits (0 where ET: Legacy comments them out), the surface check of R_LoadMD3 (ioquake3
-    // refuses 1000 vertices and 2000 triangles, RTCW more than 1000 / 2000, ET 2.60b more than 1025 / 2050,
-    // ET: Legacy more than 10000 / 20000), the MDM, MDX and MDS limits and MAX_SHADER_FILES.
+    // MD3 header limits (0 where ET: Legacy comments them out), the largest surface drawn (R_LoadMD3 and
+    // RB_CheckOverflow: one below SHADER_MAX_VERTEXES 1000, 1025, 10000 and (SHADER_MAX_INDEXES - 1) / 3),
+    // the MDM, MDX and MDS limits and MAX_SHADER_FILES.
     const struct {
         const TEngineProfile& Profile;
         std::vector<int> Values;
     } cases[] = {
-        {ET(), {64, 64, 4, 4096, 8192, 32, 1024, 16, 256, 1025, 2050, 6000, 8192, 32, 128, 128, 128, 4096}},
-        {Legacy(), {64, 64, 4, 0, 0, 0, 0, 0, 0, 10000, 20000, 6000, 8192, 32, 128, 128, 128, 4096}},
+        {ET(), {64, 64, 4, 4096, 8192, 32, 1024, 16, 256, 1024, 2049, 6000, 8192, 32, 128, 128, 128, 4096}},
+        {Legacy(), {64, 64, 4, 0, 0, 0, 0, 0, 0, 9999, 19999, 6000, 8192, 32, 128, 128, 128, 4096}},
         {Q3(), {64, 64, 3, 4096, 8192, 32, 1024, 16, 256, 999, 1999, 0, 0, 0, 0, 0, 0, 4096}},
-        {RTCW(), {64, 64, 1, 4096, 8192, 32, 1024, 16, 256, 1000, 2000, 0, 0, 0, 0, 0, 128, 4096}},
+        {RTCW(), {64, 64, 1, 4096, 8192, 32, 1024, 16, 256, 999, 1999, 0, 0, 0, 0, 0, 128, 4096}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Profile.Key);

@@ -355,9 +355,9 @@ TEST(MapImport, AMapIsSplitAtTheLimitsOfTheWindowsEngine) {
     };
     const TCase cases[] = {
         {"", 2,
-         "MAP loaded and converted to MD3 (1 texture split into 2 surfaces at the engine's limit of 1025 "
+         "MAP loaded and converted to MD3 (1 texture split into 2 surfaces at the engine's limit of 1024 "
          "vertices "
-         "and 2050 triangles per surface)"},
+         "and 2049 triangles per surface)"},
         {"etlegacy", 1, "MAP loaded and converted to MD3"},
         {"q3", 2,
          "MAP loaded and converted to MD3 (1 texture split into 2 surfaces at the engine's limit of 999 "
