@@ -301,7 +301,6 @@ void TModelChecker::CheckGamePath(const TCheckWhere& where, std::vector<TFinding
 void TModelChecker::CheckMD3(const TMD3& model, bool fromMDC, const TCheckWhere& where,
                              std::vector<TFinding>& out, const std::string* skinText) {
     const THeader& h = model.Header;
-    const TModelLimits& limits = Profile_.Limits;
     CheckGamePath(where, out);
     if (fromMDC && !EngineReads(Profile_, TCheckKind::MDC)) {
         Add(out, "model.format-unsupported", where,
@@ -316,17 +315,7 @@ void TModelChecker::CheckMD3(const TMD3& model, bool fromMDC, const TCheckWhere&
         const std::string name = ArrayToName(s.Name);
         const int si = static_cast<int>(i);
         const std::string place = CheckPlace("surface", si, name);
-        if (limits.SurfaceMaxVerts > 0 && s.NumVerts > limits.SurfaceMaxVerts)
-            Add(out, "md3.surface-vertices", where,
-                place + " has " + std::to_string(s.NumVerts) + " vertices, " +
-                    LimitText(Profile_, limits.SurfaceMaxVerts, "vertices") + ": " + RefusalText(Profile_),
-                si, name);
-        if (limits.SurfaceMaxTriangles > 0 && s.NumTriangles > limits.SurfaceMaxTriangles)
-            Add(out, "md3.surface-triangles", where,
-                place + " has " + std::to_string(s.NumTriangles) + " triangles, " +
-                    LimitText(Profile_, limits.SurfaceMaxTriangles, "triangles") + ": " +
-                    RefusalText(Profile_),
-                si, name);
+        CheckSurfaceLimits("md3", s.NumVerts, s.NumTriangles, where, si, name, out);
         for (std::size_t k = 0; k < s.Shaders.size(); ++k)
             if (Unterminated(s.Shaders[k].Name))
                 Add(out, "shader.name-length", where,
@@ -482,62 +471,75 @@ void TModelChecker::CheckMD3(const TMD3& model, bool fromMDC, const TCheckWhere&
     CheckSurfaces(surfaces, where, out, skinText);
 }
 
+void TModelChecker::CheckSurfaceLimits(const char* format, std::int64_t verts, std::int64_t triangles,
+                                       const TCheckWhere& where, int surface, const std::string& name,
+                                       std::vector<TFinding>& out) const {
+    const TModelLimits& limits = Profile_.Limits;
+    const std::string place = CheckPlace("surface", surface, name);
+    const std::string rule = format;
+    if (limits.SurfaceMaxVerts > 0 && verts > limits.SurfaceMaxVerts)
+        Add(out, (rule + ".surface-vertices").c_str(), where,
+            place + " has " + std::to_string(verts) + " vertices, " +
+                LimitText(Profile_, limits.SurfaceMaxVerts, "vertices") + ": " + RefusalText(Profile_),
+            surface, name);
+    else if (rule == "mdm" && limits.MDMMaxVerts > 0 && verts > limits.MDMMaxVerts)
+        // ET: Legacy loads more than its LOD buffer holds (tr_animation_mdm.c collapse[MDM_MAX_VERTS]).
+        Add(out, "mdm.surface-vertices", where,
+            place + " has " + std::to_string(verts) + " vertices, more than the " +
+                std::to_string(limits.MDMMaxVerts) + " entries of " + Profile_.DisplayName +
+                "'s LOD buffers: the engine writes past them (memory corruption)",
+            surface, name);
+    if (limits.SurfaceMaxTriangles > 0 && triangles > limits.SurfaceMaxTriangles)
+        Add(out, (rule + ".surface-triangles").c_str(), where,
+            place + " has " + std::to_string(triangles) + " triangles, " +
+                LimitText(Profile_, limits.SurfaceMaxTriangles, "triangles") + ": " + RefusalText(Profile_),
+            surface, name);
+}
+
+void TModelChecker::CheckSkinnedSurface(const char* format, const TMDMSurfaceFields& s,
+                                        const std::vector<std::uint32_t>& collapseMap, bool hasLOD,
+                                        const TCheckWhere& where, int surface,
+                                        std::vector<TFinding>& out) const {
+    const std::string name = ArrayToName(s.Name);
+    const std::string place = CheckPlace("surface", surface, name);
+    CheckSurfaceLimits(format, s.NumVerts, s.NumTriangles, where, surface, name, out);
+    if (Unterminated(s.Shader))
+        Add(out, "shader.name-length", where,
+            place + ": the shader name fills all 64 bytes; the engine reads it cut to 63 characters", surface,
+            name);
+    if (name != LowerCaseAscii(name))
+        Add(out, "skin.surface-case", where,
+            place + " has upper-case letters: no skin line can name it (skins are read in lower case)",
+            surface, name);
+    // The reduced view (RB_MDM_SurfaceAnim, RB_SurfaceAnim): at least minLod vertices are kept; each dropped
+    // vertex j takes the index collapse[collapseMap[j]], which is set only for earlier vertices.
+    if (s.MinLOD <= 0 && s.NumVerts > 0)
+        Add(out, "lod.minimum", where,
+            place + ": the minimum LOD is " + std::to_string(s.MinLOD) +
+                ": at a distance the engine keeps no vertex and the surface disappears",
+            surface, name);
+    if (!hasLOD) return;
+    const std::size_t n = std::min<std::size_t>(collapseMap.size(), s.NumVerts);
+    for (std::size_t j = 1; j < n; ++j)
+        if (collapseMap[j] >= j) {
+            Add(out, "lod.collapse-map", where,
+                place + ": vertex " + std::to_string(j) + " collapses to vertex " +
+                    std::to_string(collapseMap[j]) +
+                    ", not an earlier one: the reduced surface draws wrong triangles",
+                surface, name);
+            return;
+        }
+}
+
 void TModelChecker::CheckMDM(const TMDM& mesh, const TCheckWhere& where, std::vector<TFinding>& out,
                              const std::string* skinText) {
     CheckGamePath(where, out);
-    const TModelLimits& limits = Profile_.Limits;
     std::vector<TSurfaceRef> surfaces;
     for (std::size_t i = 0; i < mesh.Surfaces.size(); ++i) {
         const TMDMSurface& s = mesh.Surfaces[i];
         const std::string name = ArrayToName(s.Name);
         const int si = static_cast<int>(i);
-        const std::string place = CheckPlace("surface", si, name);
-        const std::uint32_t verts = s.NumVerts;
-        if (limits.SurfaceMaxVerts > 0 && verts > static_cast<std::uint32_t>(limits.SurfaceMaxVerts))
-            Add(out, "mdm.surface-vertices", where,
-                place + " has " + std::to_string(verts) + " vertices, " +
-                    LimitText(Profile_, limits.SurfaceMaxVerts, "vertices") + ": " + RefusalText(Profile_),
-                si, name);
-        else if (limits.MDMMaxVerts > 0 && verts > static_cast<std::uint32_t>(limits.MDMMaxVerts))
-            Add(out, "mdm.surface-vertices", where,
-                place + " has " + std::to_string(verts) + " vertices, more than the " +
-                    std::to_string(limits.MDMMaxVerts) + " entries of " + Profile_.DisplayName +
-                    "'s LOD buffers: the engine writes past them (memory corruption)",
-                si, name);
-        if (limits.SurfaceMaxTriangles > 0 &&
-            s.NumTriangles > static_cast<std::uint32_t>(limits.SurfaceMaxTriangles))
-            Add(out, "mdm.surface-triangles", where,
-                place + " has " + std::to_string(s.NumTriangles) + " triangles, " +
-                    LimitText(Profile_, limits.SurfaceMaxTriangles, "triangles") + ": " +
-                    RefusalText(Profile_),
-                si, name);
-        if (Unterminated(s.Shader))
-            Add(out, "shader.name-length", where,
-                place + ": the shader name fills all 64 bytes; the engine reads it cut to 63 characters", si,
-                name);
-        if (name != LowerCaseAscii(name))
-            Add(out, "skin.surface-case", where,
-                place + " has upper-case letters: no skin line can name it (skins are read in lower case)",
-                si, name);
-        // The reduced view (R_CalcMDMLod, RB_MDM_SurfaceAnim): kept counts between minLod and numVerts; each
-        // dropped vertex j takes the index collapse[collapseMap[j]], set only for earlier vertices.
-        if (s.MinLOD <= 0 && verts > 0)
-            Add(out, "lod.minimum", where,
-                place + ": the minimum LOD is " + std::to_string(s.MinLOD) +
-                    ": at a distance the engine keeps no vertex and the surface disappears",
-                si, name);
-        if (mesh.HasLOD()) {
-            const std::size_t n = std::min<std::size_t>(s.CollapseMap.size(), verts);
-            for (std::size_t j = 1; j < n; ++j)
-                if (s.CollapseMap[j] >= j) {
-                    Add(out, "lod.collapse-map", where,
-                        place + ": vertex " + std::to_string(j) + " collapses to vertex " +
-                            std::to_string(s.CollapseMap[j]) +
-                            ", not an earlier one: the reduced surface draws wrong triangles",
-                        si, name);
-                    break;
-                }
-        }
+        CheckSkinnedSurface("mdm", s, s.CollapseMap, mesh.HasLOD(), where, si, out);
         CheckWeights(s, where, si, name, out);
         TSurfaceRef ref;
         ref.Name = name;
@@ -649,38 +651,7 @@ void TModelChecker::CheckMDS(const TMDS& model, const TCheckWhere& where, std::v
         const TMDSSurface& s = model.Surfaces[i];
         const std::string name = ArrayToName(s.Name);
         const int si = static_cast<int>(i);
-        const std::string place = CheckPlace("surface", si, name);
-        if (limits.SurfaceMaxVerts > 0 && s.NumVerts > static_cast<std::uint32_t>(limits.SurfaceMaxVerts))
-            Add(out, "mds.surface-vertices", where,
-                place + " has " + std::to_string(s.NumVerts) + " vertices, " +
-                    LimitText(Profile_, limits.SurfaceMaxVerts, "vertices") + ": " + RefusalText(Profile_),
-                si, name);
-        if (limits.SurfaceMaxTriangles > 0 &&
-            s.NumTriangles > static_cast<std::uint32_t>(limits.SurfaceMaxTriangles))
-            Add(out, "mds.surface-triangles", where,
-                place + " has " + std::to_string(s.NumTriangles) + " triangles, " +
-                    LimitText(Profile_, limits.SurfaceMaxTriangles, "triangles") + ": " +
-                    RefusalText(Profile_),
-                si, name);
-        if (name != LowerCaseAscii(name))
-            Add(out, "skin.surface-case", where,
-                place + " has upper-case letters: no skin line can name it (skins are read in lower case)",
-                si, name);
-        if (s.MinLOD <= 0 && s.NumVerts > 0)
-            Add(out, "lod.minimum", where,
-                place + ": the minimum LOD is " + std::to_string(s.MinLOD) +
-                    ": at a distance the engine keeps no vertex and the surface disappears",
-                si, name);
-        const std::size_t n = std::min<std::size_t>(s.CollapseMap.size(), s.NumVerts);
-        for (std::size_t j = 1; j < n; ++j)
-            if (s.CollapseMap[j] >= j) {
-                Add(out, "lod.collapse-map", where,
-                    place + ": vertex " + std::to_string(j) + " collapses to vertex " +
-                        std::to_string(s.CollapseMap[j]) +
-                        ", not an earlier one: the reduced surface draws wrong triangles",
-                    si, name);
-                break;
-            }
+        CheckSkinnedSurface("mds", s, s.CollapseMap, true, where, si, out);
         TSurfaceRef ref;
         ref.Name = name;
         ref.Shader = ArrayToName(s.Shader);

@@ -27,6 +27,7 @@ struct TEngineSurface;
 class TMD3;
 class TMDM;
 struct TMDMSurface;
+struct TMDMSurfaceFields;
 class TMDX;
 class TMDS;
 
@@ -116,6 +117,12 @@ class TModelChecker {
     void Add(std::vector<TFinding>& out, const char* rule, const TCheckWhere& where, std::string message,
              int surface = -1, const std::string& surfaceName = {}) const;
     void CheckGamePath(const TCheckWhere& where, std::vector<TFinding>& out) const;
+    void CheckSurfaceLimits(const char* format, std::int64_t verts, std::int64_t triangles,
+                            const TCheckWhere& where, int surface, const std::string& name,
+                            std::vector<TFinding>& out) const;
+    void CheckSkinnedSurface(const char* format, const TMDMSurfaceFields& surface,
+                             const std::vector<std::uint32_t>& collapseMap, bool hasLOD,
+                             const TCheckWhere& where, int index, std::vector<TFinding>& out) const;
     void CheckWeights(const TMDMSurface& surface, const TCheckWhere& where, int index,
                       const std::string& name, std::vector<TFinding>& out) const;
     void CheckSurfaces(const std::vector<TSurfaceRef>& surfaces, const TCheckWhere& where,
