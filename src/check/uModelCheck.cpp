@@ -101,8 +101,8 @@ std::string RefusalText(const TEngineProfile& profile) {
                                                   : "the engine stops the map (ERR_DROP)";
 }
 
-// "more than the 1025 ET 2.60b takes" with the limit as the engine writes its comparison: Quake 3 refuses
-// a count of SHADER_MAX_VERTEXES (1000) already, so its table keeps 999 as the largest it takes.
+// "more than the 1024 vertices Wolfenstein: Enemy Territory 2.60b takes": the limit is the largest count
+// the engine loads and draws (TModelLimits).
 std::string LimitText(const TEngineProfile& profile, int limit, const char* what) {
     return "more than the " + std::to_string(limit) + " " + what + " " + profile.DisplayName + " takes";
 }

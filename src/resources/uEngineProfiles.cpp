@@ -131,7 +131,8 @@ std::vector<TEngineProfile> MakeProfiles() {
             "BuildShaderChecksumLookup; src/qcommon/files.c FS_ListFilteredFiles",
             "src/qcommon/qfiles.h MD3_*, MDM_*, MDX_*, MDS_*, SHADER_MAX_VERTEXES 1025; "
             "src/renderer/tr_init.c "
-            "R_Init tess.maxShaderVerts; src/renderer/tr_model.c R_LoadMDC, R_LoadMD3, R_LoadMDS, R_LoadMDM",
+            "R_Init tess.maxShaderVerts; src/renderer/tr_model.c R_LoadMDC, R_LoadMD3, R_LoadMDS, R_LoadMDM; "
+            "src/renderer/tr_surface.c RB_CheckOverflow",
         },
     });
 
@@ -169,7 +170,8 @@ std::vector<TEngineProfile> MakeProfiles() {
             "src/renderer/tr_shader.c ScanAndLoadShaderFiles, FindShaderInShaderText, "
             "BuildShaderChecksumLookup; src/qcommon/files.c FS_ListFilteredFiles",
             "src/qcommon/qfiles.h (MD3 header limits unused), SHADER_MAX_VERTEXES 10000; "
-            "src/renderer/tr_model.c R_LoadMDC, R_LoadMD3, R_LoadMDS, R_LoadMDM",
+            "src/renderer/tr_model.c R_LoadMDC, R_LoadMD3, R_LoadMDS, R_LoadMDM; src/renderer/tr_surface.c "
+            "RB_CheckOverflow",
         },
     });
 
@@ -250,7 +252,7 @@ std::vector<TEngineProfile> MakeProfiles() {
             "src/renderer/tr_shader.c ScanAndLoadShaderFiles, FindShaderInShaderText, "
             "BuildShaderChecksumLookup; src/qcommon/files.c FS_ListFilteredFiles",
             "src/qcommon/qfiles.h MD3_*, MDS_*, SHADER_MAX_VERTEXES 1000; src/renderer/tr_model.c R_LoadMDC, "
-            "R_LoadMD3, R_LoadMDS",
+            "R_LoadMD3, R_LoadMDS; src/renderer/tr_surface.c RB_CheckOverflow",
         },
     });
     return rows;
