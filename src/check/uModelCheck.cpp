@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 
 #include "io/FileExists.h"
 #include "math/uCalc.h"
@@ -112,23 +113,27 @@ template <std::size_t N> bool Unterminated(const char (&name)[N]) {
     return std::memchr(name, 0, N) == nullptr;
 }
 
-// The line of a skin text whose first word (before the comma) is surface, ASCII case ignored; 0 when none.
-int SkinLineOf(const std::string& text, const std::string& surface) {
+// The first line (from 1) of each surface name a skin text names: the word before the comma of each line,
+// trimmed and lower-cased as the engine reads it.
+std::unordered_map<std::string, int> SkinLines(const std::string& text) {
+    std::unordered_map<std::string, int> lines;
     int line = 1;
-    std::size_t start = 0;
-    while (start <= text.size()) {
+    for (std::size_t start = 0; start <= text.size(); ++line) {
         std::size_t end = text.find('\n', start);
         if (end == npos) end = text.size();
-        std::string first = text.substr(start, end - start);
-        first = first.substr(0, first.find(','));
-        const std::size_t a = first.find_first_not_of(" \t\r\"");
-        const std::size_t b = first.find_last_not_of(" \t\r\"");
-        if (a != npos && SameTextAscii(first.substr(a, b - a + 1), surface)) return line;
+        const std::size_t comma = text.find(',', start);
+        const std::size_t stop = comma < end ? comma : end;
+        std::size_t a = start, b = stop;
+        while (a < b && (text[a] == ' ' || text[a] == '\t' || text[a] == '\r' || text[a] == '"'))
+            ++a;
+        while (b > a &&
+               (text[b - 1] == ' ' || text[b - 1] == '\t' || text[b - 1] == '\r' || text[b - 1] == '"'))
+            --b;
+        if (b > a) lines.emplace(LowerCaseAscii(text.substr(a, b - a)), line);
         if (end == text.size()) break;
         start = end + 1;
-        ++line;
     }
-    return 0;
+    return lines;
 }
 
 // The picture extensions people save in, beyond the engines' tables.
@@ -443,17 +448,18 @@ void TModelChecker::CheckMD3(const TMD3& model, bool fromMDC, const TCheckWhere&
     }
 
     // Surface names as the engine keeps them: two that become one cannot be told apart by a skin.
-    for (std::size_t i = 0; i < surfaces.size(); ++i)
-        for (std::size_t j = 0; j < i; ++j)
-            if (EngineSurfaceName(surfaces[i].Name, true) == EngineSurfaceName(surfaces[j].Name, true)) {
-                Add(out, "surface.name-suffix-collision", where,
-                    CheckPlace("surface", static_cast<int>(i), surfaces[i].Name) + " and " +
-                        CheckPlace("surface", static_cast<int>(j), surfaces[j].Name) + " both become " +
-                        Quoted(EngineSurfaceName(surfaces[i].Name, true)) +
-                        " in the engine: a skin gives both the same shader",
-                    static_cast<int>(i), surfaces[i].Name);
-                break;
-            }
+    std::unordered_map<std::string, std::size_t> firstOfName;
+    for (std::size_t i = 0; i < surfaces.size(); ++i) {
+        const std::string engineName = EngineSurfaceName(surfaces[i].Name, true);
+        const auto [first, added] = firstOfName.emplace(engineName, i);
+        if (added) continue;
+        const std::size_t j = first->second;
+        Add(out, "surface.name-suffix-collision", where,
+            CheckPlace("surface", static_cast<int>(i), surfaces[i].Name) + " and " +
+                CheckPlace("surface", static_cast<int>(j), surfaces[j].Name) + " both become " +
+                Quoted(engineName) + " in the engine: a skin gives both the same shader",
+            static_cast<int>(i), surfaces[i].Name);
+    }
 
     // The engine's model lookup: the other of an MD3 and an MDC of the same name may be the one it loads.
     if (Files_ != nullptr && !where.GamePath.empty() &&
@@ -672,15 +678,18 @@ void TModelChecker::CheckSurfaces(const std::vector<TSurfaceRef>& surfaces, cons
     if (skinText != nullptr) {
         lines = Resolver_->ParseSkin(*skinText, warnings);
         // Lines that name no surface.
+        std::unordered_set<std::string> names;
+        for (const TEngineSurfaceInput& s : inputs)
+            names.insert(EngineSurfaceName(s.Name, s.LodSuffixCut));
+        std::unordered_map<std::string, int> lineOf;
         for (const TEngineSkinLine& line : lines) {
-            const bool known = std::any_of(inputs.begin(), inputs.end(), [&](const TEngineSurfaceInput& s) {
-                return EngineSurfaceName(s.Name, s.LodSuffixCut) == line.Surface;
-            });
-            if (!known) {
-                Add(out, "skin.unknown-surface", where,
-                    "the skin names " + Quoted(line.Surface) + ", which the model has no surface of");
-                if (!out.empty() && out.back().Rule == "skin.unknown-surface")
-                    out.back().Line = SkinLineOf(*skinText, line.Surface);
+            if (names.count(line.Surface) != 0) continue;
+            Add(out, "skin.unknown-surface", where,
+                "the skin names " + Quoted(line.Surface) + ", which the model has no surface of");
+            if (lineOf.empty()) lineOf = SkinLines(*skinText);
+            if (!out.empty() && out.back().Rule == "skin.unknown-surface") {
+                const auto at = lineOf.find(line.Surface);
+                out.back().Line = at == lineOf.end() ? 0 : at->second;
             }
         }
     }
@@ -896,14 +905,17 @@ void TModelChecker::CheckSkin(const std::string& text, const TCheckWhere& where,
         return;
     }
     // No model beside it: each line's shader as the engine finds it.
+    std::unordered_map<std::string, int> lineOf;
     for (const TEngineSkinLine& line : lines) {
         TEngineSurface answer;
         Resolver_->ResolveShader(line.Shader, answer);
         const std::size_t before = out.size();
         ReportShader(answer, line.Shader, where, -1, line.Surface, out);
-        const int at = SkinLineOf(text, line.Surface);
+        if (before == out.size()) continue;
+        if (lineOf.empty()) lineOf = SkinLines(text);
+        const auto at = lineOf.find(line.Surface);
         for (std::size_t k = before; k < out.size(); ++k)
-            out[k].Line = at;
+            out[k].Line = at == lineOf.end() ? 0 : at->second;
     }
 }
 

@@ -274,6 +274,12 @@ TEST(ModelCheck, MD3ContentRules) {
               std::end(s.Header.Surfaces[0].Shaders[0].Name), 'a');
     EXPECT_EQ(Count(CheckMD3(ET, s), "shader.name-length"), 1u);
 
+    // Many surfaces of one engine name: each collision once, without comparing every pair.
+    TMD3 many = md3test::MakeModel(1, 0, 30000, 3, 1);
+    for (TSurface& surface : many.Header.Surfaces)
+        NameToArray("part_1", surface.Name);
+    EXPECT_EQ(Count(CheckMD3(ET, many), "surface.name-suffix-collision"), 29999u);
+
     // No frames.
     TMD3 nf = Surface(3, 1);
     nf.Header.Frames.clear();
