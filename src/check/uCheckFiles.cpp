@@ -14,21 +14,13 @@ namespace fs = std::filesystem;
 namespace {
 
 bool IsArchiveName(const std::string& path) {
-    const std::string lower = LowerCaseAscii(path);
-    return lower.size() > 4 && (lower.compare(lower.size() - 4, 4, ".pk3") == 0 ||
-                                lower.compare(lower.size() - 4, 4, ".zip") == 0);
-}
-
-std::string Slashes(std::string s) {
-    for (char& c : s)
-        if (c == '\\') c = '/';
-    return s;
+    return EndsWithNoCase(path, ".pk3") || EndsWithNoCase(path, ".zip");
 }
 
 // The folder a lone file's game paths start from: the one above the last "models", "scripts", "textures",
 // "maps", "gfx" or "sound" folder of its path; empty when there is none.
 std::string GameRootOf(const std::string& file, std::string& gamePath) {
-    const std::string path = Slashes(file);
+    const std::string path = ToSlashes(file);
     static const char* const tops[] = {"models", "scripts", "textures", "maps", "gfx", "sound"};
     std::size_t best = std::string::npos;
     for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
@@ -56,23 +48,15 @@ std::string GameRootOf(const std::string& file, std::string& gamePath) {
     return best == 0 ? std::string("/") : path.substr(0, best);
 }
 
-void Missing(const std::string& path, TCheckReport& report, const TEngineProfile& profile) {
+// A finding about a whole file (one the checker never saw).
+void FileFinding(TCheckReport& report, const TEngineProfile& profile, const char* rule,
+                 const std::string& file, const std::string& entry, const std::string& message) {
     TFinding f;
-    f.Rule = "file.missing";
-    f.Severity = RuleSeverity(CheckRule("file.missing"), profile);
-    f.File = path;
-    f.Message = "no such file or folder";
-    report.Findings.push_back(std::move(f));
-}
-
-void Refused(const std::string& file, const std::string& entry, const std::string& why, TCheckReport& report,
-             const TEngineProfile& profile) {
-    TFinding f;
-    f.Rule = "reader.refused";
-    f.Severity = RuleSeverity(CheckRule("reader.refused"), profile);
+    f.Rule = rule;
+    f.Severity = RuleSeverity(CheckRule(rule), profile);
     f.File = file;
     f.Entry = entry;
-    f.Message = why;
+    f.Message = message;
     report.Findings.push_back(std::move(f));
 }
 
@@ -104,12 +88,11 @@ void CheckSources(const std::string& path, const TGameFileSystem& files, std::si
         std::string error;
         bytes.clear();
         if (f.Size > TModelChecker::MaxFileBytes)
-            Refused(where.File, where.Entry,
-                    "the file is larger than " + std::to_string(TModelChecker::MaxFileBytes >> 20) +
-                        " MB and was not read",
-                    report, *run.Profile);
+            FileFinding(report, *run.Profile, "reader.refused", where.File, where.Entry,
+                        TModelChecker::TooLargeText());
         else if (!files.ReadFile(f, bytes, error, TModelChecker::MaxFileBytes))
-            Refused(where.File, where.Entry, "the file could not be read: " + error, report, *run.Profile);
+            FileFinding(report, *run.Profile, "reader.refused", where.File, where.Entry,
+                        "the file could not be read: " + error);
         else
             checker.CheckBytes(where, bytes, report.Findings);
         ++report.FilesChecked;
@@ -139,7 +122,7 @@ void CheckPaths(const std::vector<std::string>& paths, const TCheckRun& run, TCh
         std::error_code ec;
         const fs::file_status status = fs::status(path, ec);
         if (ec || !fs::exists(status)) {
-            Missing(path, report, profile);
+            FileFinding(report, profile, "file.missing", path, {}, "no such file or folder");
             continue;
         }
         TGameFileSystem files;
@@ -156,10 +139,9 @@ void CheckPaths(const std::vector<std::string>& paths, const TCheckRun& run, TCh
             const bool ok = mounted ? files.AddOverlay(path, sourceWarnings)
                                     : files.MountSource(path, profile, sourceWarnings);
             if (!ok || (!folder && files.Sources().size() == firstSource)) {
-                Refused(path, {},
-                        "not a readable archive" +
-                            (sourceWarnings.empty() ? std::string() : ": " + sourceWarnings.back()),
-                        report, profile);
+                FileFinding(report, profile, "reader.refused", path, {},
+                            "not a readable archive" +
+                                (sourceWarnings.empty() ? std::string() : ": " + sourceWarnings.back()));
                 continue;
             }
             // A folder's archives that cannot be read are findings of their own.
@@ -186,19 +168,16 @@ void CheckPaths(const std::vector<std::string>& paths, const TCheckRun& run, TCh
         std::vector<std::uint8_t> bytes;
         const std::uintmax_t size = fs::file_size(path, ec);
         if (!ec && size > TModelChecker::MaxFileBytes) {
-            Refused(path, {},
-                    "the file is larger than " + std::to_string(TModelChecker::MaxFileBytes >> 20) +
-                        " MB and was not read",
-                    report, profile);
+            FileFinding(report, profile, "reader.refused", path, {}, TModelChecker::TooLargeText());
             continue;
         }
         try {
             if (!ReadWholeFile(path, bytes)) {
-                Refused(path, {}, "the file could not be read", report, profile);
+                FileFinding(report, profile, "reader.refused", path, {}, "the file could not be read");
                 continue;
             }
         } catch (const EFileError& e) {
-            Refused(path, {}, e.what(), report, profile);
+            FileFinding(report, profile, "reader.refused", path, {}, e.what());
             continue;
         }
         TModelChecker checker(profile, withFiles ? &files : nullptr);

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "io/FileExists.h"
+#include "io/FileIO.h"
 #include "math/uCalc.h"
 #include "models/uMD3.h"
 #include "models/uMDC.h"
@@ -21,11 +22,6 @@ namespace tarvel {
 namespace {
 
 constexpr std::size_t npos = std::string::npos;
-
-bool EndsWithNoCase(const std::string& s, const char* tail) {
-    const std::size_t n = std::strlen(tail);
-    return s.size() >= n && SameTextAscii(s.substr(s.size() - n), tail);
-}
 
 std::string Quoted(const std::string& s) {
     return "\"" + s + "\"";
@@ -121,8 +117,11 @@ std::unordered_map<std::string, int> SkinLines(const std::string& text) {
     for (std::size_t start = 0; start <= text.size(); ++line) {
         std::size_t end = text.find('\n', start);
         if (end == npos) end = text.size();
-        const std::size_t comma = text.find(',', start);
-        const std::size_t stop = comma < end ? comma : end;
+        // The comma is looked for on this line only: a skin without commas stays one pass.
+        const std::size_t stop =
+            static_cast<std::size_t>(std::find(text.begin() + static_cast<std::ptrdiff_t>(start),
+                                               text.begin() + static_cast<std::ptrdiff_t>(end), ',') -
+                                     text.begin());
         std::size_t a = start, b = stop;
         while (a < b && (text[a] == ' ' || text[a] == '\t' || text[a] == '\r' || text[a] == '"'))
             ++a;
@@ -139,13 +138,6 @@ std::unordered_map<std::string, int> SkinLines(const std::string& text) {
 // The picture extensions people save in, beyond the engines' tables.
 const char* const OtherPictureExtensions[] = {".tga", ".jpg", ".jpeg", ".png", ".pcx",
                                               ".bmp", ".dds", ".webp", ".ktx", ".gif"};
-
-std::string StripExtension(const std::string& name) {
-    const std::size_t dot = name.rfind('.');
-    const std::size_t slash = name.find_last_of("/\\");
-    if (dot == npos || (slash != npos && slash > dot)) return name;
-    return name.substr(0, dot);
-}
 
 std::string Extensions(const TEngineProfile& profile) {
     std::string s;
@@ -225,6 +217,10 @@ TModelChecker::TModelChecker(const TEngineProfile& profile, const TGameFileSyste
 
 TModelChecker::~TModelChecker() = default;
 
+std::string TModelChecker::TooLargeText() {
+    return "the file is larger than " + std::to_string(MaxFileBytes >> 20) + " MB and was not read";
+}
+
 void TModelChecker::Add(std::vector<TFinding>& out, const char* rule, const TCheckWhere& where,
                         std::string message, int surface, const std::string& surfaceName) const {
     const TCheckSeverity severity = RuleSeverity(CheckRule(rule), Profile_);
@@ -247,8 +243,7 @@ void TModelChecker::CheckBytes(const TCheckWhere& where, std::span<const std::ui
     const TCheckKind kind = CheckKindOf(name);
     if (kind == TCheckKind::None) return;
     if (bytes.size() > MaxFileBytes) {
-        Add(out, "reader.refused", where,
-            "the file is larger than " + std::to_string(MaxFileBytes >> 20) + " MB and was not read");
+        Add(out, "reader.refused", where, TooLargeText());
         return;
     }
     if (!EngineReads(Profile_, kind)) {
@@ -314,7 +309,7 @@ void TModelChecker::CheckMD3(const TMD3& model, bool fromMDC, const TCheckWhere&
     }
     if (h.NumFrames < 1) Add(out, "md3.frames", where, "the model has no frames: " + RefusalText(Profile_));
 
-    std::vector<TSurfaceRef> surfaces;
+    std::vector<TEngineSurfaceInput> surfaces;
     for (std::size_t i = 0; i < h.Surfaces.size(); ++i) {
         const TSurface& s = h.Surfaces[i];
         const std::string name = ArrayToName(s.Name);
@@ -336,11 +331,7 @@ void TModelChecker::CheckMD3(const TMD3& model, bool fromMDC, const TCheckWhere&
                 place + " has positions at the edge of the MD3's range (512 units from the origin): they "
                         "were probably clamped",
                 si, name);
-        TSurfaceRef ref;
-        ref.Name = name;
-        ref.Shader = s.Shaders.empty() ? std::string() : ArrayToName(s.Shaders[0].Name);
-        ref.LodSuffixCut = true;
-        surfaces.push_back(std::move(ref));
+        surfaces.push_back({name, s.Shaders.empty() ? std::string() : ArrayToName(s.Shaders[0].Name), true});
     }
 
     // Frames: finite numbers, and bounds and radius that hold the vertices. ET 2.60b, ET: Legacy and RTCW
@@ -540,17 +531,14 @@ void TModelChecker::CheckSkinnedSurface(const char* format, const TMDMSurfaceFie
 void TModelChecker::CheckMDM(const TMDM& mesh, const TCheckWhere& where, std::vector<TFinding>& out,
                              const std::string* skinText) {
     CheckGamePath(where, out);
-    std::vector<TSurfaceRef> surfaces;
+    std::vector<TEngineSurfaceInput> surfaces;
     for (std::size_t i = 0; i < mesh.Surfaces.size(); ++i) {
         const TMDMSurface& s = mesh.Surfaces[i];
         const std::string name = ArrayToName(s.Name);
         const int si = static_cast<int>(i);
         CheckSkinnedSurface("mdm", s, s.CollapseMap, mesh.HasLOD(), where, si, out);
         CheckWeights(s, where, si, name, out);
-        TSurfaceRef ref;
-        ref.Name = name;
-        ref.Shader = ArrayToName(s.Shader);
-        surfaces.push_back(std::move(ref));
+        surfaces.push_back({name, ArrayToName(s.Shader), false});
     }
     for (std::size_t i = 0; i < mesh.Tags.size(); ++i) {
         const TMDMTag& tag = mesh.Tags[i];
@@ -652,27 +640,20 @@ void TModelChecker::CheckMDS(const TMDS& model, const TCheckWhere& where, std::v
             "the model has " + std::to_string(model.Bones.size()) + " bones, more than the " +
                 std::to_string(limits.MDSMaxBones) +
                 " of the engine's bone arrays: it writes past them (memory corruption)");
-    std::vector<TSurfaceRef> surfaces;
+    std::vector<TEngineSurfaceInput> surfaces;
     for (std::size_t i = 0; i < model.Surfaces.size(); ++i) {
         const TMDSSurface& s = model.Surfaces[i];
         const std::string name = ArrayToName(s.Name);
         const int si = static_cast<int>(i);
         CheckSkinnedSurface("mds", s, s.CollapseMap, true, where, si, out);
-        TSurfaceRef ref;
-        ref.Name = name;
-        ref.Shader = ArrayToName(s.Shader);
-        surfaces.push_back(std::move(ref));
+        surfaces.push_back({name, ArrayToName(s.Shader), false});
     }
     CheckSurfaces(surfaces, where, out, skinText);
 }
 
-void TModelChecker::CheckSurfaces(const std::vector<TSurfaceRef>& surfaces, const TCheckWhere& where,
+void TModelChecker::CheckSurfaces(const std::vector<TEngineSurfaceInput>& inputs, const TCheckWhere& where,
                                   std::vector<TFinding>& out, const std::string* skinText) {
     if (!Resolver_) return;
-    std::vector<TEngineSurfaceInput> inputs;
-    inputs.reserve(surfaces.size());
-    for (const TSurfaceRef& s : surfaces)
-        inputs.push_back({s.Name, s.Shader, s.LodSuffixCut});
     std::vector<std::string> warnings;
     std::vector<TEngineSkinLine> lines;
     if (skinText != nullptr) {
@@ -803,7 +784,7 @@ std::string TModelChecker::PictureProblem(const std::string& name) {
         }
     } else {
         // Not found by the engine's rules: the same name in a kind the engine does not read?
-        const std::string stem = StripExtension(name);
+        const std::string stem = ChangeFileExt(name, "");
         for (const char* ext : OtherPictureExtensions)
             if (Files_->Find(stem + ext, file)) {
                 problem = "is in the game only as " + Quoted(file.Path) + ", and " + Profile_.DisplayName +
@@ -816,57 +797,28 @@ std::string TModelChecker::PictureProblem(const std::string& name) {
     return problem;
 }
 
-bool TModelChecker::ReadSkinModel(const TCheckWhere& skin, std::vector<TSurfaceRef>& surfaces) const {
+bool TModelChecker::ReadSkinModel(const TCheckWhere& skin, std::vector<TEngineSurfaceInput>& surfaces) const {
     // "models/players/x/head_default.skin" belongs to "head" beside it: the name cut at each "_" from the
     // last, then whole, tried as each kind of model the engine reads.
     if (Files_ == nullptr || skin.GamePath.empty()) return false;
-    const std::size_t slash = skin.GamePath.rfind('/');
-    const std::string folder = slash == npos ? std::string() : skin.GamePath.substr(0, slash + 1);
-    std::string stem = StripExtension(skin.GamePath.substr(folder.size()));
+    const std::string stem = ChangeFileExt(skin.GamePath, "");
+    const std::size_t nameStart = stem.rfind('/') == npos ? 0 : stem.rfind('/') + 1;
     std::vector<std::string> stems;
-    for (std::size_t cut = stem.rfind('_'); cut != npos && cut > 0; cut = stem.rfind('_', cut - 1)) {
+    for (std::size_t cut = stem.rfind('_'); cut != npos && cut > nameStart; cut = stem.rfind('_', cut - 1))
         stems.push_back(stem.substr(0, cut));
-        if (cut == 0) break;
-    }
     stems.push_back(stem);
-    for (const std::string& s : stems) {
+    for (const std::string& s : stems)
         for (const char* ext : {".md3", ".mdm", ".mds"}) {
             TGameFile file;
-            const std::string path = folder + s + ext;
-            const bool found =
-                std::string(ext) == ".md3" ? Files_->FindModel(path, file) : Files_->Find(path, file);
-            if (!found) continue;
+            const bool md3 = std::strcmp(ext, ".md3") == 0;
+            if (!(md3 ? Files_->FindModel(s + ext, file) : Files_->Find(s + ext, file))) continue;
             std::vector<std::uint8_t> bytes;
+            std::vector<bool> records;
+            TModelKind kind = mkNone;
             std::string error;
-            if (!Files_->ReadFile(file, bytes, error, MaxFileBytes)) return false;
-            const TCheckKind kind = CheckKindOf(file.Path);
-            if (kind == TCheckKind::MD3 || kind == TCheckKind::MDC) {
-                TMD3 md3;
-                if (kind == TCheckKind::MDC) {
-                    TMDC mdc;
-                    if (!mdc.LoadFromMemory(bytes)) return false;
-                    md3 = std::move(mdc.Model);
-                } else if (!md3.LoadFromMemory(bytes)) {
-                    return false;
-                }
-                for (const TSurface& sf : md3.Header.Surfaces)
-                    surfaces.push_back({ArrayToName(sf.Name), {}, true});
-                return true;
-            }
-            if (kind == TCheckKind::MDM) {
-                TMDM mesh;
-                if (!mesh.LoadFromMemory(bytes)) return false;
-                for (const TMDMSurface& sf : mesh.Surfaces)
-                    surfaces.push_back({ArrayToName(sf.Name), {}, false});
-                return true;
-            }
-            TMDS mds;
-            if (!mds.LoadFromMemory(bytes)) return false;
-            for (const TMDSSurface& sf : mds.Surfaces)
-                surfaces.push_back({ArrayToName(sf.Name), {}, false});
-            return true;
+            return Files_->ReadFile(file, bytes, error, MaxFileBytes) &&
+                   ReadEngineSurfaces(bytes, surfaces, records, kind, error);
         }
-    }
     return false;
 }
 
@@ -899,7 +851,7 @@ void TModelChecker::CheckSkin(const std::string& text, const TCheckWhere& where,
                 std::to_string(limits.MaxPartModels) + " " + Profile_.DisplayName +
                 " holds: " + limits.PartsConsequence);
     if (!Resolver_) return;
-    std::vector<TSurfaceRef> surfaces;
+    std::vector<TEngineSurfaceInput> surfaces;
     if (ReadSkinModel(where, surfaces)) {
         CheckSurfaces(surfaces, where, out, &text);
         return;

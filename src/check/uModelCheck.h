@@ -24,6 +24,7 @@ namespace tarvel {
 class TGameFileSystem;
 class TEngineResolver;
 struct TEngineSurface;
+struct TEngineSurfaceInput;
 class TMD3;
 class TMDM;
 struct TMDMSurface;
@@ -66,6 +67,8 @@ class TModelChecker {
   public:
     // Files larger than this are one reader.refused finding and are not read.
     static constexpr std::uint64_t MaxFileBytes = 256ull << 20;
+    // The reader.refused message of such a file.
+    static std::string TooLargeText();
     // A shader script's definitions beyond this count are not looked at.
     static constexpr std::size_t MaxScriptDefinitions = 100000;
 
@@ -98,16 +101,6 @@ class TModelChecker {
     void CheckShaderScript(const std::string& text, const TCheckWhere& where, std::vector<TFinding>& out);
 
   private:
-    struct TSurfaceRef {
-        std::string Name;   // as stored
-        std::string Shader; // the shader the model names
-        bool LodSuffixCut = false;
-    };
-    struct TPictureState {
-        bool Found = false;
-        std::string Problem; // an unreadable picture's reason; empty when fine
-    };
-
     const TEngineProfile& Profile_;
     const TGameFileSystem* Files_;
     std::unique_ptr<TEngineResolver> Resolver_;
@@ -125,7 +118,7 @@ class TModelChecker {
                              const TCheckWhere& where, int index, std::vector<TFinding>& out) const;
     void CheckWeights(const TMDMSurface& surface, const TCheckWhere& where, int index,
                       const std::string& name, std::vector<TFinding>& out) const;
-    void CheckSurfaces(const std::vector<TSurfaceRef>& surfaces, const TCheckWhere& where,
+    void CheckSurfaces(const std::vector<TEngineSurfaceInput>& surfaces, const TCheckWhere& where,
                        std::vector<TFinding>& out, const std::string* skinText);
     // The findings of one shader as the engine resolved it (surface -1: a skin line or a script's own
     // definition, named by surfaceName when not empty).
@@ -134,7 +127,7 @@ class TModelChecker {
     void CheckPicture(const std::string& name, const std::string& shader, const TCheckWhere& where,
                       int surface, const std::string& surfaceName, std::vector<TFinding>& out);
     std::string PictureProblem(const std::string& name);
-    bool ReadSkinModel(const TCheckWhere& skin, std::vector<TSurfaceRef>& surfaces) const;
+    bool ReadSkinModel(const TCheckWhere& skin, std::vector<TEngineSurfaceInput>& surfaces) const;
 };
 
 // What an engine's skin reader holds (RE_RegisterSkin): surface lines and attached-model lines, 0 for no

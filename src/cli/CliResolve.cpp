@@ -97,50 +97,6 @@ bool ReadEither(const TGameFileSystem& fs, const std::string& name, bool model, 
     return true;
 }
 
-// The surfaces of a model by its ident (and the kind the window holds it as). False with the reader's
-// reason.
-bool ReadSurfaces(const std::vector<std::uint8_t>& bytes, std::vector<TEngineSurfaceInput>& surfaces,
-                  std::vector<bool>& shaderRecords, TModelKind& kind, std::string& error) {
-    const std::span<const std::uint8_t> data(bytes);
-    TFileFormat format{};
-    const bool known = FormatOfIdent(data, format);
-    const auto md3Surfaces = [&](const TMD3& md3) {
-        for (const TSurface& s : md3.Header.Surfaces) {
-            surfaces.push_back({ArrayToName(s.Name),
-                                s.Shaders.empty() ? std::string() : ArrayToName(s.Shaders[0].Name), true});
-            shaderRecords.push_back(!s.Shaders.empty());
-        }
-        kind = mkMD3;
-    };
-    if (known && format == TFileFormat::MD3) {
-        TMD3 md3;
-        if (!md3.LoadFromMemory(data)) return error = "not a readable MD3 model: " + md3.LoadError(), false;
-        md3Surfaces(md3);
-    } else if (known && format == TFileFormat::MDC) {
-        TMDC mdc;
-        if (!mdc.LoadFromMemory(data)) return error = "not a readable MDC model: " + mdc.LoadError(), false;
-        md3Surfaces(mdc.Model);
-    } else if (known && format == TFileFormat::MDM) {
-        TMDM mdm;
-        if (!mdm.LoadFromMemory(data)) return error = "not a readable MDM model: " + mdm.LoadError(), false;
-        for (const TMDMSurface& s : mdm.Surfaces)
-            surfaces.push_back({ArrayToName(s.Name), ArrayToName(s.Shader), false});
-        shaderRecords.assign(surfaces.size(), true);
-        kind = mkMDM;
-    } else if (known && format == TFileFormat::MDS) {
-        TMDS mds;
-        if (!mds.LoadFromMemory(data)) return error = "not a readable MDS model: " + mds.LoadError(), false;
-        for (const TMDSSurface& s : mds.Surfaces)
-            surfaces.push_back({ArrayToName(s.Name), ArrayToName(s.Shader), false});
-        shaderRecords.assign(surfaces.size(), true);
-        kind = mkMDS;
-    } else {
-        error = "not an MD3, MDC, MDM or MDS model";
-        return false;
-    }
-    return true;
-}
-
 // The surfaces as read, for the window's search (which writes the shader objects it finds into them).
 class TListedSurfaces : public IModelSurfaces {
   public:
@@ -393,7 +349,7 @@ int RunResolve(const std::vector<std::string>& args) {
         std::cerr << "tarvel-cli: " << files[0] << ": " << error << '\n';
         return 1;
     }
-    if (!ReadSurfaces(model.Bytes, surfaces, shaderRecords, kind, error)) {
+    if (!ReadEngineSurfaces(model.Bytes, surfaces, shaderRecords, kind, error)) {
         std::cerr << "tarvel-cli: " << model.Label << ": " << error << '\n';
         return 1;
     }

@@ -172,4 +172,8 @@ bool SameTextAscii(const std::string& a, const std::string& b) {
     return true;
 }
 
+bool EndsWithNoCase(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && SameTextAscii(s.substr(s.size() - tail.size()), tail);
+}
+
 } // namespace tarvel

@@ -37,5 +37,7 @@ std::vector<std::string> ListFilesWithExt(const std::string& folder, const std::
 // ASCII-only case conversion and comparison, as the game's file names need.
 std::string LowerCaseAscii(std::string s);
 bool SameTextAscii(const std::string& a, const std::string& b);
+// Whether s ends with tail, ASCII case ignored (".pk3", ".MD3").
+bool EndsWithNoCase(const std::string& s, const std::string& tail);
 
 } // namespace tarvel

@@ -263,10 +263,6 @@ bool StartsWith(const std::string& s, const char* prefix) {
     return n > 0 && s.size() >= n && s.compare(0, n, prefix) == 0;
 }
 
-bool EndsWithNoCase(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && SameTextAscii(s.substr(s.size() - tail.size()), tail);
-}
-
 // The extension of the last path component with its dot ("" when none), as COM_GetExtension finds it.
 std::string ExtensionOf(const std::string& name) {
     const auto dot = name.rfind('.');

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 
+#include "document/uModelFormats.h"
 #include "io/FileExists.h"
+#include "models/uMD3.h"
+#include "models/uMDC.h"
+#include "models/uMDM.h"
+#include "models/uMDS.h"
 #include "resources/uGameFileSystem.h"
 
 namespace tarvel {
@@ -535,6 +540,47 @@ std::vector<TEngineSurface> TEngineResolver::Resolve(const std::vector<TEngineSu
         result.push_back(std::move(out));
     }
     return result;
+}
+
+bool ReadEngineSurfaces(std::span<const std::uint8_t> data, std::vector<TEngineSurfaceInput>& surfaces,
+                        std::vector<bool>& shaderRecords, TModelKind& kind, std::string& error) {
+    TFileFormat format{};
+    const bool known = FormatOfIdent(data, format);
+    const auto md3Surfaces = [&](const TMD3& md3) {
+        for (const TSurface& s : md3.Header.Surfaces) {
+            surfaces.push_back({ArrayToName(s.Name),
+                                s.Shaders.empty() ? std::string() : ArrayToName(s.Shaders[0].Name), true});
+            shaderRecords.push_back(!s.Shaders.empty());
+        }
+        kind = mkMD3;
+    };
+    if (known && format == TFileFormat::MD3) {
+        TMD3 md3;
+        if (!md3.LoadFromMemory(data)) return error = "not a readable MD3 model: " + md3.LoadError(), false;
+        md3Surfaces(md3);
+    } else if (known && format == TFileFormat::MDC) {
+        TMDC mdc;
+        if (!mdc.LoadFromMemory(data)) return error = "not a readable MDC model: " + mdc.LoadError(), false;
+        md3Surfaces(mdc.Model);
+    } else if (known && format == TFileFormat::MDM) {
+        TMDM mdm;
+        if (!mdm.LoadFromMemory(data)) return error = "not a readable MDM model: " + mdm.LoadError(), false;
+        for (const TMDMSurface& s : mdm.Surfaces)
+            surfaces.push_back({ArrayToName(s.Name), ArrayToName(s.Shader), false});
+        shaderRecords.assign(surfaces.size(), true);
+        kind = mkMDM;
+    } else if (known && format == TFileFormat::MDS) {
+        TMDS mds;
+        if (!mds.LoadFromMemory(data)) return error = "not a readable MDS model: " + mds.LoadError(), false;
+        for (const TMDSSurface& s : mds.Surfaces)
+            surfaces.push_back({ArrayToName(s.Name), ArrayToName(s.Shader), false});
+        shaderRecords.assign(surfaces.size(), true);
+        kind = mkMDS;
+    } else {
+        error = "not an MD3, MDC, MDM or MDS model";
+        return false;
+    }
+    return true;
 }
 
 } // namespace tarvel

@@ -57,9 +57,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "models/ModelKind.h"
 #include "resources/uEngineProfiles.h"
 
 namespace tarvel {
@@ -176,5 +178,10 @@ class TEngineResolver {
 
 // The shader name R_FindShader looks up for name (COM_StripExtension by the profile's engine).
 std::string EngineStripExtension(const TEngineProfile& profile, const std::string& name);
+
+// The surfaces of a model file (MD3, MDC, MDM or MDS, told by its ident) as the engine reads them, whether
+// each has a shader record, and the kind the window holds such a model as. False with the reader's reason.
+bool ReadEngineSurfaces(std::span<const std::uint8_t> data, std::vector<TEngineSurfaceInput>& surfaces,
+                        std::vector<bool>& shaderRecords, TModelKind& kind, std::string& error);
 
 } // namespace tarvel

@@ -18,10 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool EndsWithNoCase(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && SameTextAscii(s.substr(s.size() - tail.size()), tail);
-}
-
 // The path as the engine takes it: "/" separators, one leading separator dropped. Empty when the engine
 // refuses it (".." or "::" anywhere, as FS_FOpenFileRead checks).
 std::string GamePath(const std::string& path) {

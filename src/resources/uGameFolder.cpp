@@ -12,10 +12,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool EndsWithNoCase(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && SameTextAscii(s.substr(s.size() - tail.size()), tail);
-}
-
 // True when the folder holds an archive the profile loads: a .pk3 file, or a .pk3dir folder where it has
 // them.
 bool HoldsArchive(const fs::path& folder, const TEngineProfile& profile) {
