@@ -715,12 +715,10 @@ void TModelChecker::ReportShader(const TEngineSurface& a, const std::string& sha
             CheckPicture(shader, shader, where, surface, surfaceName, out);
             return;
         }
-        const std::string problem = PictureProblem(shader);
-        if (problem.rfind("not found", 0) != 0)
-            Add(out, problem.rfind("tga:", 0) == 0 ? "texture.tga-unsupported" : "texture.format-unsupported",
-                where,
-                place + "shader " + Quoted(shader) + " has no definition and its picture " +
-                    (problem.rfind("tga:", 0) == 0 ? problem.substr(4) : problem),
+        const TPictureProblem& problem = PictureProblem(shader);
+        if (problem.Rule != nullptr && std::strcmp(problem.Rule, "texture.not-found") != 0)
+            Add(out, problem.Rule, where,
+                place + "shader " + Quoted(shader) + " has no definition and its picture " + problem.Text,
                 surface, surfaceName);
         else
             Add(out, "shader.not-found", where,
@@ -745,56 +743,50 @@ void TModelChecker::ReportShader(const TEngineSurface& a, const std::string& sha
 
 void TModelChecker::CheckPicture(const std::string& name, const std::string& shader, const TCheckWhere& where,
                                  int surface, const std::string& surfaceName, std::vector<TFinding>& out) {
-    const std::string problem = PictureProblem(name);
-    if (problem.empty()) return;
+    const TPictureProblem& problem = PictureProblem(name);
+    if (problem.Rule == nullptr) return;
     const std::string place = surface >= 0           ? CheckPlace("surface", surface, surfaceName) + ": "
                               : !surfaceName.empty() ? Quoted(surfaceName) + ": "
                                                      : std::string();
-    const bool missing = problem.rfind("not found", 0) == 0;
-    const bool tga = problem.rfind("tga:", 0) == 0;
-    Add(out,
-        missing ? "texture.not-found"
-        : tga   ? "texture.tga-unsupported"
-                : "texture.format-unsupported",
-        where,
-        place + "shader " + Quoted(shader) + ": picture " + Quoted(name) + " " +
-            (tga ? problem.substr(4) : problem) + (tga ? "" : ": the engine draws its default shader"),
-        surface, surfaceName);
+    Add(out, problem.Rule, where,
+        place + "shader " + Quoted(shader) + ": picture " + Quoted(name) + " " + problem.Text, surface,
+        surfaceName);
 }
 
-std::string TModelChecker::PictureProblem(const std::string& name) {
-    // "" when the engine finds and reads the picture; else what is wrong ("not found ..." when it is not
-    // there at all).
+const TModelChecker::TPictureProblem& TModelChecker::PictureProblem(const std::string& name) {
     const std::string key = LowerCaseAscii(name);
     if (const auto it = PictureProblems_.find(key); it != PictureProblems_.end()) return it->second;
-    std::string problem;
+    TPictureProblem problem;
     TGameFile file;
     const TEngineFileRef ref = Resolver_->FindPicture(name);
     if (ref.Found) {
         if (EndsWithNoCase(ref.Path, ".tga") && Files_->Find(ref.Path, file)) {
             std::vector<std::uint8_t> bytes;
             std::string error;
-            if (!Files_->ReadFile(file, bytes, error))
-                problem = "cannot be read (" + error + ")";
-            else if (const std::string tga = TGAProblem(Profile_, bytes); !tga.empty())
-                problem =
-                    "tga:(" + ref.Path + ") is " + tga +
-                    (Profile_.Id == TEngineProfileId::ETLegacy ? ": the engine fails to load it"
-                                                               : ": the engine stops the map (ERR_DROP)");
+            if (!Files_->ReadFile(file, bytes, error)) {
+                problem = {"texture.format-unsupported",
+                           "cannot be read (" + error + "): the engine draws its default shader"};
+            } else if (const std::string tga = TGAProblem(Profile_, bytes); !tga.empty()) {
+                problem = {"texture.tga-unsupported", "(" + ref.Path + ") is " + tga +
+                                                          (Profile_.Id == TEngineProfileId::ETLegacy
+                                                               ? ": the engine fails to load it"
+                                                               : ": the engine stops the map (ERR_DROP)")};
+            }
         }
     } else {
         // Not found by the engine's rules: the same name in a kind the engine does not read?
         const std::string stem = ChangeFileExt(name, "");
+        problem = {"texture.not-found", "not found in the game: the engine draws its default shader"};
         for (const char* ext : OtherPictureExtensions)
             if (Files_->Find(stem + ext, file)) {
-                problem = "is in the game only as " + Quoted(file.Path) + ", and " + Profile_.DisplayName +
-                          " reads " + Extensions(Profile_) + " pictures by that name";
+                problem = {"texture.format-unsupported",
+                           "is in the game only as " + Quoted(file.Path) + ", and " + Profile_.DisplayName +
+                               " reads " + Extensions(Profile_) +
+                               " pictures by that name: the engine draws its default shader"};
                 break;
             }
-        if (problem.empty()) problem = "not found in the game";
     }
-    PictureProblems_.emplace(key, problem);
-    return problem;
+    return PictureProblems_.emplace(key, std::move(problem)).first->second;
 }
 
 bool TModelChecker::ReadSkinModel(const TCheckWhere& skin, std::vector<TEngineSurfaceInput>& surfaces) const {

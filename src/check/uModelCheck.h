@@ -105,7 +105,12 @@ class TModelChecker {
     const TGameFileSystem* Files_;
     std::unique_ptr<TEngineResolver> Resolver_;
     // Pictures already looked at, by the name asked for (lower case).
-    std::unordered_map<std::string, std::string> PictureProblems_;
+    // What is wrong with a picture: the rule it breaks (nullptr: nothing) and the words after its name.
+    struct TPictureProblem {
+        const char* Rule = nullptr;
+        std::string Text;
+    };
+    std::unordered_map<std::string, TPictureProblem> PictureProblems_;
 
     void Add(std::vector<TFinding>& out, const char* rule, const TCheckWhere& where, std::string message,
              int surface = -1, const std::string& surfaceName = {}) const;
@@ -126,7 +131,7 @@ class TModelChecker {
                       int surface, const std::string& surfaceName, std::vector<TFinding>& out);
     void CheckPicture(const std::string& name, const std::string& shader, const TCheckWhere& where,
                       int surface, const std::string& surfaceName, std::vector<TFinding>& out);
-    std::string PictureProblem(const std::string& name);
+    const TPictureProblem& PictureProblem(const std::string& name);
     bool ReadSkinModel(const TCheckWhere& skin, std::vector<TEngineSurfaceInput>& surfaces) const;
 };
 
